@@ -1,7 +1,8 @@
 // The ERP reader: the input is the ERP file.  Whatever the file holds, the
-// reader either finds five finite values or reports why it did not (and
-// leaves every value 0); UT1 - UTC carried to an epoch of the valid
-// calendar range stays finite.
+// reader either finds data lines of five finite values in time order, or
+// refuses the file, or reports why it did not use it (and every value at an
+// epoch is 0); the values at an epoch of the valid calendar range stay
+// finite.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -26,15 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (e.found) {
         if (!e.problem.empty()) orbitfuzz::Broken("found with a problem: " + e.problem);
-        for (Real v : {e.referenceDate, e.xp, e.yp, e.ut1MinusUtc, e.lengthOfDay})
-            if (!std::isfinite(v)) orbitfuzz::Broken("non-finite ERP value");
-        for (Mjd t : {15079.0L, 56232.5L, 88127.0L})
-            if (!std::isfinite(Ut1MinusUtcAt(e, t))) orbitfuzz::Broken("non-finite UT1-UTC at an epoch");
+        if (e.lines.empty()) orbitfuzz::Broken("found without a data line");
+        for (std::size_t i = 0; i < e.lines.size(); ++i) {
+            const EarthOrientationLine& line = e.lines[i];
+            for (Real v : {line.referenceDate, line.xp, line.yp, line.ut1MinusUtc, line.lengthOfDay})
+                if (!std::isfinite(v)) orbitfuzz::Broken("non-finite ERP value");
+            if (i > 0 && !(line.referenceDate > e.lines[i - 1].referenceDate))
+                orbitfuzz::Broken("data lines out of time order");
+        }
+        for (Mjd t : {15079.0L, 56232.5L, 56232.75L, 88127.0L}) {
+            const OrientationValues v = EarthOrientationAt(e, t);
+            if (!std::isfinite(v.xp) || !std::isfinite(v.yp) || !std::isfinite(v.ut1MinusUtc))
+                orbitfuzz::Broken("non-finite Earth orientation at an epoch");
+        }
     } else {
         if (e.problem.empty()) orbitfuzz::Broken("a named file not used without a reason");
-        if (e.xp != 0 || e.yp != 0 || e.ut1MinusUtc != 0 || e.lengthOfDay != 0 || e.referenceDate != 0)
-            orbitfuzz::Broken("values left behind when not found");
-        if (Ut1MinusUtcAt(e, 56232.5L) != 0) orbitfuzz::Broken("UT1-UTC not 0 when not found");
+        if (!e.lines.empty()) orbitfuzz::Broken("lines left behind when not found");
+        const OrientationValues v = EarthOrientationAt(e, 56232.5L);
+        if (v.xp != 0 || v.yp != 0 || v.ut1MinusUtc != 0) orbitfuzz::Broken("values not 0 when not found");
     }
     return 0;
 }

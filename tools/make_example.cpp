@@ -218,7 +218,8 @@ void WriteSp3(const std::string& path, Mjd day, const std::vector<Vector3>& posi
                          EpochsPerDay));
     sp3.WriteLine(Format("## %4d %15.8f %14.8f %5d %15.13f", 2095, 0.0, 300.0, static_cast<int>(day), 0.0));
     sp3.WriteLine(Format("+    1   %s  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0", VehicleId));
-    sp3.WriteLine("%c E  cc GPS ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
+    // The epochs are those of the propagation, UTC, and the header says so.
+    sp3.WriteLine("%c E  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
     sp3.WriteLine("/* generated example orbit: a Galileo-like object, positions in km, ITRF-like frame");
     for (int k = 0; k < EpochsPerDay; ++k) {
         const int minutes = 5 * k;

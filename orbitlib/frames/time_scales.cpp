@@ -86,6 +86,9 @@ inline constexpr TtMinusUtcStep TtMinusUtcSteps[] = {
 };
 static_assert(std::size(TtMinusUtcSteps) == 39, "leap-second history 1962-2017");
 
+// TT - TAI, s.
+inline constexpr long double TtMinusTai = 32.184L;
+
 inline constexpr long double DegreeToRadian = 0.017453292519943295L;
 inline constexpr long double TdbAmplitude = 0.001658L;             // s
 inline constexpr long double TdbEccentricityTerm = 0.0167L;
@@ -140,6 +143,38 @@ Mjd UtcToTt(Mjd utc, Real& difference) {
 Mjd UtcToTt(Mjd utc) {
     Real difference = 0.0L;
     return UtcToTt(utc, difference);
+}
+
+Real TaiMinusUtcSeconds(Mjd utc) {
+    // A row of whole leap seconds holds TAI - UTC + 32.184 s in extended
+    // precision; the whole seconds are taken by rounding, so the value is
+    // exact and differences of two epochs are whole seconds.
+    if (utc >= static_cast<Real>(FirstWholeSecondDay)) return std::round(TtMinusUtcSeconds(utc) - TtMinusTai);
+    return TtMinusUtcSeconds(utc) - TtMinusTai;
+}
+
+std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset) {
+    constexpr long secondsPerDay = 86400;
+    const long tai = day * secondsPerDay + second + offset;  // TAI in seconds from MJD 0
+    // The rows of whole leap seconds, the latest first: the first row whose
+    // start the UTC moment reaches is the one in force.
+    for (std::size_t i = std::size(TtMinusUtcSteps); i-- > 0;) {
+        const TtMinusUtcStep& row = TtMinusUtcSteps[i];
+        if (row.start < static_cast<Real>(FirstWholeSecondDay)) break;
+        const long start = static_cast<long>(row.start);
+        const long taiMinusUtc = std::lround(row.offset - TtMinusTai);
+        const long utc = tai - taiMinusUtc;
+        if (utc < start * secondsPerDay) continue;
+        // The row after this one did not hold, so its TAI - UTC (one more)
+        // puts the moment before its start: the moment is the leap second
+        // at the end of the day before.
+        if (i + 1 < std::size(TtMinusUtcSteps)) {
+            const long next = static_cast<long>(TtMinusUtcSteps[i + 1].start);
+            if (utc >= next * secondsPerDay) return UtcWholeSecond{next - 1, secondsPerDay};
+        }
+        return UtcWholeSecond{utc / secondsPerDay, utc % secondsPerDay};
+    }
+    return std::nullopt;
 }
 
 /*

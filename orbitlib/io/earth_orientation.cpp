@@ -1,9 +1,11 @@
 #include "orbitlib/io/earth_orientation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/named_file.h"
@@ -62,44 +64,94 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName) {
         result.problem = "no units line with 10**-6\"" + file.LineEndNote();
         return result;
     }
-    if (file.AtEnd()) {
-        const long unitsLine = file.LineNumber();
-        file.Close();
+    const long unitsLine = file.LineNumber();
+
+    long lastLine = unitsLine;
+    long previousLine = 0;
+    std::string previousDate;
+    while (!file.AtEnd()) {
+        const std::string data = file.ReadLine();
+        // Only the first 254 characters of a line are read; its rest comes
+        // with the same line number and is no data line of its own.
+        if (file.LineNumber() == lastLine) continue;
+        lastLine = file.LineNumber();
+        const auto fields = BlankSeparated(data);
+        if (fields.empty()) continue;
+        const long dataLine = file.LineNumber();
+
+        Real date = 0.0L, xp = 0.0L, yp = 0.0L, ut1 = 0.0L, lod = 0.0L;
+        const bool converted = fields.size() >= 5 && ParseReal(fields[0], date) && ParseInteger32(fields[1], xp) &&
+                               ParseInteger32(fields[2], yp) && ParseInteger32(fields[3], ut1) &&
+                               ParseInteger32(fields[4], lod);
+        const bool dated = converted && date >= ErpFirstDate && date <= ErpLastDate;
+        if (result.lines.empty() && !dated) {
+            // The first data line decides whether the file is used at all.
+            file.Close();
+            result.problem = !converted ? "data line " + std::to_string(dataLine) +
+                                              " does not begin with MJD, xp, yp, UT1-UTC and LOD as numbers"
+                                        : "data line " + std::to_string(dataLine) + ": the MJD " +
+                                              std::string(fields[0]) + " is not a date of 1900 to 2099";
+            return result;
+        }
+        if (!converted)
+            file.FailNumber("data line " + std::to_string(dataLine) +
+                            " of the ERP file does not begin with MJD, xp, yp, UT1-UTC and LOD as numbers");
+        if (!dated)
+            file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: the MJD " +
+                            std::string(fields[0]) + " is not a date of 1900 to 2099");
+        if (!result.lines.empty() && !(date > result.lines.back().referenceDate))
+            file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: the MJD " +
+                            std::string(fields[0]) + " is not after the MJD " + previousDate + " of line " +
+                            std::to_string(previousLine) +
+                            ": the data lines must be in time order, one line per date");
+        result.lines.push_back({date, xp * ErpPoleScale, yp * ErpPoleScale, ut1 * ErpTimeScale, lod * ErpTimeScale});
+        previousLine = dataLine;
+        previousDate = std::string(fields[0]);
+    }
+    file.Close();
+    if (result.lines.empty()) {
         result.problem = "no data line after the units line (line " + std::to_string(unitsLine) + ")" +
                          file.LineEndNote();
         return result;
     }
-    const std::string data = file.ReadLine();
-    const long dataLine = file.LineNumber();
-    file.Close();
-
-    const auto fields = BlankSeparated(data);
-    Real date = 0.0L, xp = 0.0L, yp = 0.0L, ut1 = 0.0L, lod = 0.0L;
-    const bool converted = fields.size() >= 5 && ParseReal(fields[0], date) && ParseInteger32(fields[1], xp) &&
-                           ParseInteger32(fields[2], yp) && ParseInteger32(fields[3], ut1) &&
-                           ParseInteger32(fields[4], lod);
-    if (!converted) {
-        result.problem = "data line " + std::to_string(dataLine) +
-                         " does not begin with MJD, xp, yp, UT1-UTC and LOD as numbers";
-        return result;
-    }
-    if (!(date >= ErpFirstDate && date <= ErpLastDate)) {
-        result.problem = "data line " + std::to_string(dataLine) + ": the MJD " + std::string(fields[0]) +
-                         " is not a date of 1900 to 2099";
-        return result;
-    }
-    result.referenceDate = date;
-    result.xp = xp * ErpPoleScale;
-    result.yp = yp * ErpPoleScale;
-    result.ut1MinusUtc = ut1 * ErpTimeScale;
-    result.lengthOfDay = lod * ErpTimeScale;
     result.found = true;
     return result;
 }
 
-Real Ut1MinusUtcAt(const EarthOrientation& orientation, Mjd epoch) {
-    if (!orientation.found) return 0.0L;
-    return orientation.ut1MinusUtc - (epoch - orientation.referenceDate) * orientation.lengthOfDay;
+OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch) {
+    OrientationValues values;
+    if (!orientation.found || orientation.lines.empty()) return values;
+    const auto& lines = orientation.lines;
+    // The first line whose date is after the epoch.
+    const auto after = std::upper_bound(lines.begin(), lines.end(), epoch,
+                                        [](Mjd t, const EarthOrientationLine& line) { return t < line.referenceDate; });
+    if (after != lines.begin() && after != lines.end()) {
+        const EarthOrientationLine& a = *(after - 1);
+        const EarthOrientationLine& b = *after;
+        const Real f = (epoch - a.referenceDate) / (b.referenceDate - a.referenceDate);
+        values.xp = a.xp + f * (b.xp - a.xp);
+        values.yp = a.yp + f * (b.yp - a.yp);
+        const Real leapA = TaiMinusUtcSeconds(a.referenceDate);
+        const Real leapB = TaiMinusUtcSeconds(b.referenceDate);
+        if (leapA == leapB || epoch == a.referenceDate) {
+            values.ut1MinusUtc = a.ut1MinusUtc + f * (b.ut1MinusUtc - a.ut1MinusUtc);
+        } else {
+            // UT1 - UTC jumps by the leap second; UT1 - TAI runs smoothly.
+            const Real ut1TaiA = a.ut1MinusUtc - leapA;
+            const Real ut1TaiB = b.ut1MinusUtc - leapB;
+            values.ut1MinusUtc = ut1TaiA + f * (ut1TaiB - ut1TaiA) + TaiMinusUtcSeconds(epoch);
+        }
+        return values;
+    }
+    // Outside the table: the nearest line, carried with its LOD.
+    const EarthOrientationLine& line = after == lines.begin() ? lines.front() : lines.back();
+    values.xp = line.xp;
+    values.yp = line.yp;
+    values.ut1MinusUtc = line.ut1MinusUtc - (epoch - line.referenceDate) * line.lengthOfDay;
+    const Real leapLine = TaiMinusUtcSeconds(line.referenceDate);
+    const Real leapEpoch = TaiMinusUtcSeconds(epoch);
+    if (leapEpoch != leapLine) values.ut1MinusUtc = values.ut1MinusUtc + (leapEpoch - leapLine);
+    return values;
 }
 
 }  // namespace orbitlib

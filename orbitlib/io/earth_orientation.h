@@ -1,10 +1,11 @@
-// The Earth-orientation values of the day from an IGS Earth-rotation-
-// parameter (ERP) file: pole coordinates, UT1 - UTC and the excess length of
-// day of the first data line.
+// The Earth-orientation values from an IGS Earth-rotation-parameter (ERP)
+// file: pole coordinates, UT1 - UTC and the excess length of day of every
+// data line, and their values at an epoch.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbitlib/frames/vectors.h"
 
@@ -26,53 +27,77 @@ inline constexpr Real ErpTimeScale = 1e-07L;
 inline constexpr Real ErpFirstDate = 15020.0L;
 inline constexpr Real ErpLastDate = 88068.0L;
 
-// The values of one ERP data line.  When found is false every value is 0.
-struct EarthOrientation {
+// The values of one ERP data line.
+struct EarthOrientationLine {
     Mjd referenceDate = 0.0L;  // the date of the data line (UTC)
     Real xp = 0.0L;            // pole x, arcseconds
     Real yp = 0.0L;            // pole y, arcseconds
     Real ut1MinusUtc = 0.0L;   // UT1 - UTC at referenceDate, seconds
     Real lengthOfDay = 0.0L;   // excess length of day, seconds per day
-    bool found = false;        // true only when all five values converted
+};
+
+// The data lines of one ERP file, in time order.  When found is false there
+// are none, and every value at an epoch is 0.
+struct EarthOrientation {
+    std::vector<EarthOrientationLine> lines;
+    bool found = false;  // true when at least the first data line converted
     // Why a named file was not used ("file not found", "no units line ..."),
     // for the warning of the caller; empty when found or when no file name
     // was given (a blank settings line).
     std::string problem;
 };
 
+// The Earth-orientation values at one epoch.
+struct OrientationValues {
+    Real xp = 0.0L;           // pole x, arcseconds
+    Real yp = 0.0L;           // pole y, arcseconds
+    Real ut1MinusUtc = 0.0L;  // seconds
+};
+
 // ReadEarthOrientation
 // --------------------
-// The Earth-orientation values of an ERP file: the name is trimmed
-// (TrimField); the file is read up to the first line that contains
-// 10**-6" (the units line); the next line is the first data line, and its
-// first five blank-separated fields are the reference date (a real, MJD)
-// and xp, yp, UT1 - UTC and LOD (32-bit integers).  xp and yp are scaled by
-// 1e-06 (arcseconds), UT1 - UTC and LOD by 1e-07 (seconds, seconds per
-// day).  Later lines are not read.
+// The data lines of an ERP file: the name is trimmed (TrimField); the file
+// is read up to the first line that contains 10**-6" (the units line); every
+// later line that is not blank is a data line, whose first five
+// blank-separated fields are the reference date (a real, MJD) and xp, yp,
+// UT1 - UTC and LOD (32-bit integers).  xp and yp are scaled by 1e-06
+// (arcseconds), UT1 - UTC and LOD by 1e-07 (seconds, seconds per day).
 //
 // A file that cannot be opened, that has no units line, that ends before a
-// data line, or whose data line does not hold the five numbers (or gives a
-// date outside ErpFirstDate..ErpLastDate) gives found = false with all
-// values 0 and the reason in problem; it is not an error.  A
-// failure while reading or closing a file that did open is (IoError).
+// data line, or whose first data line does not hold the five numbers (or
+// gives a date outside ErpFirstDate..ErpLastDate) gives found = false with
+// no lines and the reason in problem; it is not an error.  A later data line
+// that does not hold the five numbers or a date of that range, or whose date
+// is not after the date of the line before (lines out of time order, two
+// lines of one date), is an IoError (code 106, naming the file and the line),
+// and so is a failure while reading or closing a file that did open.
 //
 // Given:
 //   erpName  the ERP file name as read from the settings
 // Returned:
-//   the values, or found = false
+//   the data lines, or found = false
 EarthOrientation ReadEarthOrientation(std::string_view erpName);
 
-// Ut1MinusUtcAt
-// -------------
-// UT1 - UTC at the epoch, carried from the reference date with the excess
-// length of day: UT1-UTC(reference) - (epoch - reference date) LOD; 0 when
-// the values were not found.
+// EarthOrientationAt
+// ------------------
+// xp, yp and UT1 - UTC at an epoch:
+//   - between the dates of two data lines (the first at or before the epoch,
+//     the next after it), linear interpolation of xp, yp and UT1 - UTC; when
+//     TAI - UTC differs at the two dates (a leap second between them),
+//     UT1 - TAI is interpolated and TAI - UTC at the epoch added back;
+//   - at or after the last date, or before the first, the pole of that
+//     line, and UT1 - UTC carried from it with its LOD:
+//     UT1-UTC(line) - (epoch - date) LOD, plus the leap seconds between the
+//     line's date and the epoch (TAI - UTC at the epoch less at the date).
+// So a file of one line gives the values of that line at every epoch, with
+// UT1 - UTC carried by its LOD; at the date of a line the values are those
+// of the line exactly.  Every value is 0 when the file was not found.
 //
 // Given:
-//   orientation  the values of ReadEarthOrientation
+//   orientation  the lines of ReadEarthOrientation
 //   epoch        UTC
 // Returned:
-//   UT1 - UTC, seconds
-Real Ut1MinusUtcAt(const EarthOrientation& orientation, Mjd epoch);
+//   xp, yp (arcseconds) and UT1 - UTC (seconds) at the epoch
+OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch);
 
 }  // namespace orbitlib

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
@@ -95,9 +96,85 @@ EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& ou
     return orientation;
 }
 
-std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const EarthOrientation& orientation, Real ut1) {
+std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
     return Fixed(epoch, 16, 10) + NextField(x, 14, 6) + NextField(y, 14, 6) + NextField(z, 14, 6) +
-           NextField(orientation.xp, 10, 6) + NextField(orientation.yp, 10, 6) + NextField(ut1, 11, 7);
+           NextField(orientation.xp, 10, 6) + NextField(orientation.yp, 10, 6) +
+           NextField(orientation.ut1MinusUtc, 11, 7);
+}
+
+// The time scale of the epochs of an SP3 file, from its header lines up to
+// the first epoch line, and where it was found, for the console.
+struct HeaderTimeScale {
+    Sp3TimeScale scale{};
+    std::string source;
+};
+
+// Collects the header lines that tell the time scale while the reader looks
+// for the first epoch line.
+class Sp3HeaderReader {
+public:
+    void Take(const std::string& line, long lineNumber) {
+        if (lineNumber == 1) first_ = line;
+        if (timeLine_ == 0 && line.substr(0, Sp3TimeSystemLineStart.size()) == Sp3TimeSystemLineStart) {
+            timeLine_ = lineNumber;
+            timeText_ = std::string(FieldText(line, Sp3TimeSystemField));
+        }
+    }
+
+    // The time scale; a header that states none of the known ones is refused
+    // (code 106) naming the file, the line and the text.
+    HeaderTimeScale TimeScale(const std::string& file) const {
+        const Sp3TimeScale gps = *FindSp3TimeScale("GPS");
+        const char version = first_.size() >= 2 && first_[0] == '#' ? first_[1] : '\0';
+        if (version == 'a' || version == 'b')
+            return {gps, std::string("SP3 version ") + version + " states none: GPS"};
+        if (version != 'c' && version != 'd') {
+            throw IoError("read", file, 1,
+                          CodeReason(IoInvalidNumber) + " (the first line '" + Shortened(first_) +
+                              "' is no SP3 header line of version a, b, c or d (#a, #b, #c, #d), so the time "
+                              "system of the epochs is unknown)",
+                          IoInvalidNumber);
+        }
+        if (timeLine_ == 0) return {gps, std::string("SP3 version ") + version + " without a %c line: GPS"};
+        const std::optional<Sp3TimeScale> scale = FindSp3TimeScale(timeText_);
+        if (!scale) {
+            throw IoError("read", file, timeLine_,
+                          CodeReason(IoInvalidNumber) + " (time system '" + timeText_ +
+                              "' in columns 10-12 of the first %c line: none of GPS, GAL, QZS, IRN, BDT, TAI, UTC, "
+                              "GLO or ccc)",
+                          IoInvalidNumber);
+        }
+        const std::string where = "line " + std::to_string(timeLine_);
+        if (timeText_ == Sp3TimeSystemPlaceholder) return {*scale, "ccc in " + where + ": GPS"};
+        return {*scale, where};
+    }
+
+private:
+    static std::string Shortened(const std::string& line) {
+        return line.size() > 20 ? line.substr(0, 20) + "..." : line;
+    }
+    std::string first_;
+    long timeLine_ = 0;
+    std::string timeText_;
+};
+
+// Seconds of the calendar day of an epoch line.
+long SecondOfDay(const std::int16_t (&v)[6]) { return v[3] * 3600L + v[4] * 60L + v[5]; }
+
+// The console line that names the time scale of a file: on an atomic scale
+// with UTC minus that scale at the first epoch.
+std::string TimeScaleLine(const HeaderTimeScale& header, std::string_view firstEpochLine) {
+    const std::string name(header.scale.name);
+    std::string text = "time system of the epochs: " + name + " (" + header.source + ")";
+    if (!header.scale.atomic) return text + (name == "UTC" ? "" : ", taken as UTC");
+    std::int16_t v[6] = {};
+    if (!EpochFields(firstEpochLine, v) || !MomentRangeProblem(v).empty()) return text + ", converted to UTC";
+    const long day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
+    const std::optional<UtcWholeSecond> utc = AtomicToUtc(day, SecondOfDay(v), header.scale.taiMinusScale);
+    if (!utc) return text + ", converted to UTC";
+    const long difference = (utc->day - day) * 86400L + utc->second - SecondOfDay(v);
+    return text + ", converted to UTC: UTC = " + name + (difference < 0 ? " - " : " + ") +
+           std::to_string(difference < 0 ? -difference : difference) + " s at the first epoch";
 }
 
 // The date and time of an epoch line as written, for messages.
@@ -138,10 +215,34 @@ Mjd SettingsMoment(TextReader& settings, const std::string& what) {
 
 }  // namespace
 
+std::optional<Sp3TimeScale> FindSp3TimeScale(std::string_view text) {
+    if (text == Sp3TimeSystemPlaceholder) text = "GPS";
+    for (const Sp3TimeScale& scale : Sp3TimeScales)
+        if (scale.name == text) return scale;
+    return std::nullopt;
+}
+
 std::optional<Mjd> EpochLineToMjd(std::string_view line) {
     std::int16_t v[6] = {};
     if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
     return CalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
+}
+
+std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& scale) {
+    if (!scale.atomic) return EpochLineToMjd(line);
+    std::int16_t v[6] = {};
+    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
+    const long day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
+    const std::optional<UtcWholeSecond> utc = AtomicToUtc(day, SecondOfDay(v), scale.taiMinusScale);
+    if (!utc) return std::nullopt;
+    if (utc->second == 86400) {
+        // 23:59:60: just below the next day.
+        return static_cast<Real>(utc->day + 1) - LeapSecondEpochOffset;
+    }
+    const CalendarDate date = MjdToCalendar(static_cast<Real>(utc->day));
+    const auto hour = static_cast<std::int16_t>(utc->second / 3600);
+    const auto minute = static_cast<std::int16_t>(utc->second % 3600 / 60);
+    return CalendarToMjd(date.day, date.month, date.year, hour, minute, static_cast<Real>(utc->second % 60));
 }
 
 long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
@@ -165,27 +266,35 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
     long written = 0;
     std::string line;
     bool epochFound = false;
+    Sp3HeaderReader header;
     while (!sp3.AtEnd()) {
         line = sp3.ReadLine();
         if (IsEpochLine(line)) {
             epochFound = true;
             break;
         }
+        header.Take(line, sp3.LineNumber());
     }
     if (!epochFound)
         throw IoError("read", name, 0,
                       "no epoch line (a line beginning with \"* \") in the file" + sp3.LineEndNote(), IoReadPastEnd);
+    if (sp3.LineNumber() == 1) header.Take(line, 1);
+    const HeaderTimeScale timeScale = header.TimeScale(sp3.Path());
+    out.ConsoleLine(TimeScaleLine(timeScale, line));
 
     for (;;) {
-        const std::optional<Mjd> epoch = EpochLineToMjd(line);
+        const std::optional<Mjd> epoch = EpochLineToUtc(line, timeScale.scale);
         if (!epoch) {
             std::int16_t v[6] = {};
             if (!EpochFields(line, v))
                 sp3.FailNumber("date and time of the epoch line: year, month, day, hour, minute and whole "
                                "second in columns 4-7, 9-10, 12-13, 15-16, 18-19 and 21-22");
-            sp3.FailNumber("date and time of the epoch line: " + MomentRangeProblem(v));
+            if (const std::string problem = MomentRangeProblem(v); !problem.empty())
+                sp3.FailNumber("date and time of the epoch line: " + problem);
+            sp3.FailNumber("date and time of the epoch line: an epoch in " + std::string(timeScale.scale.name) +
+                           " before 1972, where TAI - UTC is no whole number of seconds");
         }
-        const Real ut1 = Ut1MinusUtcAt(orientation, *epoch);
+        const OrientationValues orientationAtEpoch = EarthOrientationAt(orientation, *epoch);
         out.ConsoleLine(line + Fixed(*epoch, 25, 10));
         const std::string epochText = EpochText(line);
 
@@ -205,7 +314,7 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
                     out.ConsoleLine("note: no position at epoch " + epochText + " (X = Y = Z = 0 in line " +
                                     std::to_string(sp3.LineNumber()) + "): skipped");
                 } else {
-                    positions.WriteLine(PositionLine(*epoch, x, y, z, orientation, ut1));
+                    positions.WriteLine(PositionLine(*epoch, x, y, z, orientationAtEpoch));
                     ++written;
                 }
             }
@@ -244,8 +353,9 @@ void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     Mjd t = begin;
     do {
-        positions.WriteLine(Fixed(t, 20, 10) + NextField(orientation.xp, 12, 6) + NextField(orientation.yp, 12, 6) +
-                            NextField(Ut1MinusUtcAt(orientation, t), 13, 7));
+        const OrientationValues values = EarthOrientationAt(orientation, t);
+        positions.WriteLine(Fixed(t, 20, 10) + NextField(values.xp, 12, 6) + NextField(values.yp, 12, 6) +
+                            NextField(values.ut1MinusUtc, 13, 7));
         t = t + stepDays;
     } while (!(t > end + GridEndTolerance));
     positions.Close();

@@ -7,9 +7,11 @@
 // The bounds catch a broken chain, they are not tuned to the figures: a frame,
 // time-scale, sign or table-row fault shows as a fit RMS of metres and
 // one-day differences of tens of metres to kilometres, while a model of this
-// class (analytical Sun and Moon, IAU 1976/1980 frames, the SP3 time taken
-// as UTC, Earth orientation carried from the first ERP line) fits these
-// orbits to decimetres and predicts them to metres over a day.
+// class (analytical Sun and Moon, IAU 1976/1980 frames, the SP3 epochs
+// converted from GPS time to UTC, Earth orientation interpolated in the ERP
+// table) fits these orbits to centimetres or decimetres and predicts them to
+// metres over a day.  The comparison files begin at 23:59:44 UTC of the day
+// before their date (0 h GPS), so the figures are taken per file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,12 +89,13 @@ TEST(KovarinAcceptance, RealGnssOrbitsFitAndPredict) {
             EXPECT_LT(std::fabs(f.lastCorrections[static_cast<std::size_t>(k)]), 1.0e-4L)
                 << "iteration-4 position correction " << k + 1 << " (km) below 0.1 m";
 
+        ASSERT_EQ(f.comparison.size(), 2u * 288u) << "every 5-minute epoch of both files";
+        const ComparisonRow& first = f.comparison.front();
+        EXPECT_EQ((std::vector<int>{first.year, first.month, first.day, first.hour, first.minute}),
+                  (std::vector<int>{2012, 11, 1, 23, 59}))
+            << "0 h GPS of 2012-11-02 is 2012-11-01 23:59:44 UTC";
         DayFigures days[2];
-        for (int d = 0; d < 2; ++d) {
-            days[d] = Day(f.comparison, 2012, 11, 2 + d);
-            EXPECT_EQ(days[d].rows, 288) << "every 5-minute epoch of 2012-11-0" << 2 + d;
-        }
-        EXPECT_EQ(f.comparison.size(), 2u * 288u);
+        for (int d = 0; d < 2; ++d) days[d] = Rows(f.comparison, 288u * static_cast<std::size_t>(d), 288u);
         for (const auto& row : f.comparison)
             for (int k = 0; k < 3; ++k)
                 EXPECT_LT(std::fabs(row.d[k]), 500.0L)
@@ -105,7 +108,8 @@ TEST(KovarinAcceptance, RealGnssOrbitsFitAndPredict) {
                     PositionChange(f.states[3], f.states[2]), VelocityChange(f.states[3], f.states[2]),
                     f.reflection.back());
         for (int d = 0; d < 2; ++d)
-            std::printf("%s: 2012-11-0%d largest |dX| %.3Lf |dY| %.3Lf |dZ| %.3Lf m; 3-D RMS %.3Lf m, max %.3Lf m\n",
+            std::printf("%s: file of 2012-11-0%d largest |dX| %.3Lf |dY| %.3Lf |dZ| %.3Lf m; 3-D RMS %.3Lf m, max "
+                        "%.3Lf m\n",
                         object.elementsPattern, 2 + d, days[d].largest[0], days[d].largest[1], days[d].largest[2],
                         days[d].rms3d, days[d].max3d);
     }

@@ -166,11 +166,12 @@ struct DayFigures {
     Real max3d = 0.0L;
 };
 
-inline DayFigures Day(const std::vector<ComparisonRow>& rows, int year, int month, int day) {
+// The figures of the rows first .. first + count - 1 (one comparison file).
+inline DayFigures Rows(const std::vector<ComparisonRow>& rows, std::size_t first, std::size_t count) {
     DayFigures f;
     Real sum = 0.0L;
-    for (const auto& r : rows) {
-        if (r.year != year || r.month != month || r.day != day) continue;
+    for (std::size_t i = first; i < first + count && i < rows.size(); ++i) {
+        const ComparisonRow& r = rows[i];
         ++f.rows;
         Real s = 0.0L;
         for (int k = 0; k < 3; ++k) {
@@ -182,6 +183,14 @@ inline DayFigures Day(const std::vector<ComparisonRow>& rows, int year, int mont
     }
     if (f.rows > 0) f.rms3d = std::sqrt(sum / f.rows);
     return f;
+}
+
+// The figures of the rows of one calendar day (UTC).
+inline DayFigures Day(const std::vector<ComparisonRow>& rows, int year, int month, int day) {
+    std::vector<ComparisonRow> of;
+    for (const auto& r : rows)
+        if (r.year == year && r.month == month && r.day == day) of.push_back(r);
+    return Rows(of, 0, of.size());
 }
 
 // |position change| (m) and |velocity change| (m/s) between the states after

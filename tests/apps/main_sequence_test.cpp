@@ -31,8 +31,10 @@ protected:
         previous_ = fs::current_path();
         dir_ = orbittest::ScratchDirectory("shell");
         fs::current_path(dir_);
-        WriteLines("one.sp3", {"*  2012 11  1  0  0  0.00000000", "PT01 -16851.871939   2781.596914  24169.753071"});
-        WriteLines("two.sp3", {"*  2012 11  1  0  5  0.00000000", "PT01 -17003.887433   2070.738693  24134.672634"});
+        WriteLines("one.sp3", {"#cP2012 11  1  0  0  0.00000000", "%c M  cc UTC ccc", "*  2012 11  1  0  0  0.00000000",
+                               "PT01 -16851.871939   2781.596914  24169.753071"});
+        WriteLines("two.sp3", {"#cP2012 11  1  0  5  0.00000000", "%c M  cc UTC ccc", "*  2012 11  1  0  5  0.00000000",
+                               "PT01 -17003.887433   2070.738693  24134.672634"});
         WriteLines("two.erp", {"version 2", "               10**-6\"        .1us",
                           "56232.50   145507   311622   3469742  10240"});
     }

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "orbitlib/io/calendar.h"
 #include "orbitlib/io/format.h"
 #include "tests/support/process.h"
 
@@ -141,6 +142,31 @@ Differences AgainstSp3(const std::vector<TableLine>& console, const std::map<Epo
     for (const TableLine& line : console) {
         if (std::get<2>(line.epoch) != day) continue;
         const auto found = truth.find(line.epoch);
+        if (found == truth.end()) continue;  // no SP3 position at this epoch
+        std::array<Real, 3> m{};
+        for (int k = 0; k < 3; ++k) m[k] = (line.numbers[k] - found->second[k]) * 1000.0L;
+        d.lines.push_back(m);
+    }
+    return d;
+}
+
+// The same differences for table lines whose UTC epochs lie `seconds`
+// before the SP3 epochs (an SP3 file in GPS time): lines first .. first +
+// count - 1 of the table, each matched with the SP3 epoch `seconds` later.
+Differences AgainstSp3After(const std::vector<TableLine>& console, std::size_t first, std::size_t count,
+                            const std::map<Epoch, std::array<Real, 3>>& truth, int seconds) {
+    Differences d;
+    for (std::size_t i = first; i < first + count && i < console.size(); ++i) {
+        const TableLine& line = console[i];
+        const auto [year, month, day, hour, minute] = line.epoch;
+        Real second = 0;
+        EXPECT_TRUE(orbitlib::ParseReal(line.seconds, second)) << line.seconds;
+        const orbitlib::CalendarDate later = orbitlib::MjdToCalendar(
+            orbitlib::CalendarToMjd(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                                    static_cast<std::int16_t>(year), static_cast<std::int16_t>(hour),
+                                    static_cast<std::int16_t>(minute), second + static_cast<Real>(seconds)));
+        EXPECT_LT(std::fabs(later.second), 0.01L) << "an SP3 epoch is a whole minute here";
+        const auto found = truth.find(Epoch{later.year, later.month, later.day, later.hour, later.minute});
         if (found == truth.end()) continue;  // no SP3 position at this epoch
         std::array<Real, 3> m{};
         for (int k = 0; k < 3; ++k) m[k] = (line.numbers[k] - found->second[k]) * 1000.0L;
@@ -307,9 +333,10 @@ TEST(TessomaProcess, BundledExampleAgreesWithTheTruthOfTheNextDay) {
               << " m; fit RMS " << LastFitRms(run.report) << " m\n";
 }
 
-// Real data: Galileo E11 fitted on 2012-11-01 (tum17124.sp3), tabulated
-// every 300 s over that day and the next; kovarin predicts the same fit to
-// the next day (tum17125.sp3) beside it.
+// Real data: Galileo E11 fitted on 2012-11-01 (tum17124.sp3, GPS time),
+// tabulated every 300 s at the UTC instants of the SP3 epochs of that day and
+// the next (16 s before them: 0 h GPS is 23:59:44 UTC of the day before);
+// kovarin predicts the same fit to the next day (tum17125.sp3) beside it.
 TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
     const fs::path data = orbittest::SharedData();
     if (data.empty()) GTEST_SKIP() << "no real data in ../shared/data";
@@ -324,8 +351,8 @@ TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
     const std::vector<std::string> fitting = {"tum17124.sp3", "igs17127.erp"};
     WriteLines(tessomaDir / "tessoma.ini",
                Settings(fitting, "2 grids",
-                        {"2012 11  1  0  0  0", "2012 11  1 23 55  0", "300", "2012 11  2  0  0  0",
-                         "2012 11  2 23 55  0", "300"},
+                        {"2012 10 31 23 59 44", "2012 11  1 23 54 44", "300", "2012 11  1 23 59 44",
+                         "2012 11  2 23 54 44", "300"},
                         "tle_gnss_121101.txt", "E11", "PE11"));
     WriteLines(kovarinDir / "kovarin.ini",
                {"kovarin beside tessoma", "tle_gnss_121101.txt", "E11", "PE11", "1", "tum17124.sp3", "igs17127.erp",
@@ -337,6 +364,8 @@ TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
 
     const std::vector<TableLine> console = TableLines(run.console, 1);
     ASSERT_EQ(console.size(), 2u * 288u);
+    EXPECT_EQ(console.front().epoch, Epoch(2012, 10, 31, 23, 59));
+    EXPECT_EQ(console.front().seconds, " 44.00") << "the table prints UTC";
 
     // The fitting day: the table is the fitted orbit (its start, the
     // improved elements converted back, keeps the improved state), so it
@@ -344,8 +373,10 @@ TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
     // the millimetre; 1 cm above it allows for the grid epochs held to 10
     // decimals of a day (up to 4 microseconds, 1.7 cm along the orbit at
     // most).  No orbit of the same model fits better than the least squares.
+    // A table at the GPS instants instead of UTC would be 16 s late: some
+    // 50 km along the orbit.
     const Real fitRms = LastFitRms(run.report);
-    const Differences day1 = AgainstSp3(console, Sp3Positions(tessomaDir / "tum17124.sp3", "PE11"), 1);
+    const Differences day1 = AgainstSp3After(console, 0, 288, Sp3Positions(tessomaDir / "tum17124.sp3", "PE11"), 16);
     ASSERT_EQ(day1.lines.size(), 288u);
     EXPECT_GT(day1.CoordinateRms(), fitRms - 0.001L);
     EXPECT_LT(day1.CoordinateRms(), fitRms + 0.01L);
@@ -353,7 +384,8 @@ TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
     // The next day: metres, as kovarin's prediction of the same fit shows.
     // An independent fit of a model of this class predicts 1.7 m RMS, 2.9 m
     // at most; tens of metres would point to a fault in the chain.
-    const Differences day2 = AgainstSp3(console, Sp3Positions(tessomaDir / "tum17125.sp3", "PE11"), 2);
+    const Differences day2 =
+        AgainstSp3After(console, 288, 288, Sp3Positions(tessomaDir / "tum17125.sp3", "PE11"), 16);
     ASSERT_EQ(day2.lines.size(), 288u);
     EXPECT_LT(day2.Rms3d(), 5.0L);
     EXPECT_LT(day2.Max3d(), 10.0L);

@@ -228,6 +228,64 @@ TEST(ErfaOracle, TtMinusUtcFrom1962) {
     }
 }
 
+// AtomicToUtc against ERFA's TAI -> UTC (eraTaiutc, then eraD2dtf to whole
+// seconds, which writes the leap second as 23:59:60): every whole second
+// from 40 s before to 40 s after each leap second from 1972 to 2017 (the
+// days found by eraDat, not by our table), on the scales 19 s (GPS, GAL,
+// QZS, IRN), 33 s (BDT) and 0 s (TAI) behind TAI.  TaiMinusUtcSeconds is
+// ERFA's TAI - UTC there, exactly.
+TEST(ErfaOracle, AtomicToUtcAroundEveryLeapSecond) {
+    int leapDays = 0;
+    for (int year = 1972; year <= 2017; ++year) {
+        for (const int month : {1, 7}) {
+            double djm0, day;
+            ASSERT_EQ(eraCal2jd(year, month, 1, &djm0, &day), 0);
+            int py, pm, pd;
+            double pf;
+            ASSERT_EQ(eraJd2cal(djm0, day - 1.0, &py, &pm, &pd, &pf), 0);
+            // 1972-01-01 begins the whole seconds: no leap second before it.
+            if (year == 1972 && month == 1) continue;
+            double before, after;
+            ASSERT_GE(eraDat(py, pm, pd, 0.0, &before), 0);
+            ASSERT_GE(eraDat(year, month, 1, 0.0, &after), 0);
+            if (after == before) continue;
+            ++leapDays;
+            const long leapDay = static_cast<long>(day);  // MJD of the day after the leap second
+            EXPECT_EQ(TaiMinusUtcSeconds(static_cast<Mjd>(leapDay)), static_cast<Real>(after));
+            EXPECT_EQ(TaiMinusUtcSeconds(static_cast<Mjd>(leapDay) - 0.5L), static_cast<Real>(before));
+            for (const long offset : {19L, 33L, 0L}) {
+                for (long s = -40; s <= 40; ++s) {
+                    // The TAI second: the leap second's end plus s.
+                    const long tai = leapDay * 86400L + static_cast<long>(after) + s;
+                    const long own = tai - offset;
+                    const auto ours = AtomicToUtc(own / 86400L, own % 86400L, offset);
+                    ASSERT_TRUE(ours.has_value());
+                    double u1, u2;
+                    ASSERT_GE(eraTaiutc(MjdZero + static_cast<double>(tai / 86400L),
+                                        static_cast<double>(tai % 86400L) / 86400.0, &u1, &u2), 0);
+                    int iy, im, id, ihmsf[4];
+                    ASSERT_GE(eraD2dtf("UTC", 0, u1, u2, &iy, &im, &id, ihmsf), 0);
+                    int oy, om, od;
+                    double of;
+                    ASSERT_EQ(eraJd2cal(MjdZero, static_cast<double>(ours->day), &oy, &om, &od, &of), 0);
+                    const long ourSecond = ours->second;
+                    const int oh = ourSecond == 86400 ? 23 : static_cast<int>(ourSecond / 3600);
+                    const int omin = ourSecond == 86400 ? 59 : static_cast<int>(ourSecond % 3600 / 60);
+                    const int osec = ourSecond == 86400 ? 60 : static_cast<int>(ourSecond % 60);
+                    const std::string what = "TAI " + std::to_string(s) + " s from the end of the leap second before " +
+                                             std::to_string(year) + "-" + std::to_string(month) +
+                                             "-01, scale offset " + std::to_string(offset);
+                    EXPECT_EQ((std::vector<int>{oy, om, od, oh, omin, osec}),
+                              (std::vector<int>{iy, im, id, ihmsf[0], ihmsf[1], ihmsf[2]}))
+                        << what;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(leapDays, 27) << "the leap seconds of 1972-07-01 to 2017-01-01";
+    EXPECT_FALSE(AtomicToUtc(41316, 0, 19).has_value()) << "before 1972 TAI - UTC is no whole number";
+}
+
 // The full series (eraDtdb at the geocentre) differs from the one-term
 // approximation by its omitted terms, 22 us (twice the annual argument)
 // and smaller, together well under 1e-4 s; a sign or phase error of the

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "orbitlib/io/calendar.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
@@ -55,6 +56,7 @@ const std::vector<std::string> UltraRapidErp = {
 // after the ERP reference date.
 const std::vector<std::string> FitSp3 = {
     "#cP2012 11  1  0  0  0.00000000       4 u+U   IGb08 FIT  TUM",
+    "%c M  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc",
     "/* PE11 named in a comment of the header",
     "*  2012 11  1  0  0  0.00000000",
     "PJ01 -33233.030001  25471.886090   -502.261274    -17.865529",
@@ -69,18 +71,23 @@ const std::vector<std::string> FitSp3 = {
     "EOF",
 };
 
-// The layout-A lines of FitSp3 with WeeklyErp, to the character.  UT1 - UTC
-// is 0.3469742 s at MJD 56232.5 with LOD 0.001024 s/day: half a day before
-// the reference it is 0.3469742 + 0.5 x 0.001024 = 0.3474862 s, and a
-// quarter of a day (plus 5 min) after it 0.3469742 - 0.25347 x 0.001024
-// = 0.3467146 s.
+// The layout-A lines of FitSp3 (UTC epochs) with WeeklyErp, to the
+// character.  Before the first ERP line (MJD 56232.5) the pole is that
+// line's and UT1 - UTC is carried with its LOD 0.001024 s/day: half a day
+// before it 0.3469742 + 0.5 x 0.001024 = 0.3474862 s.  At 18:05, between
+// the two lines (f = 21900/86400 = 0.2534722 of the way), every value is
+// interpolated: xp 0.145507 - f 0.001046 = 0.1452419, yp 0.311622 -
+// f 0.000125 = 0.3115903, UT1 - UTC 0.3469742 - f 0.0009717 = 0.3467279 s.
 const std::vector<std::string> FitPositions = {
     "pattern in file to find object  'PE11'",
     "the first  file with  SP3 data  'fit.sp3'",
     "56232.0000000000 -16851.871939   2781.596914  24169.753071  0.145507  0.311622  0.3474862",
     "56232.0034722222 -17003.887433   2070.738693  24134.672634  0.145507  0.311622  0.3474826",
-    "56232.7534722222  10441.629456  26753.360709  -7170.806863  0.145507  0.311622  0.3467146",
+    "56232.7534722222  10441.629456  26753.360709  -7170.806863  0.145242  0.311590  0.3467279",
 };
+
+// The first line of an SP3 file of version c.
+const std::string Sp3cFirstLine = "#cP2012 11  1  0  0  0.00000000       1 u+U   IGb08 FIT  TUM";
 
 struct Outputs {
     std::ostringstream console;
@@ -104,16 +111,20 @@ TEST(ReadEarthOrientation, BothLayoutsGiveTheSameValues) {
     WriteLines("ultra.erp", UltraRapidErp);
     const EarthOrientation weekly = ReadEarthOrientation("weekly.erp");
     const EarthOrientation ultra = ReadEarthOrientation("  ultra.erp   ");
-    for (const EarthOrientation& e : {weekly, ultra}) {
+    EXPECT_EQ(weekly.lines.size(), 2u);
+    EXPECT_EQ(ultra.lines.size(), 1u);
+    for (EarthOrientation e : {weekly, ultra}) {
+        e.lines.resize(1);
         EXPECT_TRUE(e.found);
         EXPECT_TRUE(e.problem.empty());
-        EXPECT_EQ(e.referenceDate, 56232.5L);
+        const EarthOrientationLine& line = e.lines[0];
+        EXPECT_EQ(line.referenceDate, 56232.5L);
         // The scaled values are the integer times the extended scale, as
         // the reader forms them: compared exactly.
-        EXPECT_EQ(e.xp, 145507.0L * 1e-06L);
-        EXPECT_EQ(e.yp, 311622.0L * 1e-06L);
-        EXPECT_EQ(e.ut1MinusUtc, 3469742.0L * 1e-07L);
-        EXPECT_EQ(e.lengthOfDay, 10240.0L * 1e-07L);
+        EXPECT_EQ(line.xp, 145507.0L * 1e-06L);
+        EXPECT_EQ(line.yp, 311622.0L * 1e-06L);
+        EXPECT_EQ(line.ut1MinusUtc, 3469742.0L * 1e-07L);
+        EXPECT_EQ(line.lengthOfDay, 10240.0L * 1e-07L);
     }
 }
 
@@ -147,9 +158,11 @@ TEST(ReadEarthOrientation, UnusableFilesGiveAbsentValuesWithAReason) {
         const EarthOrientation e = ReadEarthOrientation(c.name);
         EXPECT_FALSE(e.found) << c.name;
         EXPECT_NE(e.problem.find(c.reason), std::string::npos) << c.name << ": " << e.problem;
-        EXPECT_EQ(e.xp, 0.0L) << c.name;
-        EXPECT_EQ(e.yp, 0.0L) << c.name;
-        EXPECT_EQ(Ut1MinusUtcAt(e, 56232.0L), 0.0L) << c.name;
+        EXPECT_TRUE(e.lines.empty()) << c.name;
+        const OrientationValues v = EarthOrientationAt(e, 56232.0L);
+        EXPECT_EQ(v.xp, 0.0L) << c.name;
+        EXPECT_EQ(v.yp, 0.0L) << c.name;
+        EXPECT_EQ(v.ut1MinusUtc, 0.0L) << c.name;
     }
     const EarthOrientation none = ReadEarthOrientation("   ");
     EXPECT_FALSE(none.found);
@@ -217,7 +230,8 @@ TEST(LoadSp3Positions, SecondFileAppendsWithoutHeader) {
     WorkingDirectory dir("sp3_append");
     WriteLines("fit.sp3", FitSp3);
     WriteLines("fit.erp", WeeklyErp);
-    WriteLines("next.sp3", {"*  2012 11  2  0  0  0.00000000", "PE11 -16851.871939   2781.596914  24169.753071"});
+    WriteLines("next.sp3", {Sp3cFirstLine, "%c M  cc UTC ccc", "*  2012 11  2  0  0  0.00000000",
+                            "PE11 -16851.871939   2781.596914  24169.753071"});
     Outputs o;
     LoadSp3Positions(1, "PE11", "fit.sp3", "fit.erp", o.out);
     LoadSp3Positions(2, "PE11", "next.sp3", "", o.out);
@@ -232,7 +246,8 @@ TEST(LoadSp3Positions, SecondFileAppendsWithoutHeader) {
 
 TEST(LoadSp3Positions, PatternOfPositionAndVelocityLinesWritesBoth) {
     WorkingDirectory dir("sp3_velocity");
-    WriteLines("pv.sp3", {"*  2012 11  1  0  0  0.00000000", "PE11 -16851.871939   2781.596914  24169.753071",
+    WriteLines("pv.sp3", {Sp3cFirstLine, "%c M  cc UTC ccc", "*  2012 11  1  0  0  0.00000000",
+                          "PE11 -16851.871939   2781.596914  24169.753071",
                           "VE11  -1234.567890  12345.678901  -2345.678901", "PE12 1.0 2.0 3.0"});
     Outputs o;
     LoadSp3Positions(1, "E11", "pv.sp3", "none.erp", o.out);
@@ -246,9 +261,15 @@ TEST(LoadSp3Positions, PatternOfPositionAndVelocityLinesWritesBoth) {
 TEST(LoadSp3Positions, RefusalsNameTheFileAndTheLine) {
     WorkingDirectory dir("sp3_refusals");
     WriteLines("noepoch.sp3", {"#cP2012 11  1  0  0  0.00000000", "PE11 -16851.871939   2781.596914  24169.753071"});
-    WriteLines("badpos.sp3", {"*  2012 11  1  0  0  0.00000000", "PE11 -16851.871939   2781.5x6914  24169.753071"});
-    WriteLines("shortpos.sp3", {"*  2012 11  1  0  0  0.00000000", "PE11 -16851.871939"});
-    WriteLines("badepoch.sp3", {"/*", "*  2012 11  1  0 xx  0.00000000", "PE11 1.0 2.0 3.0"});
+    WriteLines("badpos.sp3",
+               {Sp3cFirstLine, "*  2012 11  1  0  0  0.00000000", "PE11 -16851.871939   2781.5x6914  24169.753071"});
+    WriteLines("shortpos.sp3", {Sp3cFirstLine, "*  2012 11  1  0  0  0.00000000", "PE11 -16851.871939"});
+    WriteLines("badepoch.sp3", {Sp3cFirstLine, "/*", "*  2012 11  1  0 xx  0.00000000", "PE11 1.0 2.0 3.0"});
+    WriteLines("early.sp3", {"#aP1971 12 31  0  0  0.00000000", "*  1971 12 31 12  0  0.00000000", "PE11 1.0 2.0 3.0"});
+    WriteLines("noheader.sp3", {"*  2012 11  1  0  0  0.00000000", "PE11 1.0 2.0 3.0"});
+    WriteLines("version.sp3", {"#eP2012 11  1  0  0  0.00000000", "*  2012 11  1  0  0  0.00000000"});
+    WriteLines("system.sp3",
+               {Sp3cFirstLine, "+    1   E11", "%c E  cc GST ccc cccc", "%c cc cc GPS ccc cccc", "*  2012 11  1  0  0  0.0"});
     Outputs o;
     struct Case {
         const char* file;
@@ -257,9 +278,13 @@ TEST(LoadSp3Positions, RefusalsNameTheFileAndTheLine) {
         const char* reason;
     } cases[] = {
         {"noepoch.sp3", IoReadPastEnd, 0, "no epoch line"},
-        {"badpos.sp3", IoInvalidNumber, 2, "Y of the position"},
-        {"shortpos.sp3", IoInvalidNumber, 2, "Y of the position"},
-        {"badepoch.sp3", IoInvalidNumber, 2, "epoch line"},
+        {"badpos.sp3", IoInvalidNumber, 3, "Y of the position"},
+        {"shortpos.sp3", IoInvalidNumber, 3, "Y of the position"},
+        {"badepoch.sp3", IoInvalidNumber, 3, "epoch line"},
+        {"early.sp3", IoInvalidNumber, 2, "an epoch in GPS before 1972"},
+        {"noheader.sp3", IoInvalidNumber, 1, "the first line '*  2012 11  1  0  0 ...' is no SP3 header line"},
+        {"version.sp3", IoInvalidNumber, 1, "is no SP3 header line of version a, b, c or d"},
+        {"system.sp3", IoInvalidNumber, 3, "time system 'GST' in columns 10-12 of the first %c line"},
         {"missing.sp3", IoFileNotFound, 0, "file not found"},
     };
     for (const auto& c : cases) {
@@ -337,24 +362,145 @@ TEST(LoadSp3Positions, RealFilesOfTheSharedData) {
     LoadSp3Positions(1, "PE11", "tum17124.sp3", "igs17127.erp", o.out);
     const auto lines = FileLines("xyz.tmp");
     ASSERT_EQ(lines.size(), 2u + 288u);
-    // 0.3469742 - 3.5 x 0.0010253 = 0.34338565 exactly in decimals; in
-    // binary the product and difference land just below the tie.
-    EXPECT_EQ(lines[2], "56232.0000000000 -16851.871939   2781.596914  24169.753071  0.145507  0.311622  0.3433856");
+    EXPECT_NE(o.console.str().find("time system of the epochs: GPS (line 13), converted to UTC: UTC = GPS - 16 s at "
+                                   "the first epoch\n*  2012 11  1  0  0  0.00000000"),
+              std::string::npos)
+        << "the time system is named, the epoch line echoed as read";
+    // 00:00:00 GPS is 2012-10-31 23:59:44 UTC.  The Earth orientation there
+    // lies between the lines of MJD 56231.5 and 56232.5 of the weekly file
+    // (0.4998148 of the way): xp 0.143704 - 0.000793 f = 0.1433076, yp
+    // 0.311395 - 0.000146 f = 0.3113220, UT1 - UTC 0.3443190 - 0.0007342 f =
+    // 0.3439520 s.
+    EXPECT_EQ(lines[2], "56231.9998148148 -16851.871939   2781.596914  24169.753071  0.143308  0.311322  0.3439520");
+    // The data lines of 56231.5 to 56233.5 (xp, yp in arcseconds, UT1 - UTC
+    // in seconds), typed from the file.
+    struct ErpLine { Real mjd, xp, yp, dut; };
+    const ErpLine table[] = {{56231.5L, 0.143704L, 0.311395L, 0.3443190L},
+                             {56232.5L, 0.142911L, 0.311249L, 0.3435848L},
+                             {56233.5L, 0.142007L, 0.311221L, 0.3428848L}};
     for (std::size_t i = 2; i < lines.size(); ++i) {
         std::istringstream fields(lines[i]);
         long double t, x, y, z, xp, yp, dut;
         ASSERT_TRUE(fields >> t >> x >> y >> z >> xp >> yp >> dut) << lines[i];
-        // Five-minute epochs from 0 h; 1e-9 day is far below a second and
-        // far above the 10 decimals written.
-        EXPECT_VVD(t, 56232.0L + static_cast<Real>(i - 2) * 300.0L / 86400.0L, 1e-9L, lines[i]);
-        EXPECT_EQ(xp, 0.145507L);
-        EXPECT_EQ(yp, 0.311622L);
-        // Extrapolated from MJD 56228.5 with LOD 0.0010253 s/day; written
-        // with 7 decimals, so within half a unit of the 7th (plus margin).
-        EXPECT_VVD(dut, 0.3469742L - (t - 56228.5L) * 0.0010253L, 0.51e-7L, lines[i]);
+        // Five-minute epochs from 23:59:44 UTC; 1e-9 day is far below a
+        // second and far above the 10 decimals written.
+        EXPECT_VVD(t, 56232.0L + (static_cast<Real>(i - 2) * 300.0L - 16.0L) / 86400.0L, 1e-9L, lines[i]);
+        const ErpLine& a = t < 56232.5L ? table[0] : table[1];
+        const ErpLine& b = t < 56232.5L ? table[1] : table[2];
+        const Real f = (t - a.mjd) / (b.mjd - a.mjd);
+        // Written with 6 and 7 decimals: within half a unit of the last
+        // (plus the rounding of the epoch's 10 decimals).
+        EXPECT_VVD(xp, a.xp + f * (b.xp - a.xp), 0.51e-6L, lines[i]);
+        EXPECT_VVD(yp, a.yp + f * (b.yp - a.yp), 0.51e-6L, lines[i]);
+        EXPECT_VVD(dut, a.dut + f * (b.dut - a.dut), 0.51e-7L, lines[i]);
         EXPECT_LT(std::sqrt(x * x + y * y + z * z), 30000.0L) << "a Galileo orbit radius";
     }
     EXPECT_EQ(o.console.str().find("warning"), std::string::npos) << o.console.str().substr(0, 300);
+}
+
+// The epochs of xyz.tmp (its first 16 characters) that LoadSp3Positions
+// writes for an SP3 file of the given header lines and epoch lines, each
+// epoch with one position of PE11.
+std::vector<std::string> WrittenEpochs(const std::vector<std::string>& header, const std::vector<std::string>& epochs) {
+    std::vector<std::string> lines = header;
+    for (const std::string& epoch : epochs) {
+        lines.push_back("*  " + epoch + ".00000000");
+        lines.push_back("PE11  10000.000000  20000.000000  15000.000000");
+    }
+    lines.push_back("EOF");
+    WriteLines("t.sp3", lines);
+    Outputs o;
+    LoadSp3Positions(1, "PE11", "t.sp3", "", o.out);
+    std::vector<std::string> written;
+    const auto file = FileLines("xyz.tmp");
+    for (std::size_t i = 2; i < file.size(); ++i) written.push_back(file[i].substr(0, 16));
+    return written;
+}
+
+// The xyz.tmp text of a UTC date and time.
+std::string UtcText(int year, int month, int day, int hour, int minute, int second) {
+    return Fixed(CalendarToMjd(static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
+                               static_cast<std::int16_t>(year), static_cast<std::int16_t>(hour),
+                               static_cast<std::int16_t>(minute), static_cast<Real>(second)),
+                 16, 10);
+}
+
+// The time system of the header decides the UTC of the epochs: GPS, GAL,
+// QZS and IRN run 19 s behind TAI, BDT 33 s, and TAI - UTC is 35 s in
+// November 2012 (so GPS - UTC = 16 s, BDT - UTC = 2 s).
+TEST(Sp3TimeSystem, TheHeaderStatesTheScaleOfTheEpochs) {
+    WorkingDirectory dir("sp3_time_system");
+    const std::string c = "#cP2012 11  1  0  0  0.00000000       1 u+U   IGb08 FIT  TUM";
+    const std::string d = "#dP2012 11  1  0  0  0.00000000       1 u+U   IGb08 FIT  TUM";
+    auto system = [](const char* text) { return std::string("%c M  cc ") + text + " ccc cccc cccc cccc cccc ccccc"; };
+    struct Case {
+        const char* why;
+        std::vector<std::string> header;
+        std::string expected;  // UTC of 2012-11-01 00:00:00 on the file's scale
+    } cases[] = {
+        {"version a: GPS", {"#aP2012 11  1  0  0  0.00000000       1 ORBIT IGS97 HLM  IGS"}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version b: GPS, its %c line not read", {"#bP2012 11  1  0  0", system("UTC")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version c with GPS", {c, system("GPS")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version c with the placeholder ccc: GPS", {c, system("ccc")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version c without a %c line: GPS", {c, "/* no time system line"}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version d with GAL", {d, system("GAL")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version d with QZS", {d, system("QZS")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version d with IRN", {d, system("IRN")}, UtcText(2012, 10, 31, 23, 59, 44)},
+        {"version d with BDT", {d, system("BDT")}, UtcText(2012, 10, 31, 23, 59, 58)},
+        {"version d with TAI", {d, system("TAI")}, UtcText(2012, 10, 31, 23, 59, 25)},
+        {"version d with UTC: unchanged", {d, system("UTC")}, UtcText(2012, 11, 1, 0, 0, 0)},
+        {"version d with GLO: taken as UTC", {d, system("GLO")}, UtcText(2012, 11, 1, 0, 0, 0)},
+        {"only the first %c line counts", {d, system("UTC"), system("GPS")}, UtcText(2012, 11, 1, 0, 0, 0)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        EXPECT_EQ(WrittenEpochs(k.header, {"2012 11  1  0  0  0"}), std::vector<std::string>{k.expected});
+    }
+}
+
+// Epochs on both sides of the leap seconds of 2012-07-01, 2015-07-01 and
+// 2017-01-01 (TAI - UTC 34 -> 35, 35 -> 36, 36 -> 37 s).  The TAI instant of
+// the leap second itself is 23:59:60 of the day before, held as 1e-10 day
+// before the next day: the epochs of one file stay in strict time order.
+TEST(Sp3TimeSystem, EpochsAroundLeapSeconds) {
+    WorkingDirectory dir("sp3_leap_seconds");
+    const std::string d = "#dP2012  6 30  0  0  0.00000000       1 u+U   IGb08 FIT  TUM";
+    const std::string leap2012 = Fixed(56109.0L - 1e-10L, 16, 10);
+    const std::string leap2015 = Fixed(57204.0L - 1e-10L, 16, 10);
+    const std::string leap2017 = Fixed(57754.0L - 1e-10L, 16, 10);
+    struct Case {
+        const char* system;
+        std::vector<std::string> epochs;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"GPS",
+         {"2012  6 30 23 59 59", "2012  7  1  0  0 14", "2012  7  1  0  0 15", "2012  7  1  0  0 16"},
+         {UtcText(2012, 6, 30, 23, 59, 44), UtcText(2012, 6, 30, 23, 59, 59), leap2012, UtcText(2012, 7, 1, 0, 0, 0)}},
+        {"GAL",
+         {"2015  6 30 12  0  0", "2015  7  1  0  0 15", "2015  7  1  0  0 16", "2015  7  1  0  0 17",
+          "2015  7  1 12  0  0"},
+         {UtcText(2015, 6, 30, 11, 59, 44), UtcText(2015, 6, 30, 23, 59, 59), leap2015, UtcText(2015, 7, 1, 0, 0, 0),
+          UtcText(2015, 7, 1, 11, 59, 43)}},
+        {"GPS",
+         {"2016 12 31 23 59 59", "2017  1  1  0  0 16", "2017  1  1  0  0 17", "2017  1  1  0  0 18"},
+         {UtcText(2016, 12, 31, 23, 59, 42), UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+        {"BDT",
+         {"2017  1  1  0  0  2", "2017  1  1  0  0  3", "2017  1  1  0  0  4"},
+         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+        {"TAI",
+         {"2017  1  1  0  0 35", "2017  1  1  0  0 36", "2017  1  1  0  0 37"},
+         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+        {"UTC",
+         {"2016 12 31 23 59 59", "2017  1  1  0  0  0"},
+         {UtcText(2016, 12, 31, 23, 59, 59), UtcText(2017, 1, 1, 0, 0, 0)}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.system) + " from " + k.epochs.front());
+        const auto written = WrittenEpochs({d, std::string("%c M  cc ") + k.system + " ccc"}, k.epochs);
+        EXPECT_EQ(written, k.expected);
+        for (std::size_t i = 1; i < written.size(); ++i)
+            EXPECT_LT(std::stold(written[i - 1]), std::stold(written[i])) << "strict time order";
+    }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(MalformedErp, ReaderRows) {
          "no data line after the units line (line 4)"},
         {"data line of two fields", Data("56232.50   145507"), false,
          "data line 5 does not begin with MJD, xp, yp, UT1-UTC and LOD as numbers"},
-        {"data line empty", Data(""), false, "does not begin with MJD"},
+        {"data line empty", Data(""), false, "no data line after the units line (line 4)"},
         {"MJD not a number", Data("5623x.50   145507   311622   3469742  10253"), false, "does not begin with MJD"},
         {"xp with a point", Data("56232.50   1455.7   311622   3469742  10253"), false, "does not begin with MJD"},
         {"yp a word", Data("56232.50   145507   abcdef   3469742  10253"), false, "does not begin with MJD"},
@@ -66,9 +66,8 @@ TEST(MalformedErp, ReaderRows) {
          "no data line after the units line (line 1); the file ends lines with a bare carriage return"},
         {"data line longer than 254 characters: its first part is used", Data(ErpLines[4] + std::string(300, ' ')),
          true, ""},
-        {"units line longer than 254 characters: its rest is taken as the data line",
-         Joined(With(ErpLines, 3, ErpLines[3] + std::string(300, ' '))), false,
-         "data line 4 does not begin with MJD"},
+        {"units line longer than 254 characters: its rest is no data line",
+         Joined(With(ErpLines, 3, ErpLines[3] + std::string(300, ' '))), true, ""},
         {"binary junk", robust::BinaryJunk(), false, "no units line"},
     };
     for (const auto& row : rows) {
@@ -81,12 +80,13 @@ TEST(MalformedErp, ReaderRows) {
         EXPECT_EQ(e.found, row.found) << e.problem;
         if (row.found) {
             EXPECT_EQ(e.problem, "");
-            EXPECT_TRUE(std::isfinite(orbitlib::Ut1MinusUtcAt(e, 56232.5L)));
+            EXPECT_TRUE(std::isfinite(orbitlib::EarthOrientationAt(e, 56232.5L).ut1MinusUtc));
         } else {
             EXPECT_NE(e.problem.find(row.problem), std::string::npos) << e.problem;
-            EXPECT_EQ(e.xp, 0.0L);
-            EXPECT_EQ(e.yp, 0.0L);
-            EXPECT_EQ(orbitlib::Ut1MinusUtcAt(e, 56232.5L), 0.0L) << "UT1-UTC is 0 when the file is not used";
+            const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(e, 56232.5L);
+            EXPECT_EQ(v.xp, 0.0L);
+            EXPECT_EQ(v.yp, 0.0L);
+            EXPECT_EQ(v.ut1MinusUtc, 0.0L) << "UT1-UTC is 0 when the file is not used";
         }
     }
 }

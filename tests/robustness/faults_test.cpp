@@ -115,7 +115,7 @@ TEST(RunFaults, DivergingFitStopsWithAMessage) {
         SCOPED_TRACE(program);
         const robust::WorkingDirectory dir("diverge");
         robust::WriteDataSet();
-        robust::WriteBytes("fit.sp3", Joined({"*  2012 11  1  0  0  0.00000000",
+        robust::WriteBytes("fit.sp3", Joined({robust::Sp3Lines[0], "*  2012 11  1  0  0  0.00000000",
                                               "PT01 -16851.871939   2781.596914  24169.753071",
                                               "*  2012 11  1  0  5  0.00000000",
                                               "PT01  16851.871939  -2781.596914 -24169.753071"}));

@@ -2,7 +2,8 @@
 // process on it.
 //
 // The data: a made-up object TESTSAT on a circular orbit of 12 hours, its
-// element set, two SP3 epochs five minutes apart (the same two in the
+// element set, two SP3 epochs five minutes apart in GPS time (a version-c
+// header without a time-system line; the same two in the
 // fitting and the comparison file), an IGS ERP file of the weekly layout,
 // and the settings of both programs.  A whole run of either program on it
 // takes milliseconds (one integration step per pass of the fit), so the
