@@ -1,6 +1,6 @@
 // The SP3 reader: the first line of the input is the object pattern, the rest
-// is the SP3 file.  The epoch-line conversion is also given the whole input
-// as one line.  What the reader writes to xyz.tmp must read back in the fit
+// is the SP3 file.  The epoch-line conversions (on the file's own scale and
+// to UTC from every time system) are also given the whole input as one line.  What the reader writes to xyz.tmp must read back in the fit
 // (BuildPartialsFile) without a numeric-format error.
 #include <cmath>
 #include <cstdint>
@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string whole(reinterpret_cast<const char*>(data), size);
     if (const auto epoch = EpochLineToMjd(whole); epoch && !std::isfinite(*epoch))
         orbitfuzz::Broken("non-finite epoch");
+    for (const Sp3TimeScale& scale : Sp3TimeScales) {
+        const auto utc = EpochLineToUtc(whole, scale);
+        if (utc && !std::isfinite(*utc)) orbitfuzz::Broken("non-finite UTC epoch");
+        if (utc && !EpochLineToMjd(whole)) orbitfuzz::Broken("a UTC epoch of a line that is no epoch");
+    }
 
     const std::string pattern = orbitfuzz::TakeLine(data, size);
     orbitfuzz::WriteFile("f.sp3", data, size);

@@ -46,6 +46,15 @@ std::string UsageText(const std::string& program) {
         "stops the run with one line on standard error; the exit status is then the\n"
         "I/O error code (2 file not found, 100 read past end, 106 invalid numeric\n"
         "format, ...), and 0 after a complete run.\n\n"
+        "Time: every epoch that " + program + " prints or writes is UTC.  The epochs of an\n"
+        "SP3 file are converted to UTC from the time system of its header (GPS, GAL,\n"
+        "QZS, IRN, BDT or TAI, with the built-in leap-second table; UTC and GLO as\n"
+        "they stand; GPS for SP3 versions a and b), so IGS files in GPS time print\n"
+        "16 s (2012) or 18 s (since 2017) earlier than their epoch lines.  xp, yp and\n"
+        "UT1 - UTC are interpolated between the data lines of each ERP file.\n";
+    text += kovarin ? "\n" : "The grid epochs of tessoma.ini are UTC.\n\n";
+    text +=
+
         "Environment (neither changes any result):\n"
         "  ORBIT_THREADS    worker threads of the fit and of the force model, 1 to 256\n"
         "                   (default: the number of hardware threads)\n"
