@@ -303,7 +303,8 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     WorkingDirectory dir("grid");
     WriteLines("fit.erp", WeeklyErp);
     WriteGridSettings({"2012 11 1 0 0 0", "2012 11 1 0 2 0   end", "60 s", "2012 11 1 1 0 0", "2012 11 1 2 0 0",
-                       "60", "2012 11 1 3 0 0", "2012 11 1 3 0 0", "1"});
+                       "60", "2012 11 1 3 0 0", "2012 11 1 3 0 0", "1", "2012 11 1 20 0 0", "2012 11 1 20 0 0",
+                       "1"});
     Outputs o;
     TextReader settings("grid.ini");
     WriteOrientationGrid(settings, 1, "fit.erp", o.out);
@@ -319,6 +320,12 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     WriteOrientationGrid(settings, 1, "fit.erp", o.out);
     EXPECT_EQ(FileLines("xyz.tmp").size(), 1u) << "begin = end: one line; grid 1 re-creates the file";
     EXPECT_EQ(settings.LineNumber(), 9);
+    // 20 h lies a third of the way from the first ERP line (12 h) to the
+    // second: xp 0.145507 - 0.001046/3, yp 0.311622 - 0.000125/3, UT1 - UTC
+    // 0.3469742 - 0.0009717/3 = 0.3466503 s.
+    WriteOrientationGrid(settings, 1, "fit.erp", o.out);
+    EXPECT_EQ(FileLines("xyz.tmp"),
+              (std::vector<std::string>{"    56232.8333333333    0.145158    0.311580    0.3466503"}));
     o.report.Close();
     EXPECT_EQ(Text("report.prt"), "") << "the grid writer adds nothing to the report";
 }
