@@ -15,6 +15,13 @@ Mjd UtcToTt(Mjd utc);
 // TDB of a TT epoch (0.001658 s sin(g + 0.0167 sin g)).
 Mjd TtToTdb(Mjd tt);
 
+// TwoLineYear
+// -----------
+// The year of the two-digit year of a two-line element set: 57 to 99 are
+// 1957 to 1999 (the first satellites flew in 1957), 00 to 56 are 2000 to
+// 2056.  One rule for every reader of element sets.
+constexpr int TwoLineYear(int twoDigits) { return twoDigits + (twoDigits < 57 ? 2000 : 1900); }
+
 // The first day of whole leap seconds, 1972-01-01 (MJD): from then on
 // TAI - UTC is a whole number of seconds that changes only at 0 h UTC.
 inline constexpr long FirstWholeSecondDay = 41317;

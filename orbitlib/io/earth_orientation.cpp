@@ -1,6 +1,7 @@
 #include "orbitlib/io/earth_orientation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -35,6 +36,20 @@ bool ParseInteger32(std::string_view text, Real& value) {
         return false;
     value = static_cast<Real>(n);
     return true;
+}
+
+// The first value of a data line beyond the bounds of the Earth, as a
+// reason; empty when all are within them.
+std::string BeyondTheEarth(const EarthOrientationLine& line) {
+    if (std::fabs(line.xp) > ErpLimitPole)
+        return "xp " + Fixed(line.xp, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
+    if (std::fabs(line.yp) > ErpLimitPole)
+        return "yp " + Fixed(line.yp, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
+    if (std::fabs(line.ut1MinusUtc) > ErpLimitUt1MinusUtc)
+        return "UT1-UTC " + Fixed(line.ut1MinusUtc, 1, 7) + " s is beyond 0.9 s, where leap seconds keep it";
+    if (std::fabs(line.lengthOfDay) > ErpLimitLod)
+        return "LOD " + Fixed(line.lengthOfDay, 1, 7) + " s is beyond 10 ms: no length of day of the Earth";
+    return {};
 }
 
 }  // namespace
@@ -104,7 +119,12 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName) {
                             std::string(fields[0]) + " is not after the MJD " + previousDate + " of line " +
                             std::to_string(previousLine) +
                             ": the data lines must be in time order, one line per date");
-        result.lines.push_back({date, xp * ErpPoleScale, yp * ErpPoleScale, ut1 * ErpTimeScale, lod * ErpTimeScale});
+        const EarthOrientationLine line{date, xp * ErpPoleScale, yp * ErpPoleScale, ut1 * ErpTimeScale,
+                                        lod * ErpTimeScale};
+        if (const std::string beyond = BeyondTheEarth(line); !beyond.empty())
+            file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: " + beyond);
+        result.lines.push_back(line);
+        result.fileLines.push_back(dataLine);
         previousLine = dataLine;
         previousDate = std::string(fields[0]);
     }
@@ -114,6 +134,7 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName) {
                          file.LineEndNote();
         return result;
     }
+    result.file = name;
     result.found = true;
     return result;
 }
@@ -129,6 +150,9 @@ OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd ep
         const EarthOrientationLine& a = *(after - 1);
         const EarthOrientationLine& b = *after;
         const Real f = (epoch - a.referenceDate) / (b.referenceDate - a.referenceDate);
+        const bool nearerA = epoch - a.referenceDate <= b.referenceDate - epoch;
+        values.nearest = static_cast<std::size_t>((nearerA ? after - 1 : after) - lines.begin());
+        values.distance = nearerA ? epoch - a.referenceDate : b.referenceDate - epoch;
         values.xp = a.xp + f * (b.xp - a.xp);
         values.yp = a.yp + f * (b.yp - a.yp);
         const Real leapA = TaiMinusUtcSeconds(a.referenceDate);
@@ -145,6 +169,8 @@ OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd ep
     }
     // Outside the table: the nearest line, carried with its LOD.
     const EarthOrientationLine& line = after == lines.begin() ? lines.front() : lines.back();
+    values.nearest = after == lines.begin() ? 0 : lines.size() - 1;
+    values.distance = std::fabs(epoch - line.referenceDate);
     values.xp = line.xp;
     values.yp = line.yp;
     values.ut1MinusUtc = line.ut1MinusUtc - (epoch - line.referenceDate) * line.lengthOfDay;

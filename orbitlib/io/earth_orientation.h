@@ -3,6 +3,7 @@
 // data line, and their values at an epoch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,20 @@ inline constexpr Real ErpTimeScale = 1e-07L;
 inline constexpr Real ErpFirstDate = 15020.0L;
 inline constexpr Real ErpLastDate = 88068.0L;
 
+// Bounds of what the Earth can do: a data line, or a value carried from one
+// to an epoch, beyond them is no Earth orientation but a damaged or
+// misread file.  UTC is kept within 0.9 s of UT1 by its leap seconds; the
+// pole wanders within a fraction of an arcsecond; the length of day departs
+// from 86400 s by a few milliseconds.
+inline constexpr Real ErpLimitUt1MinusUtc = 0.9L;  // s
+inline constexpr Real ErpLimitPole = 2.0L;         // arcseconds, each of xp and yp
+inline constexpr Real ErpLimitLod = 0.01L;         // s per day
+
+// Values taken more than this many days from the nearest data line (an ERP
+// file of other days than the SP3 file's) get a warning: the pole and
+// UT1 - UTC drift by metres at the satellites within days.
+inline constexpr Real ErpDistanceWarning = 3.0L;  // days
+
 // The values of one ERP data line.
 struct EarthOrientationLine {
     Mjd referenceDate = 0.0L;  // the date of the data line (UTC)
@@ -40,6 +55,8 @@ struct EarthOrientationLine {
 // are none, and every value at an epoch is 0.
 struct EarthOrientation {
     std::vector<EarthOrientationLine> lines;
+    std::vector<long> fileLines;  // the line of the file of each data line
+    std::string file;             // the file name (trimmed)
     bool found = false;  // true when at least the first data line converted
     // Why a named file was not used ("file not found", "no units line ..."),
     // for the warning of the caller; empty when found or when no file name
@@ -52,6 +69,10 @@ struct OrientationValues {
     Real xp = 0.0L;           // pole x, arcseconds
     Real yp = 0.0L;           // pole y, arcseconds
     Real ut1MinusUtc = 0.0L;  // seconds
+    // Days from the epoch to the nearest data line, and that line's index
+    // in the table (0 and 0 when the file was not found).
+    Real distance = 0.0L;
+    std::size_t nearest = 0;
 };
 
 // ReadEarthOrientation
@@ -70,7 +91,11 @@ struct OrientationValues {
 // that does not hold the five numbers or a date of that range, or whose date
 // is not after the date of the line before (lines out of time order, two
 // lines of one date), is an IoError (code 106, naming the file and the line),
-// and so is a failure while reading or closing a file that did open.
+// and so is a data line of any number beyond the bounds of the Earth
+// (|UT1 - UTC| > ErpLimitUt1MinusUtc, |xp| or |yp| > ErpLimitPole, |LOD| >
+// ErpLimitLod), the first included, and a failure while reading or closing
+// a file that did open.  Every line's number in the file is kept in
+// `fileLines` of the result, for the messages of later checks.
 //
 // Given:
 //   erpName  the ERP file name as read from the settings
@@ -97,7 +122,8 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName);
 //   orientation  the lines of ReadEarthOrientation
 //   epoch        UTC
 // Returned:
-//   xp, yp (arcseconds) and UT1 - UTC (seconds) at the epoch
+//   xp, yp (arcseconds) and UT1 - UTC (seconds) at the epoch, with the days
+//   to the nearest line
 OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch);
 
 }  // namespace orbitlib

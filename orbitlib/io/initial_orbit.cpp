@@ -5,6 +5,7 @@
 
 #include "orbitlib/frames/errors.h"
 #include "orbitlib/elements/state_vectors.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
@@ -34,8 +35,8 @@ std::string ParseElementLine1(const std::string& line, ElementSet& set) {
     ZeroPadSigned(yearText);
     long long year = 0;
     if (!ParseInteger(yearText, year)) return "the year (columns 19-20) is no number: the epoch is kept as it was";
-    if (year <= 50) year += 2000;
-    if (year < 100) year += 1900;
+    // The field holds two digits (ZeroPadSigned may leave a sign).
+    if (year < 100) year = TwoLineYear(static_cast<int>(year));
     const Mjd base = CalendarToMjd(31, 12, static_cast<std::int16_t>(year - 1), 0, 0, 0.0L);
 
     Real day = 0.0L;

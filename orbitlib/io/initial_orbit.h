@@ -47,8 +47,9 @@ using TwoLineConversion = std::function<InitialOrbitState(const std::string& lin
 // ParseElementLine1
 // -----------------
 // The epoch and the first derivative of the mean motion from line 1 of a
-// two-line set.  Year, columns 19-20: 0..50 mean 2000..2050, 51..99 mean
-// 1951..1999; day of the year with fraction, columns 21-32, counted from 31
+// two-line set.  Year, columns 19-20, by TwoLineYear: 0..56 mean
+// 2000..2056, 57..99 mean 1957..1999, as the two-line models read them; day
+// of the year with fraction, columns 21-32, counted from 31
 // December of the previous year 0 h (day 1.0 is 1 January 0 h).  Each field
 // goes through ZeroPadSigned first.  A year or day that does not convert
 // leaves the epoch (and the derivative) unchanged; a derivative (columns

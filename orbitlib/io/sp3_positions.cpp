@@ -96,6 +96,53 @@ EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& ou
     return orientation;
 }
 
+// The Earth orientation at the epochs of one SP3 file or time grid: the
+// values of the table; a UT1 - UTC carried to an epoch beyond what the Earth
+// can do is refused, and the largest distance of an epoch from its nearest
+// data line is kept for a warning.
+class OrientationAtEpochs {
+public:
+    explicit OrientationAtEpochs(const EarthOrientation& table) : table_(table) {}
+
+    OrientationValues At(Mjd epoch) {
+        const OrientationValues v = EarthOrientationAt(table_, epoch);
+        if (!table_.found) return v;
+        const EarthOrientationLine& line = table_.lines[v.nearest];
+        if (std::fabs(v.ut1MinusUtc) > ErpLimitUt1MinusUtc) {
+            throw IoError("read", table_.file, table_.fileLines[v.nearest],
+                          CodeReason(IoInvalidNumber) + " (UT1-UTC carried from the data line of MJD " +
+                              Trimmed(line.referenceDate, 2) + " to the epoch MJD " + Trimmed(epoch, 4) + ", " +
+                              Trimmed(v.distance, 1) + " days away, is " + Trimmed(v.ut1MinusUtc, 3) +
+                              " s, beyond the 0.9 s that leap seconds keep it within: the ERP file is not of "
+                              "these days)",
+                          IoInvalidNumber);
+        }
+        if (v.distance > farthest_) {
+            farthest_ = v.distance;
+            farthestEpoch_ = epoch;
+            farthestLine_ = line.referenceDate;
+        }
+        return v;
+    }
+
+    // The console warning when a value was taken more than
+    // ErpDistanceWarning days from its nearest data line; empty otherwise.
+    std::string Warning(const std::string& epochs) const {
+        if (!(farthest_ > ErpDistanceWarning)) return {};
+        return "warning: ERP file '" + table_.file + "': xp, yp and UT1-UTC are taken up to " +
+               Trimmed(farthest_, 1) + " days from a data line for " + epochs + " (epoch MJD " +
+               Trimmed(farthestEpoch_, 4) + ", nearest line MJD " + Trimmed(farthestLine_, 2) +
+               "), which costs metres at the satellite: give the ERP file of these days";
+    }
+
+private:
+    static std::string Trimmed(Real x, int decimals) { return Fixed(x, 1, decimals); }
+    const EarthOrientation& table_;
+    Real farthest_ = 0.0L;
+    Mjd farthestEpoch_ = 0.0L;
+    Mjd farthestLine_ = 0.0L;
+};
+
 std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
     return Fixed(epoch, 16, 10) + NextField(x, 14, 6) + NextField(y, 14, 6) + NextField(z, 14, 6) +
            NextField(orientation.xp, 10, 6) + NextField(orientation.yp, 10, 6) +
@@ -281,6 +328,7 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
     if (sp3.LineNumber() == 1) header.Take(line, 1);
     const HeaderTimeScale timeScale = header.TimeScale(sp3.Path());
     out.ConsoleLine(TimeScaleLine(timeScale, line));
+    OrientationAtEpochs orientationAtEpochs(orientation);
 
     for (;;) {
         const std::optional<Mjd> epoch = EpochLineToUtc(line, timeScale.scale);
@@ -294,7 +342,7 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
             sp3.FailNumber("date and time of the epoch line: an epoch in " + std::string(timeScale.scale.name) +
                            " before 1972, where TAI - UTC is no whole number of seconds");
         }
-        const OrientationValues orientationAtEpoch = EarthOrientationAt(orientation, *epoch);
+        const OrientationValues orientationAtEpoch = orientationAtEpochs.At(*epoch);
         out.ConsoleLine(line + Fixed(*epoch, 25, 10));
         const std::string epochText = EpochText(line);
 
@@ -327,6 +375,8 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
     }
     sp3.Close();
     positions.Close();
+    if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
+        out.ConsoleLine(warning);
     return written;
 }
 
@@ -351,14 +401,18 @@ void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view
     const Real stepDays = static_cast<Real>(step) / SecondsPerDay;
 
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+    OrientationAtEpochs orientationAtEpochs(orientation);
     Mjd t = begin;
     do {
-        const OrientationValues values = EarthOrientationAt(orientation, t);
+        const OrientationValues values = orientationAtEpochs.At(t);
         positions.WriteLine(Fixed(t, 20, 10) + NextField(values.xp, 12, 6) + NextField(values.yp, 12, 6) +
                             NextField(values.ut1MinusUtc, 13, 7));
         t = t + stepDays;
     } while (!(t > end + GridEndTolerance));
     positions.Close();
+    if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
+        !warning.empty())
+        out.ConsoleLine(warning);
 }
 
 }  // namespace orbitlib

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "orbitlib/frames/time_scales.h"
+
 namespace orbitlib {
 
 namespace {
@@ -144,8 +146,7 @@ namespace {
 void SplitTwoLineEpoch(double epoch, int& year, Ext& day) {
     const Ext x = 0.001L * epoch;
     const Ext whole = std::trunc(x);
-    year = static_cast<int>(whole);
-    year += year < 57 ? 2000 : 1900;
+    year = TwoLineYear(static_cast<int>(whole));
     day = (x - whole) * 1000.0L;
 }
 

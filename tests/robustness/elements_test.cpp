@@ -11,6 +11,7 @@
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/twoline/two_line.h"
+#include "orbitlib/twoline/two_line_helpers.h"
 #include "tests/robustness/fixtures.h"
 
 namespace {
@@ -175,6 +176,21 @@ TEST(MalformedElements, TwoLineSets) {
         } else {
             EXPECT_EQ(outcome.kind, robust::Outcome::Kind::Done) << robust::Describe(outcome);
         }
+    }
+}
+
+// Both readers of an element set (tessoma's, which keeps the set as read,
+// and the two-line models of kovarin) give one epoch for every two-digit
+// year: 57-99 are 1957-1999, 00-56 are 2000-2056.
+TEST(MalformedElements, OneYearRuleForBothPrograms) {
+    for (const char* year : {"00", "12", "50", "51", "56", "57", "99"}) {
+        SCOPED_TRACE(year);
+        const std::string line1 = Line1With(19, year);
+        orbitlib::ElementSet set;
+        EXPECT_EQ(orbitlib::ParseElementLine1(line1, set), "");
+        const double epoch = std::stod(line1.substr(18, 14));
+        const orbitlib::Mjd models = static_cast<orbitlib::Mjd>(orbitlib::EpochToJulianDate(epoch)) - 2400000.5L;
+        EXPECT_NEAR(static_cast<double>(set.epoch), static_cast<double>(models), 1e-6) << "days";
     }
 }
 

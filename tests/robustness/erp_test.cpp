@@ -1,6 +1,8 @@
 // Malformed ERP files.  Their documented tolerance: a named ERP file that
 // cannot be used gives a console warning with the reason, and xp, yp and
-// UT1 - UTC are 0 for its SP3 file; the run goes on.  The reader on its own
+// UT1 - UTC are 0 for its SP3 file; the run goes on.  Values beyond what
+// the Earth can do stop the run; values taken days from their line get a
+// warning.  The reader on its own
 // (every row), then the warning in a whole run.
 #include <gtest/gtest.h>
 
@@ -58,7 +60,6 @@ TEST(MalformedErp, ReaderRows) {
         {"MJD -5", Data("-5   145507   311622   3469742  10253"), false, "is not a date of 1900 to 2099"},
         {"MJD 1e4931 (UT1-UTC at an epoch would overflow)", Data("1e4931   145507   311622   3469742  10253"),
          false, "is not a date"},
-        {"xp at the 32-bit limit: used", Data("56232.50   2147483647   311622   3469742  10253"), true, ""},
         {"NUL in the data line", Joined(With(ErpLines, 4, nul)), false, "does not begin with MJD"},
         {"CR LF line ends", Joined(ErpLines, "\r\n"), true, ""},
         {"no final newline", noFinalNewline, true, ""},
@@ -101,23 +102,38 @@ TEST(MalformedErp, BlankNameAndDirectory) {
     EXPECT_NE(directory.problem.find("a directory"), std::string::npos) << directory.problem;
 }
 
-// Pole coordinates at the limit of the 32-bit field fill their xyz.tmp
-// columns; the fields still read back apart (they were glued to the field
-// before them).
-TEST(MalformedErp, ExtremePoleValuesReadBack) {
-    const robust::WorkingDirectory dir("erp");
-    robust::WriteDataSet();
-    robust::WriteBytes("fit.erp", Data("56232.50  -2147483648  2147483647 -2147483648 -2147483648"));
-    std::ostringstream console;
-    orbitlib::TextWriter report("r.prt", orbitlib::TextWriter::Mode::Create);
-    const orbitlib::OutputContext out{console, report};
-    orbitlib::LoadSp3Positions(1, "PT01", "fit.sp3", "fit.erp", out, "xyz.tmp");
-    report.Close();
-    const auto lines = robust::Lines(robust::Text("xyz.tmp"));
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[2].find("24169.753071 -2147.483648 2147.483647 "), std::string::npos) << lines[2];
-    const robust::Outcome outcome = robust::Capture([] { orbitlib::BuildPartialsFile("xyz.tmp", "der.tmp"); });
-    EXPECT_EQ(outcome.kind, robust::Outcome::Kind::Done) << robust::Describe(outcome);
+// Values beyond what the Earth can do are a damaged file, refused naming
+// the line, the first data line included; values at the bounds are used.
+TEST(MalformedErp, ImpossibleValuesAreRefused) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        long line;           // 0: used
+        const char* reason;  // fragment of the refusal
+    } rows[] = {
+        {"xp at the 32-bit limit", Data("56232.50   2147483647   311622   3469742  10253"), 5, "xp 2147.483647\""},
+        {"xp just beyond 2\"", Data("56232.50   2000001   311622   3469742  10253"), 5, "beyond 2\" from the"},
+        {"yp -2.000001\"", Data("56232.50   145507   -2000001   3469742  10253"), 5, "yp -2.000001\""},
+        {"UT1-UTC 0.9000001 s", Data("56232.50   145507   311622   9000001  10253"), 5, "UT1-UTC 0.9000001 s is beyond 0.9 s"},
+        {"LOD -10.0001 ms", Data("56232.50   145507   311622   3469742  -100001"), 5, "LOD -0.0100001 s is beyond 10 ms"},
+        {"a later line beyond", Joined(With(ErpLines, 5, "56233.50   145507   311622  -9999999  10253")), 6,
+         "data line 6 of the ERP file: UT1-UTC -0.9999999 s"},
+        {"every value at its bound", Data("56232.50  -2000000   2000000  -9000000  100000"), 0, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const robust::WorkingDirectory dir("erp");
+        robust::WriteBytes("f.erp", row.bytes);
+        try {
+            const orbitlib::EarthOrientation e = orbitlib::ReadEarthOrientation("f.erp");
+            EXPECT_EQ(row.line, 0) << "not refused";
+            EXPECT_TRUE(e.found) << e.problem;
+        } catch (const orbitlib::IoError& error) {
+            EXPECT_EQ(error.Code(), orbitlib::IoInvalidNumber);
+            EXPECT_EQ(error.Line(), row.line);
+            EXPECT_NE(error.Reason().find(row.reason), std::string::npos) << error.Reason();
+        }
+    }
 }
 
 TEST(MalformedErp, WarningInAWholeRun) {
@@ -128,6 +144,24 @@ TEST(MalformedErp, WarningInAWholeRun) {
          "warning: ERP file 'fit.erp' not used (data line 5 does not begin with MJD"},
         {"comparison ERP file of binary junk", "kovarin", {{"cmp.erp", robust::BinaryJunk()}}, 0, "", 0,
          "warning: ERP file 'cmp.erp' not used (no units line"},
+        // The data set's epochs are 2012-10-31 23:59:44 UTC (0 h GPS of 11-01) on.
+        {"ERP line months before the SP3 epochs: used, with the distance", "kovarin",
+         {{"fit.erp", Data("56123.50   145507   311622   3469742      0")}}, 0, "", 0,
+         "warning: ERP file 'fit.erp': xp, yp and UT1-UTC are taken up to 108.5 days from a data line for the "
+         "epochs of 'fit.sp3' (epoch MJD 56232.0033, nearest line MJD 56123.50)"},
+        {"ERP line a year before: carried over the leap second of 2012-07-01 to 1.347 s, refused", "kovarin",
+         {{"fit.erp", Data("55866.50   145507   311622   3469742      0")}}, 106, "fit.erp", 5,
+         "365.5 days away, is 1.347 s, beyond the 0.9 s"},
+        {"ERP line 3.5 days away: a warning", "kovarin", {{"cmp.erp", Data("56235.50   145507   311622   3469742  10253")}},
+         0, "", 0, "xp, yp and UT1-UTC are taken up to 3.5 days from a data line for the epochs of 'cmp.sp3'"},
+        {"UT1-UTC carried over years by the LOD: beyond 0.9 s, refused", "kovarin",
+         {{"fit.erp", Data("54000.50   145507   311622   3469742  30000")}}, 106, "fit.erp", 5,
+         "UT1-UTC carried from the data line of MJD 54000.50 to the epoch MJD 56231.9998, 2231.5 days away, is "
+         "-4.348 s"},
+        {"tessoma: a grid far from the ERP lines", "tessoma",
+         {{"tessoma.ini", Joined(With(With(robust::TessomaSettings, 8, "2012 11 11  0  0  0"), 9,
+                                      "2012 11 11  0 10  0"))}},
+         0, "", 0, "taken up to 9.5 days from a data line for the epochs of grid 1"},
         {"tessoma: the grids' ERP file (the last fitting one) with a date of 1e30", "tessoma",
          {{"fit.erp", Data("1e30   145507   311622   3469742  10253")}}, 0, "", 0,
          "warning: ERP file 'fit.erp' not used (data line 5: the MJD 1e30 is not a date of 1900 to 2099)"},
