@@ -80,6 +80,12 @@ bool ParseCoordinate(std::string_view text, Real& value) {
 
 bool IsEpochLine(std::string_view line) { return line.substr(0, Sp3EpochLineStart.size()) == Sp3EpochLineStart; }
 
+// The last line of an SP3 file; what follows it is not read.
+bool IsEndLine(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return line == Sp3EndLine;
+}
+
 // Pos() of the pattern in the line: an empty pattern is found nowhere.
 bool HoldsPattern(std::string_view line, std::string_view pattern) {
     return !pattern.empty() && line.find(pattern) != std::string_view::npos;
@@ -250,6 +256,33 @@ std::vector<std::int16_t> SettingsIntegers(TextReader& settings, const std::stri
     return values;
 }
 
+// The days of a month of the Gregorian calendar.
+int DaysInMonth(int year, int month) {
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A UTC date and time of the settings (a grid) that the calendar would turn
+// into another one without a word: a day beyond the end of its month, or
+// the second 60 anywhere but at 23:59 of a day that ends with a leap second.
+// Empty when it names a real moment.
+std::string UtcMomentProblem(const std::int16_t (&v)[6]) {
+    const int year = v[0] < 85 ? v[0] + 2000 : v[0] < 100 ? v[0] + 1900 : v[0];
+    if (v[2] > DaysInMonth(year, v[1]))
+        return "day " + std::to_string(v[2]) + " is beyond the " + std::to_string(DaysInMonth(year, v[1])) +
+               " days of month " + std::to_string(v[1]) + " of " + std::to_string(year);
+    if (v[5] == 60) {
+        const Real day = CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L);
+        const bool leapDay = TaiMinusUtcSeconds(day + 1.0L) != TaiMinusUtcSeconds(day);
+        if (!(leapDay && v[3] == 23 && v[4] == 59))
+            return "second 60 is a leap second, and " + std::to_string(year) + "-" + std::to_string(v[1]) + "-" +
+                   std::to_string(v[2]) + " " + std::to_string(v[3]) + ":" + std::to_string(v[4]) +
+                   " is not the last minute of a day that ends with one";
+    }
+    return {};
+}
+
 Mjd SettingsMoment(TextReader& settings, const std::string& what) {
     const std::string line = ReadSettingsLine(settings);
     const std::string fields = what + ": year month day hour minute second";
@@ -257,6 +290,10 @@ Mjd SettingsMoment(TextReader& settings, const std::string& what) {
     const std::int16_t moment[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
     if (const std::string problem = MomentRangeProblem(moment); !problem.empty())
         settings.FailNumber(fields + ": " + problem);
+    if (const std::string problem = UtcMomentProblem(moment); !problem.empty())
+        settings.FailNumber(fields + ": " + problem);
+    // 23:59:60 is held as an SP3 epoch of the leap second is.
+    if (v[5] == 60) return CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L) + 1.0L - LeapSecondEpochOffset;
     return CalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
 }
 
@@ -320,6 +357,7 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
             epochFound = true;
             break;
         }
+        if (IsEndLine(line)) break;
         header.Take(line, sp3.LineNumber());
     }
     if (!epochFound)
@@ -349,6 +387,7 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
         bool nextEpoch = false;
         while (!sp3.AtEnd()) {
             line = sp3.ReadLine();
+            if (IsEndLine(line)) break;
             if (HoldsPattern(line, object)) {
                 out.ConsoleLine(std::string_view(line).substr(0, Sp3EchoLength));
                 Real x = 0.0L, y = 0.0L, z = 0.0L;

@@ -29,6 +29,9 @@ inline constexpr const char* PositionsFileName = "xyz.tmp";
 // SP3 lines that this reader uses: epoch lines begin with "* "; position
 // lines are the lines that contain the object pattern.
 inline constexpr std::string_view Sp3EpochLineStart = "* ";
+// The last line of an SP3 file (trailing blanks aside): nothing after it is
+// read.
+inline constexpr std::string_view Sp3EndLine = "EOF";
 // Columns of an SP3 epoch line ("*  2012 11  1  0  5  0.00000000"); only
 // the whole seconds are used.
 inline constexpr Column Sp3EpochYear{4, 4};
@@ -146,15 +149,16 @@ std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& sca
 //      gets one line that names it and, on an atomic scale, UTC minus that
 //      scale at the first epoch;
 //   6. from the first epoch line on, each epoch line is echoed to the console
-//      as read with its UTC MJD (25, 10) (EpochLineToUtc); each following line that contains the pattern
-//      is echoed (its first 75 characters), its X, Y, Z (columns 5-18,
+//      as read with its UTC MJD (25, 10) (EpochLineToUtc); each following
+//      line that contains the pattern is echoed (its first 75 characters), its X, Y, Z (columns 5-18,
 //      19-32, 33-46, km) are read, and a layout-A line is appended with the
 //      UTC epoch, X, Y, Z and the xp, yp and UT1 - UTC of the ERP table at
 //      the epoch (EarthOrientationAt).
 //      The pattern test comes first, so an epoch line that holds the pattern
 //      is read as a position line too.  A position of X = Y = Z = 0 (the SP3
 //      mark of a missing position) is not written: a console note names the
-//      epoch.  An empty pattern matches no line.
+//      epoch.  An empty pattern matches no line.  Reading ends at the line
+//      "EOF" (Sp3EndLine) or at the end of the file.
 //
 // Given:
 //   fileNumber     1 for the first SP3 file of a list, 2, 3, ... after it
@@ -199,9 +203,14 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
 //   erpName        the ERP file name as read
 //   out            console (for the ERP warning); nothing goes to the report
 //   positionsPath  the scratch file (xyz.tmp)
+// The second 23:59:60 of a leap second is held as LeapSecondEpochOffset
+// before the next day, as an SP3 epoch.
+//
 // Throws IoError for a failed file operation, for a settings line without
 // the expected integers or with a date or time outside the ranges of
-// EpochLineToMjd, for an end more than GridSpanLimit after the begin, and for
+// EpochLineToMjd or that names no moment of UTC (a day beyond the end of
+// its month, the second 60 but at 23:59 of a day that ends with a leap
+// second), for an end more than GridSpanLimit after the begin, and for
 // a step of zero or less (code 106, naming the settings file and line).  Fields after the first are kept apart as in
 // LoadSp3Positions.
 void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,

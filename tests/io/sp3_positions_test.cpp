@@ -326,6 +326,19 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     WriteOrientationGrid(settings, 1, "fit.erp", o.out);
     EXPECT_EQ(FileLines("xyz.tmp"),
               (std::vector<std::string>{"    56232.8333333333    0.145158    0.311580    0.3466503"}));
+
+    // The leap second 2016-12-31 23:59:60 is held just below the next day,
+    // as an SP3 epoch in it is, and a second later is 0 h.
+    WriteGridSettings({"2016 12 31 23 59 59", "2017 1 1 0 0 0", "1", "2016 12 31 23 59 60", "2016 12 31 23 59 60",
+                       "1"});
+    TextReader leap("grid.ini");
+    WriteOrientationGrid(leap, 1, "", o.out);
+    WriteOrientationGrid(leap, 2, "", o.out);
+    const auto leapLines = FileLines("xyz.tmp");
+    ASSERT_EQ(leapLines.size(), 3u);
+    EXPECT_EQ(leapLines[0].substr(0, 20), "    57753.9999884259");
+    EXPECT_EQ(leapLines[1].substr(0, 20), "    57754.0000000000");
+    EXPECT_EQ(leapLines[2].substr(0, 20), "    57753.9999999999") << "23:59:60";
     o.report.Close();
     EXPECT_EQ(Text("report.prt"), "") << "the grid writer adds nothing to the report";
 }
