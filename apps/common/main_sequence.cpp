@@ -53,6 +53,16 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
 
     for (const std::string& line : orbitlib::ElementTableLines(context.initialElements, context.improvedElements))
         context.report.WriteLine(line);
+    // A fit that plainly failed is not carried further: its report ends with
+    // the reason, and the run with a failure.
+    if (!context.fitFailure.empty()) {
+        context.out.BothBlock({" the fit failed: " + context.fitFailure});
+        context.settings.Close();
+        context.report.Close();
+        throw std::runtime_error("the fit failed: " + context.fitFailure +
+                                 "; check the element set (its object and epoch), the object pattern and the ERP "
+                                 "files (the report holds the fit and ends there)");
+    }
 
     context.values.secondCount = ReadSettingsCount(context.settings, program.secondCountName);
     if (program.secondListEntry) ForEachListed(context, context.values.secondCount, program.secondListEntry);

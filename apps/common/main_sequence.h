@@ -19,7 +19,10 @@
 //      LoadSp3Positions (ordinals from 1: xyz.tmp created, then appended)
 //   4. ReflectionCoefficient := 0, then loadGravityField
 //   5. improveOrbit                 InitialElements -> ImprovedElements
-//   6. the element table (report only)
+//   6. the element table (report only); when the fit plainly failed
+//      (FitFailure), a line " the fit failed: <why>" on the console and in
+//      the report, the files are closed and the run stops there with
+//      "<name>: stopped: the fit failed: ..." and status 1
 //   7. the second count (kovarin CompareFileCount, tessoma IntervalCount)
 //      and secondListEntry per ordinal from 1
 //   8. finish                       (kovarin PredictAndCompare,
@@ -96,6 +99,8 @@ struct RunContext {
     int iterationNumber = 0;
     orbitlib::Vector3 improvedPosition;  // km, CRS at fitEpoch
     orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
+    // Why the fit plainly failed (FitFailure), empty when it is plausible.
+    std::string fitFailure;
     // The fit's store of time environments, for the model of the finish
     // stage (ImprovedForceModel): set by improveOrbit, null when the fit ran
     // without one (ORBIT_ENV_CACHE=0); unset before the improvement.

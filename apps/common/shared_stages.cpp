@@ -23,6 +23,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
+    context.fitFailure = orbitlib::FitFailure(result.rmsAfter);
     context.fitEnvironments = model.Environments();
 }
 

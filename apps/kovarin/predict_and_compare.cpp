@@ -42,9 +42,9 @@ ComparisonPosition ParsePositionLine(const orbitlib::TextReader& reader, const s
 }  // namespace
 
 std::string ComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed) {
-    using orbitlib::Fixed;
+    using orbitlib::Field;
     std::string line = orbitapp::DateTimeText(t);
-    for (int k = 1; k <= 3; ++k) line += Fixed((predicted(k) - observed(k)) * MetresPerKilometre, 12, 3);
+    for (int k = 1; k <= 3; ++k) line += Field((predicted(k) - observed(k)) * MetresPerKilometre, 12, 3);
     return line + " m";
 }
 

@@ -34,7 +34,7 @@ GridEpoch ParseGridLine(const orbitlib::TextReader& reader, const std::string& l
 std::string PositionText(const Vector3& p) {
     std::string text;
     for (int k = 1; k <= 3; ++k)
-        text += orbitlib::Fixed(p(k), PositionFields[k - 1].width, PositionFields[k - 1].decimals);
+        text += orbitlib::Field(p(k), PositionFields[k - 1].width, PositionFields[k - 1].decimals);
     return text;
 }
 

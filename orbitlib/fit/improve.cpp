@@ -107,9 +107,9 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 
     std::vector<std::string> block;
     block.push_back(" position and velosity");
-    block.push_back("  " + Fixed(fitEpoch, 20, 10));
+    block.push_back("  " + Field(fitEpoch, 20, 10));
     for (int k = 1; k <= 3; ++k)
-        block.push_back(Integer(k, 2) + Fixed(position(k), 25, 15) + " km" + Fixed(velocity(k), 25, 15) + " km/s ");
+        block.push_back(Integer(k, 2) + Field(position(k), 25, 15) + " km" + Field(velocity(k), 25, 15) + " km/s ");
     block.push_back(" reflection coefficient");
     block.push_back("    " + RightAligned(FormatExponential(reflectionCoefficient, 20), 23) + " km/s^2");
 
@@ -132,13 +132,13 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     CheckState(state, "initial state");
 
     out.ReportLine();
-    out.ReportLine(" t" + Fixed(initialElements.epoch, 20, 10));
-    out.ReportLine(" e" + Fixed(initialElements.eccentricity, 20, 10));
-    out.ReportLine(" i" + Fixed(initialElements.inclination, 20, 10));
-    out.ReportLine(" O" + Fixed(initialElements.node, 20, 10));
-    out.ReportLine(" o" + Fixed(initialElements.perigee, 20, 10));
-    out.ReportLine(" M" + Fixed(initialElements.meanAnomaly, 20, 10));
-    out.ReportLine(" n" + Fixed(initialElements.meanMotion, 20, 10));
+    out.ReportLine(" t" + Field(initialElements.epoch, 20, 10));
+    out.ReportLine(" e" + Field(initialElements.eccentricity, 20, 10));
+    out.ReportLine(" i" + Field(initialElements.inclination, 20, 10));
+    out.ReportLine(" O" + Field(initialElements.node, 20, 10));
+    out.ReportLine(" o" + Field(initialElements.perigee, 20, 10));
+    out.ReportLine(" M" + Field(initialElements.meanAnomaly, 20, 10));
+    out.ReportLine(" n" + Field(initialElements.meanMotion, 20, 10));
 
     improvedElements = StateToElements(fitEpoch, state.position, state.velocity);
     initialElements = improvedElements;
@@ -158,6 +158,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, files.partials, out.console);
         result.lastSolution = SolveNormalEquations(files.partials, out);
         Real coefficient = model.ReflectionCoefficient();
+        result.rmsAfter.push_back(result.lastSolution.rmsAfter);
         ApplyCorrections(result.lastSolution.corrections, fitEpoch, position, velocity, coefficient, out);
         model.SetReflectionCoefficient(coefficient);
         CheckState(PositionVelocity{position, velocity}, "improved state");
@@ -171,6 +172,21 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         throw OrbitDomainError("the improved elements of the fit are not finite");
     DeleteFile(files.partials);
     return result;
+}
+
+std::string FitFailure(const std::vector<Real>& rmsAfter) {
+    if (rmsAfter.empty()) return {};
+    const Real last = rmsAfter.back();
+    const std::string after = "the RMS after iteration " + std::to_string(rmsAfter.size()) + " is ";
+    if (!std::isfinite(last)) return after + "not a finite number";
+    if (last > FitRmsLimit)
+        return after + Fixed(last, 1, 3) + " m, above " + Fixed(FitRmsLimit, 1, 0) +
+               " m: the orbit found does not fit the observations";
+    if (last > FitRmsGrowthFloor && last > FitRmsGrowth * rmsAfter.front())
+        return after + Fixed(last, 1, 3) + " m, more than " + Fixed(FitRmsGrowth, 1, 0) +
+               " times the " + Fixed(rmsAfter.front(), 1, 3) +
+               " m after iteration 1: the iterations ran away from the observations";
+    return {};
 }
 
 }  // namespace orbitlib

@@ -21,9 +21,9 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out) {
     std::vector<std::string> block;
     block.push_back(" corrections to position and velosity");
-    block.push_back(Fixed(corrections(1), 20, 10) + Fixed(corrections(2), 20, 10) + Fixed(corrections(3), 20, 10) +
+    block.push_back(Field(corrections(1), 20, 10) + Field(corrections(2), 20, 10) + Field(corrections(3), 20, 10) +
                     "  in km");
-    block.push_back(Fixed(corrections(4), 20, 10) + Fixed(corrections(5), 20, 10) + Fixed(corrections(6), 20, 10) +
+    block.push_back(Field(corrections(4), 20, 10) + Field(corrections(5), 20, 10) + Field(corrections(6), 20, 10) +
                     "  in km/s");
     block.push_back(" correction  to reflection coefficient");
     block.push_back(RightAligned(FormatExponential(corrections(7), 20), 25) + "  in km/s^2");
@@ -50,7 +50,7 @@ ResidualSummary WriteResidualTable(PartialsFile& file, int m, const CorrectionVe
             Real change = 0.0L;
             for (int j = 1; j <= m; ++j) change += record.Partial(k, j) * corrections(j) / DifferenceStep(j);
             const Real after = before - change;
-            line += Fixed(before, 12, 3) + Fixed(after, 10, 3) + " m";
+            line += Field(before, 12, 3) + Field(after, 10, 3) + " m";
             summary.sumOfSquares += after * after;
             summary.smallest = std::min(summary.smallest, after);
             summary.largest = std::max(summary.largest, after);
@@ -98,7 +98,7 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
     result.rmsBefore = std::sqrt(sumBefore / static_cast<Real>(std::max(result.points, 1LL)));
     if (!std::isfinite(result.rmsBefore))
         throw OrbitDomainError("the residuals of the fit are not finite numbers (RMS before correction)");
-    out.ConsoleLine("  RMS error in metr" + Fixed(result.rmsBefore, 10, 3));
+    out.ConsoleLine("  RMS error in metr" + Field(result.rmsBefore, 10, 3));
     out.ConsoleLine();
 
     for (int j = 1; j <= n; ++j) {
@@ -122,9 +122,9 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 
     std::vector<std::string> block;
     block.push_back("");
-    block.push_back("  RMS error in metr" + Fixed(result.rmsAfter, 10, 3));
-    block.push_back("  residuals " + std::string("   from") + Fixed(result.residuals.smallest, 10, 3) + "     to" +
-                    Fixed(result.residuals.largest, 10, 3) + "  in metr");
+    block.push_back("  RMS error in metr" + Field(result.rmsAfter, 10, 3));
+    block.push_back("  residuals " + std::string("   from") + Field(result.residuals.smallest, 10, 3) + "     to" +
+                    Field(result.residuals.largest, 10, 3) + "  in metr");
     out.BothBlock(block);
     return result;
 }

@@ -59,8 +59,8 @@ void ApplyPassResult(int j, const Vector3& pt, PartialsRecord& record) {
 // The console line of pass j for a completed record: the iteration (3), j
 // (3), t (16, 6) and the residual or the partials (16, 6 each), " m".
 std::string EchoLine(int iterationNumber, int j, Mjd t, const PartialsRecord& record) {
-    std::string line = Integer(iterationNumber, 3) + Integer(j, 3) + Fixed(t, 16, 6);
-    for (int k = 1; k <= 3; ++k) line += Fixed(j == 0 ? record.Residual(k) : record.Partial(k, j), 16, 6);
+    std::string line = Integer(iterationNumber, 3) + Integer(j, 3) + Field(t, 16, 6);
+    for (int k = 1; k <= 3; ++k) line += Field(j == 0 ? record.Residual(k) : record.Partial(k, j), 16, 6);
     return line + " m\n";
 }
 

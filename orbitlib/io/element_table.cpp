@@ -24,7 +24,7 @@ inline constexpr ElementRow ElementRows[] = {
 };
 static_assert(std::size(ElementRows) == 6, "six element rows follow the epoch row");
 
-std::string Number(Real x) { return Fixed(x, 20, 10); }
+std::string Number(Real x) { return Field(x, 20, 10); }
 
 }  // namespace
 

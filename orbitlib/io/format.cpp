@@ -20,6 +20,12 @@ std::string Fixed(Real x, int width, int decimals) {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+std::string Field(Real x, int width, int decimals) {
+    std::string text = Fixed(x, width, decimals);
+    if (text.empty() || text.front() != ' ') text.insert(0, 1, ' ');
+    return text;
+}
+
 std::string Integer(long long n, int width) {
     char buffer[64];
     const int k = std::snprintf(buffer, sizeof buffer, "%*lld", width, n);

@@ -12,6 +12,12 @@ namespace orbitlib {
 // characters, widened only when the number does not fit.
 std::string Fixed(Real x, int width, int decimals);
 
+// A field of a line of numbers: Fixed, with one blank in front when the
+// number fills its width or more, so that it stays apart from the field
+// before it (the widths of the layouts leave a blank before every number
+// of a plausible size, so Field and Fixed differ only for one that is not).
+std::string Field(Real x, int width, int decimals);
+
 // An integer written "(w)": right-aligned in w characters, widened only when
 // it does not fit.
 std::string Integer(long long n, int width);

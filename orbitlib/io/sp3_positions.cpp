@@ -59,16 +59,6 @@ bool EpochFields(std::string_view line, std::int16_t (&v)[6]) {
            ParseInteger16(FieldText(line, Sp3EpochSecond), v[5]);
 }
 
-// A field of xyz.tmp after the first: a number that fills its width (or is
-// widened because it does not fit) would touch the field before it, and the
-// file is read back as blank-separated numbers; such a field gets one blank
-// in front.
-std::string NextField(Real x, int width, int decimals) {
-    std::string text = Fixed(x, width, decimals);
-    if (text.empty() || text.front() != ' ') text.insert(0, 1, ' ');
-    return text;
-}
-
 // A coordinate of a position line: a number that the SP3 field (14
 // characters, 6 decimals) can hold, so below 10^7 km in magnitude.  A larger
 // one (only an exponent form fits the columns) is no satellite position, and
@@ -150,9 +140,9 @@ private:
 };
 
 std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
-    return Fixed(epoch, 16, 10) + NextField(x, 14, 6) + NextField(y, 14, 6) + NextField(z, 14, 6) +
-           NextField(orientation.xp, 10, 6) + NextField(orientation.yp, 10, 6) +
-           NextField(orientation.ut1MinusUtc, 11, 7);
+    return Fixed(epoch, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
+           Field(orientation.xp, 10, 6) + Field(orientation.yp, 10, 6) +
+           Field(orientation.ut1MinusUtc, 11, 7);
 }
 
 // The time scale of the epochs of an SP3 file, from its header lines up to
@@ -385,10 +375,21 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
         const std::string epochText = EpochText(line);
 
         bool nextEpoch = false;
+        long positionLine = 0;  // the line of the epoch's position of the object
         while (!sp3.AtEnd()) {
             line = sp3.ReadLine();
             if (IsEndLine(line)) break;
             if (HoldsPattern(line, object)) {
+                if (positionLine != 0) {
+                    throw IoError("read", sp3.Path(), sp3.LineNumber(),
+                                  "two positions of the object at the epoch " + epochText + ": lines " +
+                                      std::to_string(positionLine) + " and " + std::to_string(sp3.LineNumber()) +
+                                      " both hold the pattern '" + object +
+                                      "'; give a pattern that only the position lines of one vehicle hold "
+                                      "(e.g. PE11, not E11 or PE1)" + sp3.LineEndNote(),
+                                  IoInvalidNumber);
+                }
+                positionLine = sp3.LineNumber();
                 out.ConsoleLine(std::string_view(line).substr(0, Sp3EchoLength));
                 Real x = 0.0L, y = 0.0L, z = 0.0L;
                 if (!ParseCoordinate(FieldText(line, Sp3PositionX), x))
@@ -444,8 +445,8 @@ void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view
     Mjd t = begin;
     do {
         const OrientationValues values = orientationAtEpochs.At(t);
-        positions.WriteLine(Fixed(t, 20, 10) + NextField(values.xp, 12, 6) + NextField(values.yp, 12, 6) +
-                            NextField(values.ut1MinusUtc, 13, 7));
+        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp, 12, 6) + Field(values.yp, 12, 6) +
+                            Field(values.ut1MinusUtc, 13, 7));
         t = t + stepDays;
     } while (!(t > end + GridEndTolerance));
     positions.Close();

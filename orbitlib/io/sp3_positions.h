@@ -155,7 +155,9 @@ std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& sca
 //      UTC epoch, X, Y, Z and the xp, yp and UT1 - UTC of the ERP table at
 //      the epoch (EarthOrientationAt).
 //      The pattern test comes first, so an epoch line that holds the pattern
-//      is read as a position line too.  A position of X = Y = Z = 0 (the SP3
+//      is read as a position line too.  A second line of one epoch that
+//      holds the pattern (two vehicles, or the position and the velocity
+//      line of one) is refused.  A position of X = Y = Z = 0 (the SP3
 //      mark of a missing position) is not written: a console note names the
 //      epoch.  An empty pattern matches no line.  Reading ends at the line
 //      "EOF" (Sp3EndLine) or at the end of the file.
@@ -170,7 +172,9 @@ std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& sca
 // Throws IoError for a failed file operation, for an SP3 file without an
 // epoch line (code 100, read past end), for a first line that is no SP3
 // header of version a to d or a time system of none of Sp3TimeScales (code
-// 106, with the file, the line and the text), and for an epoch or position field
+// 106, with the file, the line and the text), for two lines of one epoch
+// that hold the pattern (code 106, naming the epoch and both lines), and for
+// an epoch or position field
 // that does not convert (code 106, with the file and the line): a date or
 // time outside the ranges of EpochLineToMjd, or a coordinate of
 // Sp3CoordinateLimit or more in magnitude.  A field of a layout-A line after

@@ -309,3 +309,36 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
     const PositionVelocity tod = CrsToTrueOfDate(kEpoch, result.position, result.velocity);
     EXPECT_EQ(improved, StateToElements(kEpoch, tod.position, tod.velocity));
 }
+
+// The verdict on a fit that ran through its iterations: the RMS figures of
+// real and synthetic fits (precise orbits, a slow start, a model that fits
+// a LEO to a hundred metres) are plausible; those of fits that went astray
+// are not.
+TEST(FitFailure, PlausibleFitsPassAndAstrayOnesAreNamed) {
+    struct Case {
+        std::vector<Real> rms;
+        const char* reason;  // fragment, empty: plausible
+        const char* why;
+    } cases[] = {
+        {{0.429L, 0.046L, 0.046L, 0.046L}, "", "Galileo E11 on precise orbits"},
+        {{0.416L, 0.388L, 0.388L, 0.388L}, "", "QZSS J01, bounded by the force model"},
+        {{0.013L, 0.012L, 0.012L, 0.012L}, "", "the bundled example, 2 cm noise"},
+        {{14.095L, 0.345L, 0.343L, 0.343L}, "", "a start 14 m off"},
+        {{350.0L, 120.0L, 119.0L, 119.0L}, "", "a poorly modelled orbit, metres to a hundred"},
+        {{0.01L, 0.02L, 0.05L, 0.09L}, "", "growth below 1 m is noise"},
+        {{990.0L, 995.0L, 999.0L, 999.9L}, "", "just below the limit"},
+        {{713430.6L, 23507330.1L, 13769256.1L, 5431914.995L},
+         "the RMS after iteration 4 is 5431914.995 m, above 1000 m: the orbit found does not fit the observations",
+         "an element set of ten days before"},
+        {{0.5L, 0.6L, 3.0L, 12.0L}, "the RMS after iteration 4 is 12.000 m, more than 10 times the 0.500 m after "
+                                    "iteration 1: the iterations ran away from the observations",
+         "iterations that run away"},
+        {{1.0L, 2.0L, 3.0L, std::nanl("")}, "the RMS after iteration 4 is not a finite number", "not a number"},
+        {{}, "", "no iteration"},
+    };
+    for (const auto& c : cases) {
+        const std::string failure = FitFailure(c.rms);
+        if (std::string(c.reason).empty()) EXPECT_EQ(failure, "") << c.why;
+        else EXPECT_EQ(failure, c.reason) << c.why;
+    }
+}

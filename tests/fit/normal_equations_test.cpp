@@ -192,5 +192,5 @@ TEST(NormalEquations, NoRecords) {
     EXPECT_EQ(console[3], "rank of matrix    0");
     EXPECT_EQ(console[4], "on variables :   7   6   5   4   3   2   1");
     EXPECT_EQ(console[5], "  RMS error in metr     0.000");
-    EXPECT_EQ(console[14], "  residuals    from1000000.000     to-1000000.000  in metr");
+    EXPECT_EQ(console[14], "  residuals    from 1000000.000     to -1000000.000  in metr");
 }

@@ -244,18 +244,25 @@ TEST(LoadSp3Positions, SecondFileAppendsWithoutHeader) {
     EXPECT_EQ(FileLines("xyz.tmp").size(), 3u) << "file number 1 creates the file anew";
 }
 
-TEST(LoadSp3Positions, PatternOfPositionAndVelocityLinesWritesBoth) {
+// A pattern that two lines of one epoch hold (the position and the velocity
+// line of a vehicle, or two vehicles) would give the fit two positions at
+// one instant: refused, naming the epoch and both lines.
+TEST(LoadSp3Positions, TwoPositionsAtOneEpochAreRefused) {
     WorkingDirectory dir("sp3_velocity");
     WriteLines("pv.sp3", {Sp3cFirstLine, "%c M  cc UTC ccc", "*  2012 11  1  0  0  0.00000000",
                           "PE11 -16851.871939   2781.596914  24169.753071",
                           "VE11  -1234.567890  12345.678901  -2345.678901", "PE12 1.0 2.0 3.0"});
     Outputs o;
-    LoadSp3Positions(1, "E11", "pv.sp3", "none.erp", o.out);
-    const auto lines = FileLines("xyz.tmp");
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3], "56232.0000000000  -1234.567890  12345.678901  -2345.678901  0.000000  0.000000  0.0000000");
+    const IoError e = CaughtIoError([&] { LoadSp3Positions(1, "E11", "pv.sp3", "none.erp", o.out); });
+    EXPECT_EQ(e.Code(), IoInvalidNumber);
+    EXPECT_EQ(e.Line(), 5);
+    EXPECT_EQ(e.Reason(), "two positions of the object at the epoch 2012 11  1  0  0  0.00000000: lines 4 and 5 "
+                          "both hold the pattern 'E11'; give a pattern that only the position lines of one vehicle "
+                          "hold (e.g. PE11, not E11 or PE1)");
     EXPECT_NE(o.console.str().find("warning: ERP file 'none.erp' not used (file not found)"), std::string::npos)
         << o.console.str();
+    const IoError two = CaughtIoError([&] { LoadSp3Positions(1, "PE1", "pv.sp3", "", o.out); });
+    EXPECT_NE(two.Reason().find("lines 4 and 6 both hold the pattern 'PE1'"), std::string::npos) << two.Reason();
 }
 
 TEST(LoadSp3Positions, RefusalsNameTheFileAndTheLine) {

@@ -154,4 +154,34 @@ TEST(RunFaults, TessomaGridLineAfterTheFit) {
         << "the report keeps what was written";
 }
 
+// A fit that ran through its four iterations but plainly failed: the
+// bundled example with its element set dated ten days late (the two-line
+// propagation then starts thousands of kilometres off, and the iterations
+// end with an RMS of thousands of kilometres).  The report holds the whole
+// fit and the reason; the run ends with one line and status 1, without a
+// prediction or table made from that orbit.
+TEST(RunFaults, PlainlyFailedFitEndsWithAMessage) {
+    const fs::path examples = fs::path(ORBIT_SOURCE_DIR) / "examples";
+    for (const std::string program : {"kovarin", "tessoma"}) {
+        SCOPED_TRACE(program);
+        const robust::WorkingDirectory dir("failed_fit");
+        fs::copy(examples, dir.Path(), fs::copy_options::recursive);
+        std::vector<std::string> elements = robust::Lines(robust::Text("elements.txt"));
+        ASSERT_GE(elements.size(), 3u);
+        elements[1].replace(18, 14, "20070.75000000");
+        robust::WriteBytes("elements.txt", Joined(elements));
+        const RunOutcome run = robust::RunProgram(dir.Path(), program);
+        ExpectFailureLine(run, program, 1, "stopped: the fit failed: the RMS after iteration 4 is ");
+        EXPECT_NE(run.errors.find(" m, above 1000 m: the orbit found does not fit the observations; check the "
+                                  "element set"),
+                  std::string::npos)
+            << run.errors;
+        const std::string report = robust::Text(program + ".prt");
+        EXPECT_NE(report.find(" iteration number   4"), std::string::npos);
+        EXPECT_NE(report.find("\n the fit failed: the RMS after iteration 4 is "), std::string::npos);
+        EXPECT_EQ(report.find("to prognoz"), std::string::npos) << "no prediction from a failed fit";
+        EXPECT_EQ(report.find("to restore positions"), std::string::npos) << "no table from a failed fit";
+    }
+}
+
 }  // namespace
