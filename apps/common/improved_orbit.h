@@ -44,7 +44,8 @@ static_assert(std::size(DateTimeFields) == 6, "year, month, day, hour, minute, s
 // ------------------
 // The improved elements at their epoch T0 (the fit epoch) as a state
 // (ElementsToState at T0, true equator and equinox of date), turned into the
-// CRS (TrueOfDateToCrs at T0).
+// CRS (TrueOfDateToCrs at T0).  The fit refines the improved elements so
+// that this is the improved state of the fit, to the rounding.
 //
 // Given:
 //   improvedElements  the fitted elements; their epoch is T0 (UTC)

@@ -1,6 +1,8 @@
 #include "orbitlib/elements/intermediate_orbit.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "orbitlib/elements/orbit_checks.h"
@@ -21,8 +23,43 @@ inline constexpr long double TwoThirdsAsWritten = 0.6666666666666666L;
 // degree, has sin i = 4.4e-6.
 inline constexpr long double MinimumSinInclination = 1e-9L;
 
+// The passes of InitFromElements and InitFromConstants.  Each makes at
+// least its fixed number of passes (four, five), which settle medium-Earth
+// orbits of small eccentricity.  The values of the last pass are then
+// confirmed by one more: if that pass moves none of them by more than its
+// tolerance they stand (with the K, C1, F1 or K, k sigma that the pass
+// formed at its start, as after the fixed passes); otherwise its values
+// are taken and confirmed in turn.  The extra passes are needed where the
+// series parameter k = c / (a'(1 - e^2)) is larger (low and eccentric
+// orbits) and, in InitFromConstants, near the equator, where a pass
+// shrinks the error of the upper latitude limit only by some |q1| / sin i.
+// The maxima are a safety net: an orbit whose passes do not settle within
+// them (an eccentricity near 1, with the perigee deep inside the Earth and
+// k no longer small) is refused.
 inline constexpr int ElementPasses = 4;   // passes of InitFromElements
 inline constexpr int IntegralPasses = 5;  // passes of InitFromConstants
+inline constexpr int MaximumElementPasses = 60;
+inline constexpr int MaximumIntegralPasses = 2000;
+// Tolerance of a confirming pass: relative for a', absolute for the
+// dimensionless values.
+inline constexpr long double PassTolerance = 1e-16L;
+// The latitude limits of InitFromElements are differences that vanish with
+// sin i, divided by sin i, so their rounding grows as 1/sin i (about a
+// quarter of a unit in the last place of 1, divided by sin i, is seen).  A
+// change within this many such units is rounding, not convergence.
+inline constexpr long double LatitudeLimitRoundingUnits = 16.0L;
+
+// Whether a pass moved a' by at most PassTolerance relative and each of the
+// other values by at most its tolerance.
+struct PassChange {
+    Real change, tolerance;
+};
+bool PassSettled(Real aBefore, Real aAfter, std::initializer_list<PassChange> changes) {
+    if (!(std::fabs(aAfter - aBefore) <= PassTolerance * std::fabs(aAfter))) return false;
+    for (const PassChange& c : changes)
+        if (!(std::fabs(c.change) <= c.tolerance)) return false;
+    return true;
+}
 
 // The copies of the model constants that open every record.
 void SetModelConstants(IntermediateOrbit& orbit) {
@@ -78,41 +115,70 @@ void InitFromElements(Real inclination, Real eccentricity, Real meanMotion,
     Real eta1 = sI;
     Real eta2 = -sI;
 
-    // 4. Four passes for a', eta1 and eta2.
-    Real K = 0.0L;
-    Real C1 = 0.0L;
-    Real F1 = 0.0L;
-    for (int pass = 1; pass <= ElementPasses; ++pass) {
-        const Real k = c / (aPrime * E1);
-        K = k * k;
+    // 4. Four passes for a', eta1 and eta2, then the confirming passes.
+    struct ElementPassValues {
+        Real aPrime, eta1, eta2, K, C1, F1;
+    };
+    ElementPassValues now{aPrime, eta1, eta2, 0.0L, 0.0L, 0.0L};
+    const auto pass = [&](ElementPassValues& p) {
+        const Real k = c / (p.aPrime * E1);
+        p.K = k * k;
+        const Real K = p.K;
         const Real ks = k * sigma;
 
-        const Real t1 = eta1 * eta1;
-        C1 = 1.0L - t1;
-        F1 = (1.0L - 2.0L * ks * eta1 - K * t1 * E1) /
-             (1.0L + 2.0L * K * t1 * E2 + K * K * (t1 * t1) * (E1 * E1));
-        const Real G1 = 1.0L - C1 * F1;
+        const Real t1 = p.eta1 * p.eta1;
+        p.C1 = 1.0L - t1;
+        p.F1 = (1.0L - 2.0L * ks * p.eta1 - K * t1 * E1) /
+               (1.0L + 2.0L * K * t1 * E2 + K * K * (t1 * t1) * (E1 * E1));
+        const Real G1 = 1.0L - p.C1 * p.F1;
 
-        aPrime = a0 * (1.0L - K * E1 * C1 * F1);
+        p.aPrime = a0 * (1.0L - K * E1 * p.C1 * p.F1);
 
-        const Real t2 = eta2 * eta2;
+        const Real t2 = p.eta2 * p.eta2;
         const Real C2 = 1.0L - t2;
-        const Real F2 = (1.0L - 2.0L * ks * eta2 - K * t2 * E1) /
+        const Real F2 = (1.0L - 2.0L * ks * p.eta2 - K * t2 * E1) /
                         (1.0L + 2.0L * K * t2 * E2 + K * K * (t2 * t2) * (E1 * E1));
         const Real G2 = 1.0L - C2 * F2;
 
-        const Real H1 = t1 * eta2 * (gamma * k * (2.0L * eta1 + eta2) + 2.0L * ks) + G1;
-        const Real H2 = t2 * eta1 * (gamma * k * (2.0L * eta2 + eta1) + 2.0L * ks) + G2;
+        const Real H1 = t1 * p.eta2 * (gamma * k * (2.0L * p.eta1 + p.eta2) + 2.0L * ks) + G1;
+        const Real H2 = t2 * p.eta1 * (gamma * k * (2.0L * p.eta2 + p.eta1) + 2.0L * ks) + G2;
 
         const Real lambda = std::sqrt(std::fabs((H1 / H2) * (G2 / G1)));
-        const Real phi = F1 / F2;
+        const Real phi = p.F1 / F2;
         const Real D = 2.0L * lambda * (lambda + 1.0L) * phi * sI;
 
-        eta2 = (phi - 1.0L - (lambda + 1.0L) * (lambda + 1.0L) * (sI * sI) * phi +
-                (1.0L - phi * (lambda * lambda)) * t2) /
-               D;
-        eta1 = (lambda + 1.0L) * sI + lambda * eta2;
+        p.eta2 = (phi - 1.0L - (lambda + 1.0L) * (lambda + 1.0L) * (sI * sI) * phi +
+                  (1.0L - phi * (lambda * lambda)) * t2) /
+                 D;
+        p.eta1 = (lambda + 1.0L) * sI + lambda * p.eta2;
+    };
+    const Real limitTolerance =
+        PassTolerance + LatitudeLimitRoundingUnits * std::numeric_limits<Real>::epsilon() / sI;
+    for (int passes = 1; passes <= ElementPasses; ++passes) pass(now);
+    for (int passes = ElementPasses + 1;; ++passes) {
+        ElementPassValues next = now;
+        pass(next);
+        if (PassSettled(now.aPrime, next.aPrime,
+                        {{next.eta1 - now.eta1, limitTolerance}, {next.eta2 - now.eta2, limitTolerance}}))
+            break;
+        const bool finite = std::isfinite(next.aPrime) && std::isfinite(next.eta1) && std::isfinite(next.eta2);
+        if (passes == MaximumElementPasses || !finite)
+            throw OrbitDomainError(
+                "intermediate orbit: the elements i = " + ShowReal(inclination) + " deg, e = " +
+                ShowReal(eccentricity) + ", n = " + ShowReal(meanMotion) +
+                " rev/day give no orbit: the passes for a' and the latitude limits " +
+                (finite ? "do not settle: pass " + std::to_string(passes) + " still moves a' by " +
+                              ShowReal(next.aPrime - now.aPrime) + " km, eta1 by " +
+                              ShowReal(next.eta1 - now.eta1) + " and eta2 by " + ShowReal(next.eta2 - now.eta2)
+                        : "leave the finite numbers at pass " + std::to_string(passes)));
+        now = next;
     }
+    aPrime = now.aPrime;
+    eta1 = now.eta1;
+    eta2 = now.eta2;
+    const Real K = now.K;
+    const Real C1 = now.C1;
+    const Real F1 = now.F1;
 
     // 5. Area and second integrals, with K, C1, F1 and a' of the last pass.
     Real c3 = std::sqrt(std::fabs(mu * aPrime * E1 * C1 * (1.0L + 2.0L * K * E2 + K * K * (E1 * E1)) * F1));
@@ -158,39 +224,70 @@ void InitFromConstants(IntermediateOrbit& orbit) {
     // 1. Start values.
     const Real a0 = -mu / h;
     Real aPrime = a0;
-    const Real p = -c2 / mu;
-    Real psi = p / a0;
+    const Real pIntegral = -c2 / mu;
+    Real psi = pIntegral / a0;
     const Real Z = -(c3 * c3) / c2;
     Real zeta1 = Z;
     Real zeta2 = Z;
     const Real W = c3 * c3 / mu;
 
-    // 2. Five passes.
-    Real K = 0.0L;
-    Real ks = 0.0L;
-    for (int pass = 1; pass <= IntegralPasses; ++pass) {
-        const Real k = c / (aPrime * psi);
-        K = k * k;
-        ks = k * sigma;
+    // 2. Five passes, then the confirming passes.
+    struct IntegralPassValues {
+        Real aPrime, psi, zeta1, zeta2, K, ks;
+    };
+    IntegralPassValues now{aPrime, psi, zeta1, zeta2, 0.0L, 0.0L};
+    const auto pass = [&](IntegralPassValues& p) {
+        const Real k = c / (p.aPrime * p.psi);
+        p.K = k * k;
+        p.ks = k * sigma;
+        const Real K = p.K;
+        const Real ks = p.ks;
 
-        const Real x1 = 1.0L - zeta1;
+        const Real x1 = 1.0L - p.zeta1;
         const Real s1 = std::sqrt(std::fabs(x1));
-        const Real B = 2.0L * K * (2.0L - psi);
-        const Real P = K * psi;
+        const Real B = 2.0L * K * (2.0L - p.psi);
+        const Real P = K * p.psi;
 
         const Real F1 = (1.0L - 2.0L * ks * s1 - P * x1) / (1.0L + B * x1 + P * P * (x1 * x1));
         const Real G = (1.0L + B + P * P) * F1;
-        const Real Hh = 1.0L + (G - F1) * zeta1;
+        const Real Hh = 1.0L + (G - F1) * p.zeta1;
 
-        aPrime = a0 * (1.0L - P * zeta1 * F1);
-        psi = p / (aPrime * Hh);
-        zeta1 = Z * Hh / G;
+        p.aPrime = a0 * (1.0L - P * p.zeta1 * F1);
+        p.psi = pIntegral / (p.aPrime * Hh);
+        p.zeta1 = Z * Hh / G;
 
-        const Real x2 = 1.0L - zeta2;
+        const Real x2 = 1.0L - p.zeta2;
         const Real s2 = -std::sqrt(std::fabs(x2));
-        zeta2 = W * (1.0L + B * x2 + P * P * (x2 * x2)) /
-                (aPrime * psi * (1.0L + B + P * P) * (1.0L - 2.0L * ks * s2 - P * x2));
+        p.zeta2 = W * (1.0L + B * x2 + P * P * (x2 * x2)) /
+                  (p.aPrime * p.psi * (1.0L + B + P * P) * (1.0L - 2.0L * ks * s2 - P * x2));
+    };
+    for (int passes = 1; passes <= IntegralPasses; ++passes) pass(now);
+    for (int passes = IntegralPasses + 1;; ++passes) {
+        IntegralPassValues next = now;
+        pass(next);
+        // zeta2 (the lower latitude limit) feeds none of the other values
+        // and no element; near the equator, where that limit comes close to
+        // the plane of the two centres, its passes need not settle at all.
+        if (PassSettled(now.aPrime, next.aPrime,
+                        {{next.psi - now.psi, PassTolerance}, {next.zeta1 - now.zeta1, PassTolerance}}))
+            break;
+        const bool finite = std::isfinite(next.aPrime) && std::isfinite(next.psi) && std::isfinite(next.zeta1);
+        if (passes == MaximumIntegralPasses || !finite)
+            throw OrbitDomainError(
+                "intermediate orbit: the first integrals h = " + ShowReal(h) + ", c2 = " + ShowReal(c2) +
+                ", c3 = " + ShowReal(c3) + " give no orbit: the passes for a', e and the inclination " +
+                (finite ? "do not settle: pass " + std::to_string(passes) + " still moves a' by " +
+                              ShowReal(next.aPrime - now.aPrime) + " km, 1 - e^2 by " +
+                              ShowReal(next.psi - now.psi) + " and 1 - eta1^2 by " + ShowReal(next.zeta1 - now.zeta1)
+                        : "leave the finite numbers at pass " + std::to_string(passes)));
+        now = next;
     }
+    aPrime = now.aPrime;
+    psi = now.psi;
+    zeta1 = now.zeta1;
+    zeta2 = now.zeta2;
+    const Real K = now.K;
+    const Real ks = now.ks;
 
     // 3. Eccentricity and the limits of eta.
     orbit.aPrime = aPrime;

@@ -90,10 +90,13 @@ static_assert(sizeof(IntermediateOrbit) == 50 * sizeof(Real), "the record holds 
 // InitFromElements
 // ----------------
 // The intermediate orbit of three elements.  The energy follows from the
-// mean motion, h = -(mu n)^(2/3); four fixed passes then find the semi-major
-// axis a' of the rho-motion and the limits eta1, eta2 of the eta-motion, and
-// the area and second integrals follow from them.  Ends with
-// ComputeCoefficients, so every field of the record is filled.
+// mean motion, h = -(mu n)^(2/3); passes then find the semi-major axis a' of
+// the rho-motion and the limits eta1, eta2 of the eta-motion, and the area
+// and second integrals follow from them.  Four passes at least; their values
+// stand when one more pass moves a' by at most 1e-16 of itself and eta1,
+// eta2 by at most 1e-16 (plus their rounding near the equator), otherwise
+// the passes go on, at most 60.  Ends with ComputeCoefficients, so every
+// field of the record is filled.
 //
 // Given:
 //   inclination    degrees, with sin i >= 1e-9 (strictly between 0 and 180
@@ -102,24 +105,30 @@ static_assert(sizeof(IntermediateOrbit) == 50 * sizeof(Real), "the record holds 
 //   meanMotion     revolutions per day, > 0
 // Returned:
 //   orbit          all fifty fields; its previous content is discarded
-// Throws OrbitDomainError for elements outside the domain above, or when the
-// orbit cannot be formed (a non-finite field).
+// Throws OrbitDomainError for elements outside the domain above, when the
+// passes do not settle (e near 1, where the series of the theory fail), or
+// when the orbit cannot be formed (a non-finite field).
 void InitFromElements(Real inclination, Real eccentricity, Real meanMotion,
                       IntermediateOrbit& orbit);
 
 // InitFromConstants
 // -----------------
-// The parameters of the motion from the three first integrals: five fixed
-// passes for a', the eccentricity and the limits of eta, then sin i, cos i,
-// the mean motion of the energy and e_K.  The caller then calls
-// ComputeCoefficients.
+// The parameters of the motion from the three first integrals: passes for
+// a', the eccentricity and the limits of eta, then sin i, cos i, the mean
+// motion of the energy and e_K.  Five passes at least; their values stand
+// when one more pass moves a' by at most 1e-16 of itself and 1 - e^2 and
+// 1 - eta1^2 by at most 1e-16, otherwise the passes go on, at most 2000
+// (near the equator a pass shrinks the error only by about |q1| / sin i).
+// The lower limit eta2 feeds nothing else and is not part of the test.  The
+// caller then calls ComputeCoefficients.
 //
 // Given:
 //   orbit   fields 1-7 (mu, R, c, sigma, h, c2, c3) set
 // Returned:
 //   orbit   fields 8-13 (a', e, sin i, cos i, eta1, eta2), n and e_K
 // Throws OrbitDomainError for an unbound orbit (h >= 0), a degenerate one
-// (c2 >= 0, no angular momentum) or a non-finite result.
+// (c2 >= 0, no angular momentum), passes that do not settle, or a
+// non-finite result.
 void InitFromConstants(IntermediateOrbit& orbit);
 
 // ComputeCoefficients

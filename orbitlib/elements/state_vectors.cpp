@@ -1,7 +1,9 @@
 #include "orbitlib/elements/state_vectors.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "orbitlib/elements/intermediate_orbit.h"
 #include "orbitlib/elements/orbit_checks.h"
@@ -17,16 +19,59 @@ inline constexpr long double HalfPiAsWritten = 1.5707963267948966L;
 inline constexpr long double DegreeToRadianAsWritten = 0.017453292519943295L;
 inline constexpr long double RadianToDegreeAsWritten = 57.29577951308232L;
 inline constexpr long double RevolutionPerRadianAsWritten = 0.15915494309189535L;
+inline constexpr long double DegreeToRadian = Pi / 180.0L;
 
-// Fixed-point passes for the anomalies: at most this many, and they stop
-// once the eccentric anomaly changes by this much or less.  The first pass
-// starts from placeholders of the eta-motion (sin u = 0, cos u = 1), so its
-// change of E says nothing about u: when E alone does not move (e = 0, or
-// sin M = 0 at the start) one pass would leave the short terms in u out.
-// The test is therefore made from the third pass on.
-inline constexpr int MaximumAnomalyPasses = 15;
+// Fixed-point passes for the anomalies: they stop once the eccentric
+// anomaly changes by AnomalyTolerance or less.  The first pass starts from
+// placeholders of the eta-motion (sin u = 0, cos u = 1), so its change of E
+// says nothing about u: when E alone does not move (e = 0, or sin M = 0 at
+// the start) one pass would leave the short terms in u out.  The test is
+// therefore made from the third pass on.
+//
+// A plain pass shrinks the error of E by about e cos E, which suffices for
+// the small eccentricities of most orbits (fifteen passes for e = 0.1) but
+// not near the perigee of an eccentric one (e = 0.74 would take some 110
+// passes, e = 0.99 thousands).  After ClassicAnomalyPasses plain passes the
+// remaining ones therefore solve the Kepler part E - e_K sin E = M + (short
+// terms) exactly for E, with the short terms from the start of the pass;
+// these shrink the error by the slope of the short terms alone (below 1e-3).
+// MaximumAnomalyPasses is a safety net for an orbit whose anomalies do not
+// settle (e near 1 with the perigee deep inside the Earth, where
+// k = c / (a'(1 - e^2)) is no longer small and the series of the theory
+// fail): such an orbit is refused, never returned unconverged.
+inline constexpr int ClassicAnomalyPasses = 15;
+inline constexpr int MaximumAnomalyPasses = 60;
 inline constexpr int MinimumAnomalyPasses = 2;
 inline constexpr long double AnomalyTolerance = 1e-15L;
+// Where |E| is so large (many revolutions from the epoch) that a few units
+// in its last place exceed AnomalyTolerance, a change of that size counts as
+// none: E is not known better than its rounding.
+inline constexpr long double AnomalyRoundingUnits = 8.0L;
+// Newton steps, bracketed, for the Kepler part of a pass: far more than
+// the few that it takes (bisection alone would need about 70).
+inline constexpr int KeplerStepLimit = 200;
+
+// The x of E = A + x that solves x - eK sin(A + x) = 0, 0 <= eK < 1: the
+// root is unique (the left side grows with x) and lies in [-eK, eK].
+// Newton steps from the guess, kept inside the bracket of the root by
+// bisection where a step would leave it (Newton alone overshoots near the
+// perigee of an orbit with eK near 1).
+Real SolveKeplerPart(Real A, Real eK, Real guess) {
+    Real lo = -eK;
+    Real hi = eK;
+    Real x = guess < lo ? lo : (guess > hi ? hi : guess);
+    for (int step = 0; step < KeplerStepLimit && hi > lo; ++step) {
+        const Real f = x - eK * std::sin(A + x);
+        if (f == 0.0L) break;
+        if (f < 0.0L) lo = x;
+        else hi = x;
+        Real next = x - f / (1.0L - eK * std::cos(A + x));
+        if (!(next > lo && next < hi)) next = lo + (hi - lo) / 2.0L;
+        if (next == x) break;
+        x = next;
+    }
+    return x;
+}
 
 // How far, in km, a state may lie beyond a turning point of its own
 // intermediate orbit (the perigee and apogee distances of the rho-motion,
@@ -37,6 +82,17 @@ inline constexpr long double AnomalyTolerance = 1e-15L;
 // tenth of a degree); it is then taken at the turning point.  A state
 // further out than this does not belong to an orbit of the theory.
 inline constexpr long double TurningPointTolerance = 1.0L;
+
+// Newton steps of RefineElements: at most this many, each with a Jacobian
+// by central differences of this relative size (n) or absolute size (the
+// other equinoctial elements); they stop once the state from the elements
+// is within RefinementTolerance of the state (position in units of |r|,
+// velocity in units of |v|), or when a step no longer brings it closer.
+// Elements further off than RefinementAcceptance after them are refused.
+inline constexpr int RefinementSteps = 8;
+inline constexpr long double RefinementDifferenceStep = 1e-7L;
+inline constexpr long double RefinementTolerance = 1e-18L;
+inline constexpr long double RefinementAcceptance = 1e-12L;
 
 // sqrt(1 - c^2) for the cosine c of an angle at a state, with the sine
 // taken as 0 when rounding or the theory puts the state just beyond a
@@ -66,7 +122,112 @@ bool Finite(const Vector3& v) {
 }
 
 std::string ShowVector(const Vector3& v) {
-    return "(" + ShowReal(v.x()) + ", " + ShowReal(v.y()) + ", " + ShowReal(v.z()) + ")";
+    std::string text = "(";
+    text += ShowReal(v.x());
+    text += ", ";
+    text += ShowReal(v.y());
+    text += ", ";
+    text += ShowReal(v.z());
+    text += ")";
+    return text;
+}
+
+// v - E from sin(v - E) and cos(v - E): the arc tangent of their ratio
+// while cos(v - E) > 0, which holds for e up to about 0.94; beyond, near
+// the perigee, v runs more than 90 degrees ahead of E (behind, after the
+// perigee) and the arc tangent is taken into the half turn of the sine.
+Real TrueMinusEccentric(Real sine, Real cosine) {
+    const Real angle = std::atan(sine / cosine);
+    if (cosine >= 0.0L) return angle;
+    return sine >= 0.0L ? angle + Pi : angle - Pi;
+}
+
+// RefineElements works in equinoctial elements, which stay regular where
+// the perigee (e -> 0) or the node (i -> 0, or 180 degrees for a retrograde
+// orbit, with the retrograde factor I = -1) is undefined:
+//   n, h = e sin(omega + I Omega), k = e cos(omega + I Omega),
+//   p = tan(i/2)^I sin Omega, q = tan(i/2)^I cos Omega,
+//   lambda = M + omega + I Omega (radians).
+struct Equinoctial {
+    Real value[6];  // n (rev/day), h, k, p, q, lambda
+};
+
+Equinoctial ToEquinoctial(const ElementSet& el, Real I) {
+    const Real omega = el.perigee * DegreeToRadian;
+    const Real node = el.node * DegreeToRadian;
+    const Real i = el.inclination * DegreeToRadian;
+    const Real varpi = omega + I * node;
+    const Real t = I > 0.0L ? std::tan(i / 2.0L) : std::tan((Pi - i) / 2.0L);
+    return {{el.meanMotion, el.eccentricity * std::sin(varpi), el.eccentricity * std::cos(varpi),
+             t * std::sin(node), t * std::cos(node), el.meanAnomaly * DegreeToRadian + varpi}};
+}
+
+// The classical elements of q, each angle on the turn of the same angle of
+// model (not reduced into 0..360: the degree factor of the elements,
+// 0.017453292519943295, is short of pi/180 by 4.4e-17 of itself, so that
+// M = 360 and M = 0 are angles 2.8e-16 rad apart, and the Newton steps must
+// not jump between them).
+ElementSet FromEquinoctial(const Equinoctial& q, Real I, const ElementSet& model) {
+    const Real* v = q.value;
+    const Real varpi = std::atan2(v[1], v[2]);
+    const Real node = std::atan2(v[3], v[4]);
+    const Real t = std::hypot(v[3], v[4]);
+    const auto near = [](Real radians, Real modelDegrees) {
+        return modelDegrees + std::remainder(radians - modelDegrees * DegreeToRadian, TwoPi) / DegreeToRadian;
+    };
+    ElementSet el = model;
+    el.meanMotion = v[0];
+    el.eccentricity = std::hypot(v[1], v[2]);
+    el.inclination = (I > 0.0L ? 2.0L * std::atan(t) : Pi - 2.0L * std::atan(t)) / DegreeToRadian;
+    el.node = near(node, model.node);
+    el.perigee = near(varpi - I * node, model.perigee);
+    el.meanAnomaly = near(v[5] - varpi, model.meanAnomaly);
+    return el;
+}
+
+// The six components of a state difference, position in units of |r| and
+// velocity in units of |v|.
+struct ScaledState {
+    Real value[6];
+};
+
+ScaledState Scaled(const PositionVelocity& s, Real rScale, Real vScale) {
+    return {{s.position.x() / rScale, s.position.y() / rScale, s.position.z() / rScale,
+             s.velocity.x() / vScale, s.velocity.y() / vScale, s.velocity.z() / vScale}};
+}
+
+Real Largest(const ScaledState& d) {
+    Real m = 0.0L;
+    for (const Real x : d.value) m = std::fmax(m, std::fabs(x));
+    return m;
+}
+
+// Solves a x = b (6 x 6, row i of a is a[i]) by Gaussian elimination with
+// partial pivoting; false when a is singular.
+bool SolveSix(Real (&a)[6][6], Real (&b)[6]) {
+    for (int col = 0; col < 6; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < 6; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+        if (!(std::fabs(a[pivot][col]) > 0.0L)) return false;
+        if (pivot != col) {
+            for (int k = 0; k < 6; ++k) std::swap(a[pivot][k], a[col][k]);
+            std::swap(b[pivot], b[col]);
+        }
+        for (int row = col + 1; row < 6; ++row) {
+            const Real f = a[row][col] / a[col][col];
+            for (int k = col; k < 6; ++k) a[row][k] -= f * a[col][k];
+            b[row] -= f * b[col];
+        }
+    }
+    for (int row = 5; row >= 0; --row) {
+        Real sum = b[row];
+        for (int k = row + 1; k < 6; ++k) sum -= a[row][k] * b[k];
+        b[row] = sum / a[row][row];
+    }
+    for (const Real x : b)
+        if (!std::isfinite(x)) return false;
+    return true;
 }
 
 }  // namespace
@@ -103,8 +264,18 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
     Real cosU = 1.0L;
     Real d = 0.0L, s2v = 0.0L, c2v = 0.0L, s4v = 0.0L, s2u = 0.0L;
     Real change = 0.0L;
+    // Whether the passes made so far have settled E.
+    const auto settled = [&](int passes) {
+        return passes >= MinimumAnomalyPasses &&
+               (change <= AnomalyTolerance ||
+                (passes >= ClassicAnomalyPasses &&
+                 change <= AnomalyRoundingUnits * std::numeric_limits<Real>::epsilon() * std::fabs(E)));
+    };
+    int passes = 0;
     for (int pass = 1; pass <= MaximumAnomalyPasses; ++pass) {
-        if (pass > MinimumAnomalyPasses && change <= AnomalyTolerance) break;
+        // A non-finite change ends the passes; the state is then refused
+        // as not finite below.
+        if (settled(passes) || !std::isfinite(change)) break;
         // From the values at the start of the pass.
         d = v - M;
         s2v = 2.0L * sinV * cosV;
@@ -115,15 +286,21 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
         const Real s4u = 2.0L * s2u * c2u;
         const Real s3u = sinU * c2u + cosU * s2u;
 
-        E = M + o.e_K * sE + o.k_M * d - o.M_1 * sinV - o.M_2 * s2v - o.M_u1 * sinU +
-            o.M_u2 * s2u + o.M_u3 * s3u - o.M_u4 * s4u;
+        if (pass <= ClassicAnomalyPasses) {
+            E = M + o.e_K * sE + o.k_M * d - o.M_1 * sinV - o.M_2 * s2v - o.M_u1 * sinU +
+                o.M_u2 * s2u + o.M_u3 * s3u - o.M_u4 * s4u;
+        } else {
+            const Real A = M + (o.k_M * d - o.M_1 * sinV - o.M_2 * s2v - o.M_u1 * sinU + o.M_u2 * s2u +
+                                o.M_u3 * s3u - o.M_u4 * s4u);
+            E = A + SolveKeplerPart(A, o.e_K, previousE - A);
+        }
 
         sE = std::sin(E);
         cE = std::cos(E);
         const Real f = 1.0L / (1.0L - o.epsilon * cE);
         sinV = rootEpsilon * f * sE;
         cosV = (cE - o.epsilon) * f;
-        v = E + std::atan((sinV * cE - cosV * sE) / (cosV * cE + sinV * sE));
+        v = E + TrueMinusEccentric(sinV * cE - cosV * sE, cosV * cE + sinV * sE);
 
         const Real u = v + W + o.k_omega * d + o.v2 * s2v + o.v4 * s4v - o.u2 * s2u + o.u4 * s4u;
         sinU = std::sin(u);
@@ -131,7 +308,15 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
 
         change = std::fabs(previousE - E);
         previousE = E;
+        passes = pass;
     }
+    if (std::isfinite(change) && !settled(passes))
+        throw OrbitDomainError("elements to state: the anomalies of the orbit of i = " +
+                               ShowReal(elements.inclination) + " deg, e = " +
+                               ShowReal(elements.eccentricity) + ", n = " + ShowReal(elements.meanMotion) +
+                               " rev/day do not settle: after " + std::to_string(MaximumAnomalyPasses) +
+                               " passes the eccentric anomaly still changes by " + ShowReal(change) +
+                               " rad, more than the tolerance of 1e-15 rad");
 
     // 7. Position, from the final E, v, u and the d, s2v, c2v, s4v, s2u of
     // the start of the last pass.
@@ -233,10 +418,6 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     InitFromConstants(o);
     ComputeCoefficients(o);
     const Real e = o.e;
-    if (e == 0.0L)
-        throw OrbitDomainError("state to elements: the state at " + ShowReal(t) +
-                               " has a circular intermediate orbit (e = 0), whose anomalies are "
-                               "undefined");
     // The eta-motion must straddle the plane of the two centres (eta2 < 0 <
     // eta1): its limits are near q1 -/+ sin i, so sin i must exceed |q1|.
     // Closer to the equator the orbit has no node and the series of the
@@ -248,9 +429,12 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
                                ShowReal(std::fabs(o.q1)) +
                                " of its latitude motion): the orbit has no node");
 
-    // 7. Eccentric anomaly.
-    const Real cosE = (1.0L - rho / o.aPrime) / e;
-    Real sinE = SineAtState(cosE, e * o.aPrime, "perigee or apogee", t);
+    // 7. Eccentric anomaly.  An exactly circular intermediate orbit (e = 0,
+    // which the integrals of a circular state give where 1 - e^2 rounds to
+    // 1) has no perigee: the state is taken as its perigee (E = 0), so that
+    // M and omega are defined; its elements rebuild the state like others.
+    const Real cosE = e == 0.0L ? 1.0L : (1.0L - rho / o.aPrime) / e;
+    Real sinE = e == 0.0L ? 0.0L : SineAtState(cosE, e * o.aPrime, "perigee or apogee", t);
     if (Nrho < 0.0L) sinE = -sinE;
     const Real E = ArcTan2(sinE, cosE);
 
@@ -321,6 +505,77 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
                                " gives no finite elements (position " + ShowVector(position) +
                                " km, velocity " + ShowVector(velocity) + " km/s)");
     return elements;
+}
+
+ElementSet RefineElements(const ElementSet& elements, const Vector3& position, const Vector3& velocity) {
+    const Mjd t = elements.epoch;
+    const Real rScale = Norm(position);
+    const Real vScale = Norm(velocity);
+    const ScaledState target = Scaled(PositionVelocity{position, velocity}, rScale, vScale);
+    const auto residual = [&](const ElementSet& el) {
+        ScaledState d = Scaled(ElementsToState(el, t), rScale, vScale);
+        for (int k = 0; k < 6; ++k) d.value[k] -= target.value[k];
+        return d;
+    };
+
+    ElementSet best = elements;
+    ScaledState bestResidual = residual(best);
+    const Real I = elements.inclination > 90.0L ? -1.0L : 1.0L;
+    for (int step = 1; step <= RefinementSteps && Largest(bestResidual) > RefinementTolerance; ++step) {
+        // The Jacobian of the scaled state by central differences.
+        const Equinoctial q = ToEquinoctial(best, I);
+        Real jacobian[6][6];
+        Real b[6];
+        bool formed = true;
+        for (int j = 0; j < 6 && formed; ++j) {
+            const Real h = j == 0 ? RefinementDifferenceStep * q.value[0] : RefinementDifferenceStep;
+            Equinoctial plus = q, minus = q;
+            plus.value[j] += h;
+            minus.value[j] -= h;
+            try {
+                const ScaledState a = residual(FromEquinoctial(plus, I, best));
+                const ScaledState c = residual(FromEquinoctial(minus, I, best));
+                for (int k = 0; k < 6; ++k) jacobian[k][j] = (a.value[k] - c.value[k]) / (2.0L * h);
+            } catch (const OrbitDomainError&) {
+                formed = false;  // a neighbour outside the domain (e within 1e-7 of 1)
+            }
+        }
+        for (int k = 0; k < 6; ++k) b[k] = -bestResidual.value[k];
+        if (!formed || !SolveSix(jacobian, b)) break;
+        Equinoctial next = q;
+        for (int j = 0; j < 6; ++j) next.value[j] += b[j];
+        ElementSet candidate;
+        ScaledState candidateResidual;
+        try {
+            candidate = FromEquinoctial(next, I, best);
+            candidateResidual = residual(candidate);
+        } catch (const OrbitDomainError&) {
+            break;
+        }
+        // Steps go on while they shrink the difference; at the rounding they
+        // no longer do, and the best elements so far stand.
+        if (!(Largest(candidateResidual) < Largest(bestResidual))) break;
+        best = candidate;
+        bestResidual = candidateResidual;
+    }
+    // The angles into 0..360 as StateToElements returns them; an angle
+    // that the steps moved just across 0 or 360 degrees then misses its
+    // value by the 2.8e-16 rad of the degree factor.
+    if (!(best == elements)) {
+        best.perigee = ReduceDegrees(best.perigee);
+        best.node = ReduceDegrees(best.node);
+        best.meanAnomaly = ReduceDegrees(best.meanAnomaly);
+        bestResidual = residual(best);
+    }
+    if (!(Largest(bestResidual) <= RefinementAcceptance)) {
+        const PositionVelocity s = ElementsToState(best, t);
+        throw OrbitDomainError("refining elements: no elements of the intermediate orbit rebuild the state at " +
+                               ShowReal(t) + " (position " + ShowVector(position) + " km, velocity " +
+                               ShowVector(velocity) + " km/s): the closest found are off by " +
+                               ShowReal(Norm(s.position - position)) + " km and " +
+                               ShowReal(Norm(s.velocity - velocity)) + " km/s");
+    }
+    return best;
 }
 
 }  // namespace orbitlib

@@ -166,8 +166,11 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     result.position = position;
     result.velocity = velocity;
 
+    // The improved elements rebuild the improved state: the prediction and
+    // the restoration start from ElementsToState of them.
     state = CrsToTrueOfDate(fitEpoch, position, velocity);
-    improvedElements = StateToElements(fitEpoch, state.position, state.velocity);
+    improvedElements =
+        RefineElements(StateToElements(fitEpoch, state.position, state.velocity), state.position, state.velocity);
     if (!IsFinite(improvedElements))
         throw OrbitDomainError("the improved elements of the fit are not finite");
     DeleteFile(files.partials);

@@ -101,7 +101,9 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 // into the CRS (TrueOfDateToCrs) and improved by four iterations of
 // ComputePartials, SolveNormalEquations and ApplyCorrections; the improved
 // state goes back to the true equator and equinox of date (CrsToTrueOfDate)
-// and into the improved elements; der.tmp is deleted.
+// and into the improved elements (StateToElements, then RefineElements, so
+// that ElementsToState of them gives back the improved state); der.tmp is
+// deleted.
 //
 // Given:
 //   files             the scratch files (xyz.tmp must exist)
@@ -112,7 +114,8 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 //   model             the force model with the starting ReflectionCoefficient
 //                     (0 in both programs); returns with the improved one
 // Returned:
-//   improvedElements  the elements of the improved state at FitEpoch
+//   improvedElements  the elements of the improved state at FitEpoch, which
+//                     rebuild that state to the rounding
 //   FitEpoch, the iteration count and the improved CRS state
 // Throws IoError for a failed file operation and OrbitDomainError for an
 // orbit that leaves the domain of the elements or becomes non-finite.

@@ -76,9 +76,10 @@ void CheckElementTable(const std::vector<std::string>& r) {
         ASSERT_EQ(row.size(), 2u + 3 * 20) << "three numbers of (20, 10)";
         const auto v = Numbers(row.substr(2));
         ASSERT_EQ(v.size(), 3u);
-        // Each number is rounded to 10 decimals: the difference column agrees
-        // with the other two to two half-units of the last decimal.
-        EXPECT_VVD(v[2], v[0] - v[1], 1.0e-10L, "the third column is the first minus the second");
+        // Each number is rounded to 10 decimals, the difference from the
+        // unrounded values: it agrees with the other two to three half-units
+        // of the last decimal.
+        EXPECT_VVD(v[2], v[0] - v[1], 1.5e-10L, "the third column is the first minus the second");
         for (int c = 0; c < 3; ++c) EXPECT_EQ(row.substr(2 + 20 * c, 20).find_last_of('.'), 9u) << "10 decimals";
     }
 }

@@ -153,35 +153,33 @@ TEST(Domain, NearEquatorialStatesAreRefusedWhereTheOrbitHasNoNode) {
     }
 }
 
-TEST(Domain, ExactlyCircularStatesAreRefusedNearCircularOnesWork) {
+TEST(Domain, ExactlyCircularStatesAreTakenAtTheirPerigee) {
     // From e = 0 elements the integrals give 1 - psi of the order of the
     // rounding; where it comes out exactly 0 the eccentric anomaly
-    // (1 - rho/a')/e is undefined and the state is refused, elsewhere the
-    // orbit comes out with e of 1e-10..1e-9 and rebuilds the state.
+    // (1 - rho/a')/e is undefined and the state is taken as the perigee
+    // (E = 0); elsewhere the orbit comes out with e of 1e-10..1e-9.  Either
+    // way the elements rebuild the state, and refined they rebuild it to
+    // the rounding.
     ElementSet el = RoundTripCases[1].elements;
     el.eccentricity = 0.0L;
-    int refused = 0, converted = 0;
+    int circular = 0;
     for (int step = 0; step < 64; ++step) {
         const orbitlib::Mjd t = el.epoch + step * 0.01L;
         const PositionVelocity s = ElementsToState(el, t);
-        try {
-            const ElementSet b = StateToElements(t, s.position, s.velocity);
-            EXPECT_LT(b.eccentricity, 1e-8L);
-            EXPECT_LT(Norm(ElementsToState(b, b.epoch).position - s.position), 1e-4L) << "km";
-            ++converted;
-        } catch (const OrbitDomainError& e) {
-            EXPECT_NE(std::string(e.what()).find("circular"), std::string::npos) << e.what();
-            ++refused;
+        const ElementSet b = StateToElements(t, s.position, s.velocity);
+        EXPECT_LT(b.eccentricity, 1e-8L);
+        EXPECT_LT(Norm(ElementsToState(b, b.epoch).position - s.position), 1e-4L) << "km";
+        const ElementSet r = orbitlib::RefineElements(b, s.position, s.velocity);
+        const PositionVelocity back = ElementsToState(r, r.epoch);
+        EXPECT_LT(Norm(back.position - s.position), 1e-13L * Norm(s.position)) << "km";
+        EXPECT_LT(Norm(back.velocity - s.velocity), 1e-13L * Norm(s.velocity)) << "km/s";
+        if (b.eccentricity == 0.0L) {
+            ++circular;
+            EXPECT_LT(std::fabs(std::remainder(b.meanAnomaly, 360.0L)), 1e-3L) << "at the perigee, M near 0";
         }
     }
-    EXPECT_GT(converted, 0);
-    // With e = 1e-4 every place of the orbit works.
-    el.eccentricity = 1e-4L;
-    for (int step = 0; step < 64; ++step) {
-        const PositionVelocity s = ElementsToState(el, el.epoch + step * 0.01L);
-        EXPECT_EQ(Refusal([&] { StateToElements(el.epoch, s.position, s.velocity); }), "");
-    }
-    RecordProperty("circular_states_refused", refused);
+    EXPECT_GT(circular, 0) << "some of these states give e = 0 exactly";
+    RecordProperty("exactly_circular_states", circular);
 }
 
 }  // namespace

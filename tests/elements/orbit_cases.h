@@ -39,6 +39,20 @@ inline constexpr OrbitCase RoundTripCases[] = {
 };
 static_assert(sizeof RoundTripCases / sizeof RoundTripCases[0] == 6, "six orbits");
 
+// Eccentric orbits, each starting a little before its perigee, where the
+// anomalies take the most passes: Molniya-like (i 63.4, omega 270) at
+// e = 0.5 and 0.74, a transfer orbit (perigee radius 6590 km), and a far
+// orbit of e = 0.95 (a about 250000 km, perigee radius 12500 km), where the
+// true anomaly runs more than 90 degrees ahead of the eccentric one after
+// the perigee.
+inline constexpr OrbitCase EccentricCases[] = {
+    {"Molniya-like, e 0.5", {58849.25L, 270.0L, 40.0L, 63.4L, 0.5L, 350.0L, 2.00563L, 0.0L}, false},
+    {"Molniya-like, e 0.74", {58849.25L, 270.0L, 40.0L, 63.4L, 0.74L, 350.0L, 2.00563L, 0.0L}, false},
+    {"transfer orbit, i 7, e 0.73", {58849.25L, 180.0L, 40.0L, 7.0L, 0.73L, 350.0L, 2.27L, 0.0L}, false},
+    {"far orbit, e 0.95", {58849.25L, 100.0L, 40.0L, 50.0L, 0.95L, 355.0L, 0.0694L, 0.0L}, false},
+};
+static_assert(sizeof EccentricCases / sizeof EccentricCases[0] == 4, "four orbits");
+
 // The acceleration -grad(-U) = grad U of the two-centre potential, km/s^2.
 inline Vector3 TwoCentreAcceleration(const Vector3& r) {
     using Complex = std::complex<Real>;

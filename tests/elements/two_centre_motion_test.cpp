@@ -113,6 +113,48 @@ TEST(ElementsToState, FollowsTheMotionInThePotential) {
     }
 }
 
+TEST(ElementsToState, FollowsTheMotionOfEccentricOrbits) {
+    // From a little before the perigee on, over two revolutions (four days
+    // for the far orbit), the anomalies near each perigee take the most
+    // passes: fixed-point passes stopped before they settle put the
+    // satellite tens of kilometres along its orbit at e = 0.74 (and on the
+    // far side of the Earth for the far orbit, whose true anomaly runs more
+    // than 90 degrees ahead of the eccentric one).  Settled, the analytic
+    // state follows the numerical motion to the order of the series
+    // (measured: at most 0.22 m at e = 0.5, 0.16 m at e = 0.74, 0.7 m for the
+    // transfer orbit, 4 cm for the far one).  The steps of 2 s (10 s far
+    // out) resolve the perigee passages: halved, they move the numerical
+    // orbit by 0.1 mm (9 mm for the far orbit).
+    struct EccentricMotion {
+        const OrbitCase* orbit;
+        Real hours, step, bound;  // h, s, km
+    };
+    const EccentricMotion cases[] = {
+        {&orbittest::EccentricCases[0], 24.0L, 2.0L, 1e-3L},
+        {&orbittest::EccentricCases[1], 24.0L, 2.0L, 1e-3L},
+        {&orbittest::EccentricCases[2], 21.0L, 2.0L, 3e-3L},
+        {&orbittest::EccentricCases[3], 96.0L, 10.0L, 3e-4L},
+    };
+    for (const EccentricMotion& k : cases) {
+        SCOPED_TRACE(k.orbit->name);
+        const ElementSet& el = k.orbit->elements;
+        const PositionVelocity start = ElementsToState(el, el.epoch);
+        constexpr int arcs = 96;
+        const long steps = std::lround(k.hours * 3600.0L / k.step / arcs);
+        Vector3 r = start.position, v = start.velocity;
+        Real worst = 0.0L, speed = 0.0L;
+        for (int arc = 1; arc <= arcs; ++arc) {
+            orbittest::IntegrateTwoCentre(r, v, k.step, steps);
+            const PositionVelocity a = ElementsToState(el, el.epoch + arc * steps * k.step / 86400.0L);
+            worst = std::fmax(worst, Norm(a.position - r));
+            speed = std::fmax(speed, Norm(a.velocity - v));
+        }
+        EXPECT_VVD(worst, 0.0L, k.bound, "km");
+        EXPECT_VVD(speed, 0.0L, k.bound / 1000.0L, "km/s");
+        RecordProperty(std::string("eccentric_metres_") + std::to_string(&k - cases), std::to_string(double(worst * 1e3)));
+    }
+}
+
 TEST(ElementsToState, KeepsTheFirstIntegralsAlongTheOrbit) {
     // Along one revolution the analytic state keeps the area integral
     // exactly (its velocity is built from it), and the energy and the second

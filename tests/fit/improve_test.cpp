@@ -52,14 +52,15 @@ Real Parsed(const std::string& text) {
     return value;
 }
 
-// Writes xyz.tmp in layout A with the truth orbit observed every `spacing`
-// seconds, `count` epochs from kEpoch.  The epochs, pole and UT1 - UTC used
+// Writes xyz.tmp in layout A with the truth orbit (by default the one
+// above) observed every `spacing` seconds, `count` epochs from kEpoch.  The epochs, pole and UT1 - UTC used
 // for the truth are those of the written text read back, so that the only
 // difference between file and truth is the rounding of the positions to
 // 1e-6 km (uniform within +-0.5 mm).
-void WriteTruthObservations(const std::string& path, int count, Real spacing) {
+void WriteTruthObservations(const std::string& path, int count, Real spacing, const Vector3& position = kPosition,
+                            const Vector3& velocity = kVelocity) {
     const ForceModel truth(LoadGravityField(), kCoefficient);
-    Propagation<ForceModel> orbit(truth, kEpoch, kPosition, kVelocity);
+    Propagation<ForceModel> orbit(truth, kEpoch, position, velocity);
     std::ofstream out(path, std::ios::binary);
     out << "pattern in file to find object  'PE11'\n";
     out << "the first  file with  SP3 data  'truth.sp3'\n";
@@ -305,9 +306,42 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
     EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L) << "millimetre level after iteration 4";
     EXPECT_GT(result.lastSolution.rmsAfter, 1e-4L) << "but not below the rounding of the observations";
 
-    // The improved elements are those of the improved state at the fit epoch.
+    // The improved elements are those of the improved state at the fit
+    // epoch, refined so that they rebuild it.
     const PositionVelocity tod = CrsToTrueOfDate(kEpoch, result.position, result.velocity);
-    EXPECT_EQ(improved, StateToElements(kEpoch, tod.position, tod.velocity));
+    EXPECT_EQ(improved, RefineElements(StateToElements(kEpoch, tod.position, tod.velocity), tod.position, tod.velocity));
+}
+
+TEST(ImproveOrbit, TheImprovedElementsOfAnEccentricOrbitRebuildTheFittedState) {
+    // A Molniya-like truth (a 26560 km, e 0.74, i 63.4 degrees, perigee in
+    // the south) observed for twelve hours from 4 degrees of mean anomaly
+    // before its perigee.  The prediction and the restoration table start
+    // from ElementsToState of the improved elements: that must be the state
+    // the fit found, to the rounding.  Anomalies stopped before they settle
+    // put it some 25 km off here, and the elements of the analytic inverse
+    // alone miss the velocity by 3.5 um/s (up to 0.07 mm/s elsewhere on this
+    // orbit): decimetres after a day.
+    const Vector3 position(-1780.9730L, -5019.4751L, -5375.3445L);
+    const Vector3 velocity(7.7685505L, 4.4955182L, -3.1277802L);
+    const auto dir = orbittest::ScratchDirectory("fit");
+    FitFiles files{(dir / "xyz.tmp").string(), (dir / "der.tmp").string()};
+    WriteTruthObservations(files.observations, 144, 300.0L, position, velocity);
+    const PositionVelocity displaced = CrsToTrueOfDate(kEpoch, position + Vector3(0.5L, -0.3L, 0.2L),
+                                                       velocity + Vector3(5e-5L, -3e-5L, 2e-5L));
+    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet improved;
+    ForceModel model(LoadGravityField(), 0.0L);
+    Outputs o;
+    o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
+    const FitResult result = ImproveOrbit(initial, improved, model, o.out, files);
+    o.report.Close();
+    EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L) << "the fit itself reaches the rounding of the observations";
+    EXPECT_VVD(Norm(result.position - position), 0.0L, 1e-5L, "fitted position, km");
+
+    const PositionVelocity ofDate = ElementsToState(improved, improved.epoch);
+    const PositionVelocity start = TrueOfDateToCrs(improved.epoch, ofDate.position, ofDate.velocity);
+    EXPECT_VVD(Norm(start.position - result.position), 0.0L, 1e-14L * Norm(result.position), "start position, km");
+    EXPECT_VVD(Norm(start.velocity - result.velocity), 0.0L, 1e-14L * Norm(result.velocity), "start velocity, km/s");
 }
 
 // The verdict on a fit that ran through its iterations: the RMS figures of

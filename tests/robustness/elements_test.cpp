@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,17 @@ TEST(MalformedElements, ThroughBothPrograms) {
                  "orbit outside the domain of the models"),
             Both("mean motion negative", program, Joined(With(ElementLines, 2, Line2With(53, "-1.7000000"))), 1, 0,
                  "orbit outside the domain of the models"),
+            // kovarin: the two-line propagation has no state for these;
+            // tessoma: the elements as read, whose anomalies (e 0.999) or
+            // whose orbit (e 0.9999999) do not settle, refused by name.
+            Both("eccentricity 0.999", program, Joined(With(ElementLines, 2, Line2With(27, "9990000"))), 1, 0,
+                 program == "kovarin" ? "gives no finite position and velocity at its epoch"
+                                      : "orbit outside the domain of the models: elements to state: the anomalies "
+                                        "of the orbit of i = 56 deg"),
             Both("eccentricity 0.9999999", program, Joined(With(ElementLines, 2, Line2With(27, "9999999"))), 1, 0,
-                 "orbit outside the domain of the models"),
+                 program == "kovarin" ? "gives no finite position and velocity at its epoch"
+                                      : "orbit outside the domain of the models: intermediate orbit: the elements "
+                                        "i = 56 deg"),
             Both("line 2 truncated after the node", program, Joined(With(ElementLines, 2, ElementLines[2].substr(0, 26))),
                  1, 0, "orbit outside the domain of the models"),
             // kovarin: the two-line node counts 0, and the fit starts from
@@ -126,6 +136,64 @@ TEST(MalformedElements, ThroughBothPrograms) {
         rows.insert(rows.end(), common.begin(), common.end());
     }
     for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// The conversions between elements and states at the edges of their
+// domain: each either converges or refuses by name (OrbitDomainError),
+// never returns an unsettled state or elements that miss the state.
+TEST(MalformedElements, OrbitsAtTheEdgesOfTheConversions) {
+    using orbitlib::ElementSet;
+    using orbitlib::PositionVelocity;
+    const auto elements = [](orbitlib::Real i, orbitlib::Real e, orbitlib::Real n, orbitlib::Real m) {
+        return ElementSet{58849.25L, 270.0L, 40.0L, i, e, m, n, 0.0L};
+    };
+    const auto stateOf = [](const ElementSet& el) { return orbitlib::ElementsToState(el, el.epoch); };
+    // Elements to state, then back to refined elements that must rebuild it.
+    const auto roundTrip = [&](const ElementSet& el) {
+        const PositionVelocity s = stateOf(el);
+        const ElementSet b = orbitlib::StateToElements(el.epoch, s.position, s.velocity);
+        const ElementSet r = orbitlib::RefineElements(b, s.position, s.velocity);
+        const PositionVelocity back = stateOf(r);
+        EXPECT_LT(orbitlib::Norm(back.position - s.position), 1e-13L * orbitlib::Norm(s.position));
+    };
+    // A low orbit of e 0.95 at 0.06 degree, just inside the near-equatorial
+    // limit, whose passes from the integrals approach their values too
+    // slowly to settle.
+    const PositionVelocity nearEquator = stateOf(elements(0.06L, 0.95L, 14.5L, 5.0L));
+    const ElementSet galileo = elements(56.0L, 0.01L, 1.7L, 10.0L);
+    const PositionVelocity galileoState = stateOf(galileo);
+    ElementSet farEstimate = galileo;
+    farEstimate.meanMotion = 3.4L;
+    struct Row {
+        std::string name;
+        std::function<void()> call;
+        robust::Expected expected;
+    } rows[] = {
+        {"e 0.74 near the perigee: the anomalies settle", [&] { roundTrip(elements(63.4L, 0.74L, 2.00563L, 356.0L)); },
+         robust::Done()},
+        {"e 0.95, the true anomaly 90 degrees ahead of the eccentric one",
+         [&] { roundTrip(ElementSet{58849.25L, 100.0L, 40.0L, 50.0L, 0.95L, 5.0L, 0.0694L, 0.0L}); }, robust::Done()},
+        {"circular (its integrals may give e = 0 exactly)", [&] { roundTrip(elements(56.0L, 0.0L, 1.70475L, 0.0L)); },
+         robust::Done()},
+        {"e 0.999 at 2 revolutions per day: the anomalies do not settle",
+         [&] { stateOf(elements(56.0L, 0.999L, 2.00563L, 10.0L)); },
+         robust::Domain("do not settle: after 60 passes the eccentric anomaly still changes by")},
+        {"e 0.9999999: the passes of the orbit do not settle", [&] { stateOf(elements(56.0L, 0.9999999L, 1.7L, 10.0L)); },
+         robust::Domain("the passes for a' and the latitude limits do not settle: pass 60 still moves a' by")},
+        {"e 0.99 at 16 revolutions per day: the passes leave the finite numbers",
+         [&] { stateOf(elements(10.0L, 0.99L, 16.0L, 10.0L)); },
+         robust::Domain("the passes for a' and the latitude limits leave the finite numbers")},
+        {"a state at the near-equatorial limit: the passes from its integrals do not settle",
+         [&] { orbitlib::StateToElements(58849.25L, nearEquator.position, nearEquator.velocity); },
+         robust::Domain("the passes for a', e and the inclination do not settle: pass 2000 still moves")},
+        {"refinement from elements of twice the mean motion",
+         [&] { orbitlib::RefineElements(farEstimate, galileoState.position, galileoState.velocity); },
+         robust::Domain("refining elements: no elements of the intermediate orbit rebuild the state")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(robust::Matches(robust::Capture(row.call), row.expected));
+    }
 }
 
 // The state at the epoch of a set, as kovarin takes it: a set is either
