@@ -1,11 +1,17 @@
 // Faults around the runs, with the built programs started as a user starts
 // them (each under a time limit, so that a hang fails instead of blocking):
-// a report that cannot be written, a console that cannot be written, scratch
-// files left by an earlier crashed run, and a fit that diverges.
+// a report or scratch file that cannot be written (a full disk), a console
+// that cannot be written, files of other kinds under the names of the run's
+// own files, inputs that are no regular files, scratch files left by an
+// earlier crashed run, and a fit that diverges.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,17 +48,6 @@ TEST(RunFaults, CompleteRunsLeaveOnlyTheReport) {
     }
 }
 
-TEST(RunFaults, ReportOnAFullDevice) {
-    for (const std::string program : {"kovarin", "tessoma"}) {
-        SCOPED_TRACE(program);
-        const robust::WorkingDirectory dir("full");
-        robust::WriteDataSet();
-        fs::create_symlink("/dev/full", program + ".prt");
-        const RunOutcome run = robust::RunProgram(dir.Path(), program);
-        ExpectFailureLine(run, program, 101, "write failed: file '" + program + ".prt': write failed (I/O error 101)");
-    }
-}
-
 TEST(RunFaults, ConsoleOnAFullDevice) {
     for (const std::string program : {"kovarin", "tessoma"}) {
         SCOPED_TRACE(program);
@@ -62,6 +57,115 @@ TEST(RunFaults, ConsoleOnAFullDevice) {
         ExpectFailureLine(run, program, 101, "write failed: file 'standard output': write failed (I/O error 101)");
         EXPECT_FALSE(robust::Text(program + ".prt").empty()) << "the report was written all the same";
     }
+}
+
+// Files that stand under the fixed names of a run's own files: each is
+// replaced by a regular file of the run, and the file a link leads to is
+// not written (CheckProgramRow: the targets keep their bytes, a missing
+// target is not created).  As processes, under a time limit: a FIFO opened
+// for writing would wait for a reader.
+TEST(RunFaults, ForeignFilesUnderTheFixedNames) {
+    const std::string precious = "a file of the user outside the run\n";
+    const robust::Launch process = robust::Launch::Process;
+    const std::vector<robust::ProgramRow> rows = {
+        {"report a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"kovarin.prt", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"report a link to a file that does not exist", "kovarin", {{"kovarin.prt", robust::LinkTo("keep/new.txt")}},
+         0, "", 0, "", process},
+        {"report a link to /dev/full", "kovarin", {{"kovarin.prt", robust::LinkTo("/dev/full")}}, 0, "", 0, "",
+         process},
+        {"report a second name of a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"kovarin.prt", robust::HardLinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"report a FIFO", "kovarin", {{"kovarin.prt", robust::Fifo}}, 0, "", 0, "", process},
+        {"xyz.tmp a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"xyz.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"xyz.tmp a FIFO", "kovarin", {{"xyz.tmp", robust::Fifo}}, 0, "", 0, "", process},
+        {"der.tmp a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"der.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"der.tmp a link to a file that does not exist", "kovarin", {{"der.tmp", robust::LinkTo("keep/new.tmp")}}, 0,
+         "", 0, "", process},
+        {"der.tmp a second name of a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"der.tmp", robust::HardLinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"tessoma: report a link to a file", "tessoma",
+         {{"keep/precious.txt", precious}, {"tessoma.prt", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"tessoma: xyz.tmp (the grid file too) a link to a file", "tessoma",
+         {{"keep/precious.txt", precious}, {"xyz.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"report a directory", "kovarin", {{"kovarin.prt/file", "in a directory of the report's name\n"}}, 5,
+         "kovarin.prt", 0, "open failed: file 'kovarin.prt': access denied (a directory, not a file)", process},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// Inputs that are no regular files once their links are followed: refused
+// at once with what they are, without a read (a FIFO would wait for a
+// writer for ever, /dev/zero give zeros without end); an ERP file keeps its
+// tolerance (a warning, its values 0).  Links to regular files are
+// followed; a loop of links is a path problem.  As processes, under a time
+// limit.
+TEST(RunFaults, InputsThatAreNoRegularFiles) {
+    const robust::Launch process = robust::Launch::Process;
+    const std::string notRegular = "access denied (a FIFO, not a regular file)";
+    const std::string device = "access denied (a character device, not a regular file)";
+    const std::string loop = "path not found (a loop of symbolic links)";
+    const std::string sp3 = Joined(robust::Sp3Lines);
+    const std::vector<robust::ProgramRow> rows = {
+        {"settings file a FIFO", "kovarin", {{"kovarin.ini", robust::Fifo}}, 5, "kovarin.ini", 0,
+         "open failed: file 'kovarin.ini': " + notRegular, process},
+        {"tessoma: settings file a FIFO", "tessoma", {{"tessoma.ini", robust::Fifo}}, 5, "tessoma.ini", 0, notRegular,
+         process},
+        {"file with elements a link to /dev/zero", "kovarin", {{"elements.txt", robust::LinkTo("/dev/zero")}}, 5,
+         "elements.txt", 0, device, process},
+        {"file with elements a FIFO", "tessoma", {{"elements.txt", robust::Fifo}}, 5, "elements.txt", 0, notRegular,
+         process},
+        {"fitting SP3 file a FIFO", "kovarin", {{"fit.sp3", robust::Fifo}}, 5, "fit.sp3", 0, notRegular, process},
+        {"comparison SP3 file a link to /dev/zero", "kovarin", {{"cmp.sp3", robust::LinkTo("/dev/zero")}}, 5,
+         "cmp.sp3", 0, device, process},
+        {"fitting ERP file a FIFO: a warning, values 0", "kovarin", {{"fit.erp", robust::Fifo}}, 0, "", 0,
+         "warning: ERP file 'fit.erp' not used (" + notRegular + "): xp, yp and UT1-UTC are taken as 0", process},
+        {"comparison ERP file a link to /dev/zero: a warning", "kovarin", {{"cmp.erp", robust::LinkTo("/dev/zero")}},
+         0, "", 0, "warning: ERP file 'cmp.erp' not used (" + device + ")", process},
+        {"tessoma: ERP file of the fit and the grids a link to /dev/zero", "tessoma",
+         {{"fit.erp", robust::LinkTo("/dev/zero")}}, 0, "", 0, "warning: ERP file 'fit.erp' not used (" + device + ")",
+         process},
+        {"SP3 file a loop of links", "kovarin",
+         {{"fit.sp3", robust::LinkTo("loop.sp3")}, {"loop.sp3", robust::LinkTo("fit.sp3")}}, 3, "fit.sp3", 0,
+         "open failed: file 'fit.sp3': " + loop, process},
+        {"file with elements a link to itself", "kovarin", {{"elements.txt", robust::LinkTo("elements.txt")}}, 3,
+         "elements.txt", 0, loop, process},
+        {"ERP file a loop of links: a warning", "kovarin",
+         {{"fit.erp", robust::LinkTo("loop.erp")}, {"loop.erp", robust::LinkTo("fit.erp")}}, 0, "", 0,
+         "warning: ERP file 'fit.erp' not used (" + loop + ")", process},
+        {"SP3 file a link to a regular file: followed", "kovarin",
+         {{"data/fit.sp3", sp3}, {"fit.sp3", robust::LinkTo("data/fit.sp3")}}, 0, "", 0, "PT01 -17003.887433",
+         process},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// A full disk, as a limit on the size of files: the file that cannot grow
+// is named with a failed write (101).  der.tmp: its record 1 is still in
+// the buffer when the file is positioned for record 2, and it is that
+// write that fails, not the positioning.
+TEST(RunFaults, FullDisk) {
+    if (!robust::FileSizeLimitHolds()) GTEST_SKIP() << "a limit on the size of files does not hold here";
+    // The data set writes xyz.tmp of 261 bytes, der.tmp of 2 records of 340
+    // bytes and a report of some 5 kB.
+    auto row = [](const std::string& name, const std::string& program, long limit, const std::string& file,
+                  const std::string& fragment) {
+        return robust::ProgramRow{name, program, {}, 101, file, 0, fragment, robust::Launch::InProcess, false, limit};
+    };
+    const std::vector<robust::ProgramRow> rows = {
+        row("der.tmp", "kovarin", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1 (I/O error 101)"),
+        row("tessoma: der.tmp", "tessoma", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1"),
+        row("xyz.tmp", "kovarin", 200, "xyz.tmp", "write failed: file 'xyz.tmp': write failed (I/O error 101)"),
+        row("the report", "kovarin", 1000, "kovarin.prt", "write failed: file 'kovarin.prt': write failed"),
+        row("tessoma: the report", "tessoma", 1000, "tessoma.prt", "write failed: file 'tessoma.prt': write failed"),
+    };
+    for (const auto& r : rows) robust::CheckProgramRow(r);
 }
 
 TEST(RunFaults, ReadOnlyDirectory) {
