@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "apps/common/run_lock.h"
 #include "orbitlib/frames/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
@@ -20,6 +21,10 @@ void Run(const Stage& stage, RunContext& context) {
 void MainSequence(const ProgramDefinition& program, RunContext& context) {
     using orbitlib::ReadSettingsCount;
     using orbitlib::ReadSettingsLine;
+
+    // Before anything is written: a second run in the directory would share
+    // the scratch files and the report of this one.
+    WorkingDirectoryLock lock(program.name);
 
     Run(program.startUp, context);
 
@@ -66,6 +71,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     if (!context.console)
         throw orbitlib::IoError("write", "standard output", 0, orbitlib::CodeReason(orbitlib::IoWriteFailed),
                                 orbitlib::IoWriteFailed);
+    lock.Release();
 }
 
 // An exit status of 0 would read as success.

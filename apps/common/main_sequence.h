@@ -10,6 +10,8 @@
 // the program keeps and captures in its stage functions).
 //
 // Order of a run:
+//   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
+//      a second run in the directory is refused before it writes anything
 //   1. startUp                      (kovarin: the two-line constants)
 //   -  the report <name>.prt is created, the settings <name>.ini opened
 //   -  line 1 (title) skipped; line 2 ElementsFileName; line 3 ElementsPattern
@@ -26,7 +28,7 @@
 //                                    tessoma RestorePositions)
 //   9. the settings file and the report are closed; exit status 0 (after a
 //      check that the console took every line: a failed write to standard
-//      output is a write failure, code 101).
+//      output is a write failure, code 101); the lock file is removed.
 //
 // The first failure of a file operation or of a numeric read (IoError) ends
 // the run at once: one line on standard error, "<name>: <operation> failed:

@@ -2,8 +2,9 @@
 // them (each under a time limit, so that a hang fails instead of blocking):
 // a report or scratch file that cannot be written (a full disk), a console
 // that cannot be written, files of other kinds under the names of the run's
-// own files, inputs that are no regular files, scratch files left by an
-// earlier crashed run, and a fit that diverges.
+// own files, inputs that are no regular files, a second run in the
+// directory, scratch files left by an earlier crashed run, and a fit that
+// diverges.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -89,6 +90,10 @@ TEST(RunFaults, ForeignFilesUnderTheFixedNames) {
         {"der.tmp a second name of a file", "kovarin",
          {{"keep/precious.txt", precious}, {"der.tmp", robust::HardLinkTo("keep/precious.txt")}}, 0, "", 0, "",
          process},
+        {"the lock file a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"orbit.lock", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"the lock file a FIFO", "kovarin", {{"orbit.lock", robust::Fifo}}, 0, "", 0, "", process},
         {"tessoma: report a link to a file", "tessoma",
          {{"keep/precious.txt", precious}, {"tessoma.prt", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
          process},
@@ -146,6 +151,90 @@ TEST(RunFaults, InputsThatAreNoRegularFiles) {
     for (const auto& row : rows) robust::CheckProgramRow(row);
 }
 
+// One run at a time in a working directory: a run that finds the lock of
+// the directory held is refused with one line and status 5 before it
+// writes anything (CheckProgramRow compares the whole directory before and
+// after), in process and as a process.  A lock file without a lock (left
+// by a killed run: the kernel released its lock) is taken over.
+TEST(RunFaults, OneRunAtATimeInADirectory) {
+    const std::string holder = "tessoma, process 4242\n";
+    const std::string refused =
+        "lock failed: file 'orbit.lock': access denied (the working directory is in use by another run: tessoma, "
+        "process 4242): run one program at a time in a directory, or give each run its own (I/O error 5)";
+    const std::map<std::string, std::string> held = {{"orbit.lock", robust::HeldLock(holder)},
+                                                     {"kovarin.prt", "the report of the run that holds the lock\n"},
+                                                     {"xyz.tmp", "its scratch file\n"}};
+    const std::vector<robust::ProgramRow> rows = {
+        {"the lock held by another run", "kovarin", held, 5, "orbit.lock", 0, refused, robust::Launch::InProcess,
+         true},
+        {"the lock held by another run, as a process", "kovarin", held, 5, "orbit.lock", 0, refused,
+         robust::Launch::Process, true},
+        {"tessoma: the lock held by another run", "tessoma", {{"orbit.lock", robust::HeldLock(holder)}}, 5,
+         "orbit.lock", 0, refused, robust::Launch::InProcess, true},
+        {"the lock held, its file empty", "kovarin", {{"orbit.lock", robust::HeldLock("")}}, 5, "orbit.lock", 0,
+         "access denied (the working directory is in use by another run): run one program at a time",
+         robust::Launch::InProcess, true},
+        {"a lock file left by a killed run: taken over", "kovarin", {{"orbit.lock", "kovarin, process 99999\n"}}, 0,
+         "", 0, ""},
+        {"an empty lock file: taken over", "tessoma", {{"orbit.lock", ""}}, 0, "", 0, ""},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// The runs of the issue: two kovarin runs of the bundled example in one
+// directory.  The first is held on its console (a pipe that is not read
+// after its first bytes, which the program writes only once it holds the
+// lock, and the example's console is larger than a pipe holds), so it is
+// alive for certain while the second starts: the second is refused.  Then
+// the first is killed with SIGKILL, leaving its lock file behind, and a
+// third run completes and removes it.
+TEST(RunFaults, SecondRunRefusedAndAKilledRunDoesNotBlock) {
+    const fs::path examples = fs::path(ORBIT_SOURCE_DIR) / "examples";
+    if (!fs::exists(examples / "kovarin.ini")) GTEST_SKIP() << "no bundled example";
+    const robust::WorkingDirectory dir("killed");
+    for (const auto& entry : fs::directory_iterator(examples)) fs::copy(entry.path(), entry.path().filename());
+
+    const std::string program = (robust::BinaryDir() / "kovarin").string();
+    const std::string directory = dir.Path().string();
+    int console[2];
+    ASSERT_EQ(::pipe(console), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::close(console[0]);
+        ::dup2(console[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execl(program.c_str(), "kovarin", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(console[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(console[0], &byte, 1), 1) << "the first run writes its console";
+
+    const RunOutcome second = robust::RunProgram(dir.Path(), "kovarin");
+    ExpectFailureLine(second, "kovarin", 5,
+                      "lock failed: file 'orbit.lock': access denied (the working directory is in use by another "
+                      "run: kovarin, process " + std::to_string(first) + ")");
+
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(first, &raw, 0), first);
+    ::close(console[0]);
+    EXPECT_TRUE(WIFSIGNALED(raw));
+    EXPECT_EQ(robust::Text("orbit.lock"), "kovarin, process " + std::to_string(first) + "\n")
+        << "the killed run leaves its lock file";
+
+    const RunOutcome third = robust::RunProgram(dir.Path(), "kovarin");
+    EXPECT_EQ(third.status, 0) << third.errors;
+    EXPECT_EQ(third.errors, "");
+    EXPECT_NE(robust::Text("kovarin.prt").find(" to prognoz and to compare positions in metr"), std::string::npos);
+    EXPECT_FALSE(robust::Exists("orbit.lock"));
+    EXPECT_FALSE(robust::Exists("xyz.tmp"));
+    EXPECT_FALSE(robust::Exists("der.tmp"));
+}
+
 // A full disk, as a limit on the size of files: the file that cannot grow
 // is named with a failed write (101).  der.tmp: its record 1 is still in
 // the buffer when the file is positioned for record 2, and it is that
@@ -172,12 +261,15 @@ TEST(RunFaults, ReadOnlyDirectory) {
     if (::geteuid() == 0) GTEST_SKIP() << "run as root: a read-only directory does not stop writes";
     const robust::WorkingDirectory dir("readonly");
     robust::WriteDataSet();
+    // The file that takes standard error is there before the directory
+    // becomes read-only, and stays writable itself.
+    robust::WriteBytes("errors.out", "");
     fs::permissions(dir.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const RunOutcome run = robust::RunProgram(dir.Path(), "kovarin", 60, "/dev/null");
     fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(run.status, 5) << run.errors;
-    EXPECT_NE(run.errors.find("open failed: file 'kovarin.prt': access denied (I/O error 5)"), std::string::npos)
+    EXPECT_NE(run.errors.find("open failed: file 'orbit.lock': access denied (I/O error 5)"), std::string::npos)
         << run.errors;
 }
 
