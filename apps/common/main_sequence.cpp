@@ -7,6 +7,7 @@
 #include "orbitlib/frames/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/named_file.h"
 #include "orbitlib/io/settings_file.h"
 #include "orbitlib/io/text_fields.h"
 
@@ -18,7 +19,18 @@ void Run(const Stage& stage, RunContext& context) {
     if (stage) stage(context);
 }
 
+// The next settings line, a file name or a pattern, with the console
+// warning when more than its outer blanks is cut from it.
+std::string ReadNameLine(RunContext& context, orbitlib::CutField field) {
+    std::string line = orbitlib::ReadSettingsLine(context.settings);
+    const std::string warning =
+        orbitlib::CutFieldWarning(context.settings.Path(), context.settings.LineNumber(), line, field);
+    if (!warning.empty()) context.out.ConsoleLine(warning);
+    return line;
+}
+
 void MainSequence(const ProgramDefinition& program, RunContext& context) {
+    using orbitlib::CutField;
     using orbitlib::ReadSettingsCount;
     using orbitlib::ReadSettingsLine;
 
@@ -32,11 +44,11 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.settings.Open(program.name + ".ini");
 
     ReadSettingsLine(context.settings);  // the title
-    context.values.elementsFileName = ReadSettingsLine(context.settings);
-    context.values.elementsPattern = ReadSettingsLine(context.settings);
+    context.values.elementsFileName = ReadNameLine(context, CutField::Name);
+    context.values.elementsPattern = ReadNameLine(context, CutField::Pattern);
     Run(program.readInitialOrbit, context);
 
-    context.values.objectPattern = ReadSettingsLine(context.settings);
+    context.values.objectPattern = ReadNameLine(context, CutField::Pattern);
     context.values.fitFileCount = ReadSettingsCount(context.settings, "FitFileCount");
     // The fitting list; with no position of the object in any of its files
     // there is nothing to fit, which is a wrong pattern far more often than
@@ -109,8 +121,8 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
 }
 
 long LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal) {
-    context.values.sp3FileName = orbitlib::ReadSettingsLine(context.settings);
-    context.values.erpFileName = orbitlib::ReadSettingsLine(context.settings);
+    context.values.sp3FileName = ReadNameLine(context, orbitlib::CutField::Name);
+    context.values.erpFileName = ReadNameLine(context, orbitlib::CutField::Name);
     return orbitlib::LoadSp3Positions(ordinal, context.values.objectPattern, context.values.sp3FileName,
                                context.values.erpFileName, context.out, context.positionsFile);
 }

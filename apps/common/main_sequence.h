@@ -30,6 +30,11 @@
 //      check that the console took every line: a failed write to standard
 //      output is a write failure, code 101); the lock file is removed.
 //
+// Every name and pattern line (elements file, its pattern, the object
+// pattern, each SP3 and ERP name) that TrimField cuts gets a console warning
+// (CutFieldWarning) right after it is read; the run goes on with the cut
+// text.
+//
 // The first failure of a file operation or of a numeric read (IoError) ends
 // the run at once: one line on standard error, "<name>: <operation> failed:
 // file '<file>'[, line <n>]: <reason> (I/O error <code>)", and the exit
