@@ -1,7 +1,13 @@
 #include "apps/common/main_sequence.h"
 
+#include <cerrno>
+#include <csignal>
 #include <exception>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "apps/common/run_lock.h"
 #include "orbitlib/frames/errors.h"
@@ -27,6 +33,24 @@ std::string ReadNameLine(RunContext& context, orbitlib::CutField field) {
         orbitlib::CutFieldWarning(context.settings.Path(), context.settings.LineNumber(), line, field);
     if (!warning.empty()) context.out.ConsoleLine(warning);
     return line;
+}
+
+// Why the console failed, for the failure line: standard output closed
+// before the run, a pipe whose reader has gone, or another failed write (a
+// full disk).  The report has been closed by then.
+std::string ConsoleFailureReason(const RunContext& context) {
+    std::string reason = orbitlib::CodeReason(orbitlib::IoWriteFailed);
+    const std::string complete = "; the report " + context.program + ".prt is complete";
+    if (&context.console != &std::cout) return reason;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+        return reason + " (standard output was closed when the run began" + complete + ")";
+    struct stat info {};
+    pollfd state{STDOUT_FILENO, 0, 0};
+    if (fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) &&
+        poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0)
+        return reason + " (broken pipe: the program that read standard output has ended" + complete + ")";
+    return reason + " (" + complete.substr(2) + ")";
 }
 
 void MainSequence(const ProgramDefinition& program, RunContext& context) {
@@ -78,11 +102,12 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.settings.Close();
     context.report.Close();
     // The console is an output like the report: a run whose progress lines
-    // were lost (standard output on a full disk) has not succeeded.
+    // were lost (standard output on a full disk, closed, or a pipe whose
+    // reader has gone) has not succeeded.  Its failed writes do not stop the
+    // run, so the report is complete by now.
     context.console.flush();
     if (!context.console)
-        throw orbitlib::IoError("write", "standard output", 0, orbitlib::CodeReason(orbitlib::IoWriteFailed),
-                                orbitlib::IoWriteFailed);
+        throw orbitlib::IoError("write", "standard output", 0, ConsoleFailureReason(context), orbitlib::IoWriteFailed);
     lock.Release();
 }
 
@@ -109,6 +134,20 @@ int RunMainSequence(const ProgramDefinition& program, std::ostream& console, std
         errors << program.name << ": stopped: " << error.what() << '\n';
         return 1;
     }
+}
+
+void ProtectStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself, as the ones below it are open.
+        int held = open("/dev/null", O_RDONLY);
+        if (held < 0) held = open("/", O_RDONLY | O_DIRECTORY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& entry) {

@@ -143,6 +143,20 @@ struct ProgramDefinition {
 int RunMainSequence(const ProgramDefinition& program, std::ostream& console = std::cout,
                     std::ostream& errors = std::cerr);
 
+// ProtectStandardStreams
+// ----------------------
+// Called first in main.  A standard stream (input, output, error) that is
+// closed when the program starts is opened read-only on /dev/null, so that
+// no file of the run takes its number (the first file opened, the lock
+// file or the report, would otherwise become standard output and receive
+// the console text) and writes to it fail as on a closed stream: a closed
+// standard output ends the run with the failed write of the console (code
+// 101) once the report is complete.
+// SIGPIPE is ignored: on a pipe whose reader has gone (kovarin | head -1)
+// the console writes fail instead of ending the program before its report
+// is written.
+void ProtectStandardStreams();
+
 // ForEachListed
 // -------------
 // The counted loop of the settings lists: an 8-bit ordinal from 1, compared

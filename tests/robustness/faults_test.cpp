@@ -49,14 +49,43 @@ TEST(RunFaults, CompleteRunsLeaveOnlyTheReport) {
     }
 }
 
-TEST(RunFaults, ConsoleOnAFullDevice) {
-    for (const std::string program : {"kovarin", "tessoma"}) {
-        SCOPED_TRACE(program);
-        const robust::WorkingDirectory dir("console");
-        robust::WriteDataSet();
-        const RunOutcome run = robust::RunProgram(dir.Path(), program, 60, "/dev/full");
-        ExpectFailureLine(run, program, 101, "write failed: file 'standard output': write failed (I/O error 101)");
-        EXPECT_FALSE(robust::Text(program + ".prt").empty()) << "the report was written all the same";
+// A console that cannot be written: its failed writes do not stop the run,
+// which completes the report (the report of a clean run, byte for byte, and
+// without a line of the console in it) and then says why the console
+// failed, with status 101.  Closed, standard output would take the number
+// of the first file the run opens, and the console text would go into that
+// file, without ProtectStandardStreams; on a broken pipe (kovarin | head -1)
+// the program would end by SIGPIPE with an empty report.
+TEST(RunFaults, ConsoleThatCannotBeWritten) {
+    struct Row {
+        std::string name;
+        robust::Launch launch;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"standard output on a full device", robust::Launch::StdoutFull, "write failed (the report @.prt is complete)"},
+        {"standard output closed", robust::Launch::StdoutClosed,
+         "write failed (standard output was closed when the run began; the report @.prt is complete)"},
+        {"standard output a pipe whose reader has gone", robust::Launch::StdoutBrokenPipe,
+         "write failed (broken pipe: the program that read standard output has ended; the report @.prt is "
+         "complete)"},
+    };
+    for (const auto& row : rows) {
+        for (const std::string program : {"kovarin", "tessoma"}) {
+            SCOPED_TRACE(program + ": " + row.name);
+            const robust::WorkingDirectory dir("console");
+            robust::WriteDataSet();
+            const robust::ProgramRun clean = robust::RunInProcess(program);
+            ASSERT_EQ(clean.status, 0) << clean.errors;
+            fs::remove(program + ".prt");
+            const robust::ProgramRun run = robust::RunAsProcess(program, row.launch);
+            std::string reason = row.reason;
+            reason.replace(reason.find('@'), 1, program);
+            ExpectFailureLine({run.status, false, run.console, run.errors}, program, 101,
+                              "write failed: file 'standard output': " + reason + " (I/O error 101)");
+            EXPECT_EQ(run.report, clean.report) << "the report is complete, and only the report";
+            EXPECT_FALSE(robust::Exists("orbit.lock"));
+        }
     }
 }
 
