@@ -210,11 +210,11 @@ TEST(RunFaults, OneRunAtATimeInADirectory) {
     for (const auto& row : rows) robust::CheckProgramRow(row);
 }
 
-// The runs of the issue: two kovarin runs of the bundled example in one
-// directory.  The first is held on its console (a pipe that is not read
-// after its first bytes, which the program writes only once it holds the
-// lock, and the example's console is larger than a pipe holds), so it is
-// alive for certain while the second starts: the second is refused.  Then
+// Two kovarin runs of the bundled example side by side in one directory.
+// The first is held on its console (a pipe that is not read after its
+// first bytes, which the program writes only once it holds the lock, and
+// the example's console is far larger than the pipe holds), so it is alive
+// for certain while the second starts: the second is refused.  Then
 // the first is killed with SIGKILL, leaving its lock file behind, and a
 // third run completes and removes it.
 TEST(RunFaults, SecondRunRefusedAndAKilledRunDoesNotBlock) {
@@ -227,6 +227,9 @@ TEST(RunFaults, SecondRunRefusedAndAKilledRunDoesNotBlock) {
     const std::string directory = dir.Path().string();
     int console[2];
     ASSERT_EQ(::pipe(console), 0);
+#ifdef F_SETPIPE_SZ
+    ::fcntl(console[1], F_SETPIPE_SZ, 4096);  // the smallest pipe, wherever pages are larger
+#endif
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
