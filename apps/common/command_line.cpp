@@ -42,6 +42,8 @@ std::string UsageText(const std::string& program) {
         "  " + program + ".prt      the report, created anew\n"
         "  xyz.tmp, der.tmp scratch files, deleted again by a complete run (run one\n"
         "                   program at a time in a directory)\n"
+        "  orbit.lock       the lock of the directory while a run works: a second run\n"
+        "                   there is refused; removed when the run ends\n"
         "Progress goes to standard output.  A failed file operation or number read\n"
         "stops the run with one line on standard error; the exit status is then the\n"
         "I/O error code (2 file not found, 100 read past end, 106 invalid numeric\n"

@@ -1,11 +1,19 @@
 #include "apps/common/main_sequence.h"
 
+#include <cerrno>
+#include <csignal>
 #include <exception>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "apps/common/run_lock.h"
 #include "orbitlib/frames/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/named_file.h"
 #include "orbitlib/io/settings_file.h"
 #include "orbitlib/io/text_fields.h"
 
@@ -17,9 +25,42 @@ void Run(const Stage& stage, RunContext& context) {
     if (stage) stage(context);
 }
 
+// The next settings line, a file name or a pattern, with the console
+// warning when more than its outer blanks is cut from it.
+std::string ReadNameLine(RunContext& context, orbitlib::CutField field) {
+    std::string line = orbitlib::ReadSettingsLine(context.settings);
+    const std::string warning =
+        orbitlib::CutFieldWarning(context.settings.Path(), context.settings.LineNumber(), line, field);
+    if (!warning.empty()) context.out.ConsoleLine(warning);
+    return line;
+}
+
+// Why the console failed, for the failure line: standard output closed
+// before the run, a pipe whose reader has gone, or another failed write (a
+// full disk).  The report has been closed by then.
+std::string ConsoleFailureReason(const RunContext& context) {
+    std::string reason = orbitlib::CodeReason(orbitlib::IoWriteFailed);
+    const std::string complete = "; the report " + context.program + ".prt is complete";
+    if (&context.console != &std::cout) return reason;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY)
+        return reason + " (standard output was closed when the run began" + complete + ")";
+    struct stat info {};
+    pollfd state{STDOUT_FILENO, 0, 0};
+    if (fstat(STDOUT_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) &&
+        poll(&state, 1, 0) == 1 && (state.revents & (POLLERR | POLLHUP)) != 0)
+        return reason + " (broken pipe: the program that read standard output has ended" + complete + ")";
+    return reason + " (" + complete.substr(2) + ")";
+}
+
 void MainSequence(const ProgramDefinition& program, RunContext& context) {
+    using orbitlib::CutField;
     using orbitlib::ReadSettingsCount;
     using orbitlib::ReadSettingsLine;
+
+    // Before anything is written: a second run in the directory would share
+    // the scratch files and the report of this one.
+    WorkingDirectoryLock lock(program.name);
 
     Run(program.startUp, context);
 
@@ -27,11 +68,11 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.settings.Open(program.name + ".ini");
 
     ReadSettingsLine(context.settings);  // the title
-    context.values.elementsFileName = ReadSettingsLine(context.settings);
-    context.values.elementsPattern = ReadSettingsLine(context.settings);
+    context.values.elementsFileName = ReadNameLine(context, CutField::Name);
+    context.values.elementsPattern = ReadNameLine(context, CutField::Pattern);
     Run(program.readInitialOrbit, context);
 
-    context.values.objectPattern = ReadSettingsLine(context.settings);
+    context.values.objectPattern = ReadNameLine(context, CutField::Pattern);
     context.values.fitFileCount = ReadSettingsCount(context.settings, "FitFileCount");
     // The fitting list; with no position of the object in any of its files
     // there is nothing to fit, which is a wrong pattern far more often than
@@ -71,11 +112,13 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.settings.Close();
     context.report.Close();
     // The console is an output like the report: a run whose progress lines
-    // were lost (standard output on a full disk) has not succeeded.
+    // were lost (standard output on a full disk, closed, or a pipe whose
+    // reader has gone) has not succeeded.  Its failed writes do not stop the
+    // run, so the report is complete by now.
     context.console.flush();
     if (!context.console)
-        throw orbitlib::IoError("write", "standard output", 0, orbitlib::CodeReason(orbitlib::IoWriteFailed),
-                                orbitlib::IoWriteFailed);
+        throw orbitlib::IoError("write", "standard output", 0, ConsoleFailureReason(context), orbitlib::IoWriteFailed);
+    lock.Release();
 }
 
 // An exit status of 0 would read as success.
@@ -103,6 +146,20 @@ int RunMainSequence(const ProgramDefinition& program, std::ostream& console, std
     }
 }
 
+void ProtectStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself, as the ones below it are open.
+        int held = open("/dev/null", O_RDONLY);
+        if (held < 0) held = open("/", O_RDONLY | O_DIRECTORY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& entry) {
     std::uint8_t ordinal = 1;
     for (;;) {
@@ -113,8 +170,8 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
 }
 
 long LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal) {
-    context.values.sp3FileName = orbitlib::ReadSettingsLine(context.settings);
-    context.values.erpFileName = orbitlib::ReadSettingsLine(context.settings);
+    context.values.sp3FileName = ReadNameLine(context, orbitlib::CutField::Name);
+    context.values.erpFileName = ReadNameLine(context, orbitlib::CutField::Name);
     return orbitlib::LoadSp3Positions(ordinal, context.values.objectPattern, context.values.sp3FileName,
                                context.values.erpFileName, context.out, context.positionsFile);
 }

@@ -10,6 +10,8 @@
 // the program keeps and captures in its stage functions).
 //
 // Order of a run:
+//   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
+//      a second run in the directory is refused before it writes anything
 //   1. startUp                      (kovarin: the two-line constants)
 //   -  the report <name>.prt is created, the settings <name>.ini opened
 //   -  line 1 (title) skipped; line 2 ElementsFileName; line 3 ElementsPattern
@@ -29,7 +31,12 @@
 //                                    tessoma RestorePositions)
 //   9. the settings file and the report are closed; exit status 0 (after a
 //      check that the console took every line: a failed write to standard
-//      output is a write failure, code 101).
+//      output is a write failure, code 101); the lock file is removed.
+//
+// Every name and pattern line (elements file, its pattern, the object
+// pattern, each SP3 and ERP name) that TrimField cuts gets a console warning
+// (CutFieldWarning) right after it is read; the run goes on with the cut
+// text.
 //
 // The first failure of a file operation or of a numeric read (IoError) ends
 // the run at once: one line on standard error, "<name>: <operation> failed:
@@ -140,6 +147,20 @@ struct ProgramDefinition {
 //   failed file operation or numeric read, 1 after any other failure
 int RunMainSequence(const ProgramDefinition& program, std::ostream& console = std::cout,
                     std::ostream& errors = std::cerr);
+
+// ProtectStandardStreams
+// ----------------------
+// Called first in main.  A standard stream (input, output, error) that is
+// closed when the program starts is opened read-only on /dev/null, so that
+// no file of the run takes its number (the first file opened, the lock
+// file or the report, would otherwise become standard output and receive
+// the console text) and writes to it fail as on a closed stream: a closed
+// standard output ends the run with the failed write of the console (code
+// 101) once the report is complete.
+// SIGPIPE is ignored: on a pipe whose reader has gone (kovarin | head -1)
+// the console writes fail instead of ending the program before its report
+// is written.
+void ProtectStandardStreams();
 
 // ForEachListed
 // -------------

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/file_access.h"
 
 namespace orbitlib {
 
@@ -21,13 +23,17 @@ void PartialsFile::Open(const std::string& path, Mode mode) {
     if (file_ != nullptr) Close();
     path_ = path;
     next_ = 0;
+    pending_ = -1;
     writable_ = mode != Mode::Read;
-    const char* how = mode == Mode::Create ? "w+b" : (mode == Mode::Update ? "r+b" : "rb");
+    const int fd = mode == Mode::Read ? OpenInputFile(path)
+                                      : OpenOwnFile(path, mode == Mode::Create ? OwnFileMode::Create : OwnFileMode::Update,
+                                                    true);
     errno = 0;
-    file_ = std::fopen(path.c_str(), how);
+    file_ = fdopen(fd, mode == Mode::Read ? "rb" : "r+b");
     if (file_ == nullptr) {
-        const int code = OpenErrorCode(errno, path);
-        throw IoError("open", path, 0, CodeReason(code), code);
+        const int errnum = errno;
+        close(fd);
+        throw FileError("open", path, errnum);
     }
 }
 
@@ -37,11 +43,25 @@ void PartialsFile::Close() {
     file_ = nullptr;
     const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed) throw IoError("close", path_, 0, CodeReason(IoWriteFailed), IoWriteFailed);
+    if (!flushed || !closed) {
+        const std::string where = pending_ >= 0 ? " at " + RecordText(pending_) : "";
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + where, IoWriteFailed);
+    }
+}
+
+void PartialsFile::FlushWrite() {
+    if (pending_ < 0) return;
+    const long long index = pending_;
+    pending_ = -1;
+    if (std::fflush(file_) != 0)
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index), IoWriteFailed);
 }
 
 void PartialsFile::Seek(long long index, const char* operation) {
     if (file_ == nullptr) throw IoError(operation, path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
+    // A record still in the buffer is written before the file is
+    // positioned: its failure is a failed write, not a failed seek.
+    FlushWrite();
     const auto offset = static_cast<off_t>(index) * static_cast<off_t>(PartialsRecordSize);
     if (index < 0 || fseeko(file_, offset, SEEK_SET) != 0)
         throw IoError("seek", path_, 0, "cannot position at " + RecordText(index), IoReadPastEnd);
@@ -68,6 +88,7 @@ void PartialsFile::WriteAt(long long index, const PartialsRecord& record) {
         throw IoError("write", path_, 0, "file opened for reading only", IoAccessDenied);
     Seek(index, "write");
     const RecordBytes bytes = EncodeRecord(record);
+    pending_ = index;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index), IoWriteFailed);
 }
@@ -76,6 +97,7 @@ void PartialsFile::Append(const PartialsRecord& record) { WriteAt(RecordCount(),
 
 long long PartialsFile::RecordCount() {
     if (file_ == nullptr) throw IoError("seek", path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
+    FlushWrite();
     if (fseeko(file_, 0, SEEK_END) != 0) throw IoError("seek", path_, 0, "cannot find the end", IoReadPastEnd);
     const off_t size = ftello(file_);
     if (size < 0) throw IoError("seek", path_, 0, "cannot find the end", IoReadPastEnd);

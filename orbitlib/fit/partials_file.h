@@ -1,6 +1,10 @@
 // The checked file of fixed-size PartialsRecord records (der.tmp): every
 // open, read, positioning, write and close either succeeds or throws IoError
-// naming the file.
+// naming the file.  A record written is handed to the system before the file
+// is positioned again, so that a full disk is reported as the failed write
+// of that record (code 101).  The file is the run's own (OpenOwnFile):
+// created as a regular file in the place of a link of its name, never
+// written through one.
 #pragma once
 
 #include <cstdio>
@@ -48,11 +52,15 @@ public:
 
 private:
     void Seek(long long index, const char* operation);
+    // Hands the record written last to the system; a failure is a failed
+    // write of that record.
+    void FlushWrite();
 
     std::FILE* file_ = nullptr;
     std::string path_;
     bool writable_ = false;
     long long next_ = 0;
+    long long pending_ = -1;  // index of a record written but maybe not yet handed on, -1: none
 };
 
 }  // namespace orbitlib

@@ -32,6 +32,8 @@ int OpenErrorCode(int errnum, const std::string& path) {
             return IoFileNotFound;
         }
         case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
             return IoPathNotFound;
         case EACCES:
         case EPERM:
@@ -54,6 +56,15 @@ std::string CodeReason(int code) {
         case IoInvalidNumber: return "invalid numeric format";
         default: return "input/output error";
     }
+}
+
+IoError FileError(const std::string& operation, const std::string& path, int errnum) {
+    const int code = OpenErrorCode(errnum, path);
+    std::string reason = CodeReason(code);
+    if (errnum == ELOOP) reason += " (a loop of symbolic links)";
+    if (errnum == ENAMETOOLONG) reason += " (the name is too long)";
+    if (errnum == EISDIR) reason += " (a directory, not a file)";
+    return IoError(operation, path, 0, reason, code);
 }
 
 }  // namespace orbitlib

@@ -42,7 +42,13 @@ private:
 std::string DescribeFailure(const std::string& program, const IoError& error);
 
 // The I/O code and reason for a failed open of path with the given errno.
+// A loop of symbolic links and a name too long are path problems (code 3).
 int OpenErrorCode(int errnum, const std::string& path);
 std::string CodeReason(int code);
+
+// The IoError of a failed operation on path with the given errno: the code
+// of OpenErrorCode, and CodeReason followed by what the errno adds ("path
+// not found (a loop of symbolic links)").
+IoError FileError(const std::string& operation, const std::string& path, int errnum);
 
 }  // namespace orbitlib

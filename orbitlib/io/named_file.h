@@ -1,8 +1,10 @@
 // Opening a file named by a line of a settings file.  The readers use only
 // the first 20 characters of such a line (TrimField); a longer name, like the
 // long IGS file names (COD0MGXFIN_20123060000_01D_05M_ORB.SP3), is therefore
-// cut, and the file opened is not the file meant.  When the open fails, the
-// reason says so.
+// cut, and the file opened is not the file meant.  The main sequence warns
+// on the console of every name or pattern that is cut (CutFieldWarning),
+// whether a file of the cut name exists or not; when the open fails, its
+// reason says so too.
 #pragma once
 
 #include <string>
@@ -24,6 +26,28 @@ namespace orbitlib {
 // Returned:
 //   the note, or an empty text
 std::string CutNameNote(std::string_view text);
+
+// What a settings line names, for CutFieldWarning.
+enum class CutField { Name, Pattern };
+
+// CutFieldWarning
+// ---------------
+// The console warning for a settings line of which TrimField drops
+// characters other than outer blanks: "warning: <settings>, line <n>: the
+// name '<text>' holds <k> characters but only the first 20 characters of
+// the settings line are used ('<kept>'): use a shorter name or a link" (for
+// a pattern: "the pattern '<text>' ...: use a shorter pattern"), where
+// <text> is the line between its outer blanks; empty when nothing but
+// blanks is dropped.
+//
+// Given:
+//   settingsPath  the settings file, as the messages name it
+//   line          the line of the settings file (from 1)
+//   text          the line as read
+//   field         a file name or a pattern
+// Returned:
+//   the warning, or an empty text
+std::string CutFieldWarning(const std::string& settingsPath, long line, std::string_view text, CutField field);
 
 // OpenNamedFile
 // -------------

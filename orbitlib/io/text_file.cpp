@@ -2,32 +2,55 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/file_access.h"
 
 namespace orbitlib {
 
 namespace {
 
-[[noreturn]] void ThrowOpen(const std::string& path, int errnum) {
-    const int code = OpenErrorCode(errnum, path);
-    throw IoError("open", path, 0, CodeReason(code), code);
-}
-
-// A name with a NUL character would open the file named by the characters
-// before it, not the file that the messages name.
-void CheckName(const std::string& path) {
-    if (path.find('\0') != std::string::npos)
-        throw IoError("open", path, 0, CodeReason(IoFileNotFound) + " (the name holds a NUL character)",
-                      IoFileNotFound);
-}
+using namespace std::string_view_literals;
 
 // Said with a failure after a line that was read in parts or after a bare
 // carriage return.
 const char* const CutLineNote = "; the line is longer than 254 characters, and its rest is read as the next line";
 const char* const BareReturnNote =
     "; the file ends lines with a bare carriage return, which does not end a line: use LF or CR LF line ends";
+
+// The first bytes of the compressed files one meets beside SP3 and ERP
+// files; no text file begins with them (each holds a control character or,
+// for bzip2, the block mark after the level digit).
+struct CompressedFormat {
+    std::string_view magic;
+    const char* name;
+    const char* command;
+};
+constexpr CompressedFormat CompressedFormats[] = {
+    {"\x1f\x8b"sv, "gzip", "gzip -d"},
+    {"\x1f\x9d"sv, "compress (.Z)", "gzip -d or uncompress"},
+    {"\xfd" "7zXZ\0"sv, "xz", "xz -d"},
+    {"\x28\xb5\x2f\xfd"sv, "zstd", "zstd -d"},
+    {"PK\x03\x04"sv, "zip", "unzip"},
+};
+constexpr std::string_view Bzip2Magic = "BZh"sv;        // then the level digit 1-9
+constexpr std::string_view Bzip2BlockMark = "1AY&SY"sv;  // then the first block
+constexpr std::size_t MagicBytes = 10;
+
+// The note for a file that begins as a compressed file does, or an empty
+// text.
+std::string CompressedNote(std::string_view head) {
+    for (const auto& format : CompressedFormats) {
+        if (head.substr(0, format.magic.size()) == format.magic)
+            return std::string("; the file looks compressed (") + format.name + "): uncompress it first, e.g. with " +
+                   format.command;
+    }
+    if (head.size() == MagicBytes && head.substr(0, 3) == Bzip2Magic && head[3] >= '1' && head[3] <= '9' &&
+        head.substr(4) == Bzip2BlockMark)
+        return "; the file looks compressed (bzip2): uncompress it first, e.g. with bzip2 -d";
+    return {};
+}
 
 }  // namespace
 
@@ -42,21 +65,30 @@ void TextReader::Open(const std::string& path) {
     continuation_ = false;
     cut_ = false;
     bareReturn_ = false;
-    CheckName(path);
+    compressedNote_.clear();
+    const int fd = OpenInputFile(path);
+    // A compressed file reads as lines of junk with bare carriage returns;
+    // its first bytes tell what it is.
+    char head[MagicBytes] = {};
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got > 0) compressedNote_ = CompressedNote(std::string_view(head, static_cast<std::size_t>(got)));
     errno = 0;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (file_ == nullptr) ThrowOpen(path, errno);
-    // A directory opens for reading here, and only its first read fails.
-    struct stat info {};
-    if (fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throw IoError("open", path, 0, CodeReason(IoAccessDenied) + " (a directory, not a file)", IoAccessDenied);
+    file_ = fdopen(fd, "rb");
+    if (file_ == nullptr) {
+        const int errnum = errno;
+        close(fd);
+        throw FileError("open", path, errnum);
     }
 }
 
 std::string TextReader::LineEndNote() const {
+    if (!compressedNote_.empty()) return compressedNote_;
     return std::string(cut_ ? CutLineNote : "") + (bareReturn_ ? BareReturnNote : "");
+}
+
+std::string TextReader::EndOfFileNote() const {
+    if (!compressedNote_.empty()) return compressedNote_;
+    return bareReturn_ ? BareReturnNote : "";
 }
 
 void TextReader::Close() {
@@ -79,8 +111,7 @@ bool TextReader::AtEnd() {
 
 std::string TextReader::ReadLine() {
     if (AtEnd())
-        throw IoError("read", path_, line_ + 1, CodeReason(IoReadPastEnd) + (bareReturn_ ? BareReturnNote : ""),
-                      IoReadPastEnd);
+        throw IoError("read", path_, line_ + 1, CodeReason(IoReadPastEnd) + EndOfFileNote(), IoReadPastEnd);
     cut_ = continuation_;
     if (!continuation_) ++line_;
     continuation_ = false;
@@ -129,10 +160,14 @@ TextWriter::~TextWriter() {
 void TextWriter::Open(const std::string& path, Mode mode) {
     if (file_ != nullptr) Close();
     path_ = path;
-    CheckName(path);
+    const int fd = OpenOwnFile(path, mode == Mode::Create ? OwnFileMode::Create : OwnFileMode::Append, false);
     errno = 0;
-    file_ = std::fopen(path.c_str(), mode == Mode::Create ? "wb" : "ab");
-    if (file_ == nullptr) ThrowOpen(path, errno);
+    file_ = fdopen(fd, mode == Mode::Create ? "wb" : "ab");
+    if (file_ == nullptr) {
+        const int errnum = errno;
+        close(fd);
+        throw FileError("open", path, errnum);
+    }
 }
 
 void TextWriter::Write(std::string_view text) {
@@ -156,11 +191,7 @@ void TextWriter::Close() {
 }
 
 void DeleteFile(const std::string& path) {
-    errno = 0;
-    if (std::remove(path.c_str()) != 0) {
-        const int code = OpenErrorCode(errno, path);
-        throw IoError("delete", path, 0, CodeReason(code), code);
-    }
+    if (unlink(path.c_str()) != 0) throw FileError("delete", path, errno);
 }
 
 }  // namespace orbitlib

@@ -19,9 +19,10 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
-    // Opens the file for reading; a name with a NUL character is refused
-    // (code 2), as the file that it names cannot be opened, and so is a
-    // directory (code 5).
+    // Opens the file for reading (OpenInputFile): a name with a NUL
+    // character is refused (code 2), as the file that it names cannot be
+    // opened, and so is a name that is not a regular file after its links
+    // are followed (code 5: a directory, a FIFO, a device).
     void Open(const std::string& path);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -48,11 +49,19 @@ public:
     // The notes that FailNumber adds to its reason ("; the line is longer
     // than 254 characters ...", "; the file ends lines with a bare carriage
     // return ..."), for the readers' own messages; empty when neither holds.
+    // For a file that begins as a compressed file does (gzip, compress,
+    // bzip2, xz, zstd, zip) the note says that instead: "; the file looks
+    // compressed (gzip): uncompress it first, e.g. with gzip -d".
     std::string LineEndNote() const;
 
 private:
+    // The note of a read past the end: a compressed file, a bare carriage
+    // return, or nothing.
+    std::string EndOfFileNote() const;
+
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::string compressedNote_;  // empty unless the file looks compressed
     long line_ = 0;
     bool continuation_ = false;  // the last read stopped at MaxLineLength
     bool cut_ = false;           // the last read returned part of a longer line
@@ -62,6 +71,10 @@ private:
 // ReadTextLine: one line of a text file, as TextReader::ReadLine reads it.
 inline std::string ReadTextLine(TextReader& file) { return file.ReadLine(); }
 
+// A text file that the run writes under its own name (OpenOwnFile): Create
+// puts a new regular file in the place of a link, FIFO or device of that
+// name (its target is not touched) and empties an existing file of the
+// run's own; Append refuses a name that is not such a file.
 class TextWriter {
 public:
     enum class Mode { Create, Append };
@@ -83,7 +96,8 @@ private:
     std::string path_;
 };
 
-// Deletes a file; a file that does not exist is an error as any other.
+// Deletes a file (a link itself, not its target); a file that does not
+// exist is an error as any other.
 void DeleteFile(const std::string& path);
 
 }  // namespace orbitlib

@@ -12,6 +12,7 @@
 
 // The skeleton is compiled into the programs; the test compiles it in too.
 #include "apps/common/main_sequence.cpp"
+#include "apps/common/run_lock.cpp"
 #include "orbitlib/frames/errors.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"

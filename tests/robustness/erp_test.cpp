@@ -70,6 +70,8 @@ TEST(MalformedErp, ReaderRows) {
         {"units line longer than 254 characters: its rest is no data line",
          Joined(With(ErpLines, 3, ErpLines[3] + std::string(300, ' '))), true, ""},
         {"binary junk", robust::BinaryJunk(), false, "no units line"},
+        {"a gzip file", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + robust::BinaryJunk(), false,
+         "no units line with 10**-6\"; the file looks compressed (gzip): uncompress it first, e.g. with gzip -d"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

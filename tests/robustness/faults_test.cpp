@@ -1,11 +1,18 @@
 // Faults around the runs, with the built programs started as a user starts
 // them (each under a time limit, so that a hang fails instead of blocking):
-// a report that cannot be written, a console that cannot be written, scratch
-// files left by an earlier crashed run, and a fit that diverges.
+// a report or scratch file that cannot be written (a full disk), a console
+// that cannot be written, files of other kinds under the names of the run's
+// own files, inputs that are no regular files, a second run in the
+// directory, scratch files left by an earlier crashed run, and a fit that
+// diverges.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,38 +49,259 @@ TEST(RunFaults, CompleteRunsLeaveOnlyTheReport) {
     }
 }
 
-TEST(RunFaults, ReportOnAFullDevice) {
-    for (const std::string program : {"kovarin", "tessoma"}) {
-        SCOPED_TRACE(program);
-        const robust::WorkingDirectory dir("full");
-        robust::WriteDataSet();
-        fs::create_symlink("/dev/full", program + ".prt");
-        const RunOutcome run = robust::RunProgram(dir.Path(), program);
-        ExpectFailureLine(run, program, 101, "write failed: file '" + program + ".prt': write failed (I/O error 101)");
+// A console that cannot be written: its failed writes do not stop the run,
+// which completes the report (the report of a clean run, byte for byte, and
+// without a line of the console in it) and then says why the console
+// failed, with status 101.  Closed, standard output would take the number
+// of the first file the run opens, and the console text would go into that
+// file, without ProtectStandardStreams; on a broken pipe (kovarin | head -1)
+// the program would end by SIGPIPE with an empty report.
+TEST(RunFaults, ConsoleThatCannotBeWritten) {
+    struct Row {
+        std::string name;
+        robust::Launch launch;
+        std::string reason;
+    };
+    const std::vector<Row> rows = {
+        {"standard output on a full device", robust::Launch::StdoutFull, "write failed (the report @.prt is complete)"},
+        {"standard output closed", robust::Launch::StdoutClosed,
+         "write failed (standard output was closed when the run began; the report @.prt is complete)"},
+        {"standard output a pipe whose reader has gone", robust::Launch::StdoutBrokenPipe,
+         "write failed (broken pipe: the program that read standard output has ended; the report @.prt is "
+         "complete)"},
+    };
+    for (const auto& row : rows) {
+        for (const std::string program : {"kovarin", "tessoma"}) {
+            SCOPED_TRACE(program + ": " + row.name);
+            const robust::WorkingDirectory dir("console");
+            robust::WriteDataSet();
+            const robust::ProgramRun clean = robust::RunInProcess(program);
+            ASSERT_EQ(clean.status, 0) << clean.errors;
+            fs::remove(program + ".prt");
+            const robust::ProgramRun run = robust::RunAsProcess(program, row.launch);
+            std::string reason = row.reason;
+            reason.replace(reason.find('@'), 1, program);
+            ExpectFailureLine({run.status, false, run.console, run.errors}, program, 101,
+                              "write failed: file 'standard output': " + reason + " (I/O error 101)");
+            EXPECT_EQ(run.report, clean.report) << "the report is complete, and only the report";
+            EXPECT_FALSE(robust::Exists("orbit.lock"));
+        }
     }
 }
 
-TEST(RunFaults, ConsoleOnAFullDevice) {
-    for (const std::string program : {"kovarin", "tessoma"}) {
-        SCOPED_TRACE(program);
-        const robust::WorkingDirectory dir("console");
-        robust::WriteDataSet();
-        const RunOutcome run = robust::RunProgram(dir.Path(), program, 60, "/dev/full");
-        ExpectFailureLine(run, program, 101, "write failed: file 'standard output': write failed (I/O error 101)");
-        EXPECT_FALSE(robust::Text(program + ".prt").empty()) << "the report was written all the same";
+// Files that stand under the fixed names of a run's own files: each is
+// replaced by a regular file of the run, and the file a link leads to is
+// not written (CheckProgramRow: the targets keep their bytes, a missing
+// target is not created).  As processes, under a time limit: a FIFO opened
+// for writing would wait for a reader.
+TEST(RunFaults, ForeignFilesUnderTheFixedNames) {
+    const std::string precious = "a file of the user outside the run\n";
+    const robust::Launch process = robust::Launch::Process;
+    const std::vector<robust::ProgramRow> rows = {
+        {"report a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"kovarin.prt", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"report a link to a file that does not exist", "kovarin", {{"kovarin.prt", robust::LinkTo("keep/new.txt")}},
+         0, "", 0, "", process},
+        {"report a link to /dev/full", "kovarin", {{"kovarin.prt", robust::LinkTo("/dev/full")}}, 0, "", 0, "",
+         process},
+        {"report a second name of a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"kovarin.prt", robust::HardLinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"report a FIFO", "kovarin", {{"kovarin.prt", robust::Fifo}}, 0, "", 0, "", process},
+        {"xyz.tmp a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"xyz.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"xyz.tmp a FIFO", "kovarin", {{"xyz.tmp", robust::Fifo}}, 0, "", 0, "", process},
+        {"der.tmp a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"der.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"der.tmp a link to a file that does not exist", "kovarin", {{"der.tmp", robust::LinkTo("keep/new.tmp")}}, 0,
+         "", 0, "", process},
+        {"der.tmp a second name of a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"der.tmp", robust::HardLinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"the lock file a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"orbit.lock", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"the lock file a FIFO", "kovarin", {{"orbit.lock", robust::Fifo}}, 0, "", 0, "", process},
+        {"tessoma: report a link to a file", "tessoma",
+         {{"keep/precious.txt", precious}, {"tessoma.prt", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"tessoma: xyz.tmp (the grid file too) a link to a file", "tessoma",
+         {{"keep/precious.txt", precious}, {"xyz.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
+        {"report a directory", "kovarin", {{"kovarin.prt/file", "in a directory of the report's name\n"}}, 5,
+         "kovarin.prt", 0, "open failed: file 'kovarin.prt': access denied (a directory, not a file)", process},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// Inputs that are no regular files once their links are followed: refused
+// at once with what they are, without a read (a FIFO would wait for a
+// writer for ever, /dev/zero give zeros without end); an ERP file keeps its
+// tolerance (a warning, its values 0).  Links to regular files are
+// followed; a loop of links is a path problem.  As processes, under a time
+// limit.
+TEST(RunFaults, InputsThatAreNoRegularFiles) {
+    const robust::Launch process = robust::Launch::Process;
+    const std::string notRegular = "access denied (a FIFO, not a regular file)";
+    const std::string device = "access denied (a character device, not a regular file)";
+    const std::string loop = "path not found (a loop of symbolic links)";
+    const std::string sp3 = Joined(robust::Sp3Lines);
+    const std::vector<robust::ProgramRow> rows = {
+        {"settings file a FIFO", "kovarin", {{"kovarin.ini", robust::Fifo}}, 5, "kovarin.ini", 0,
+         "open failed: file 'kovarin.ini': " + notRegular, process},
+        {"tessoma: settings file a FIFO", "tessoma", {{"tessoma.ini", robust::Fifo}}, 5, "tessoma.ini", 0, notRegular,
+         process},
+        {"file with elements a link to /dev/zero", "kovarin", {{"elements.txt", robust::LinkTo("/dev/zero")}}, 5,
+         "elements.txt", 0, device, process},
+        {"file with elements a FIFO", "tessoma", {{"elements.txt", robust::Fifo}}, 5, "elements.txt", 0, notRegular,
+         process},
+        {"fitting SP3 file a FIFO", "kovarin", {{"fit.sp3", robust::Fifo}}, 5, "fit.sp3", 0, notRegular, process},
+        {"comparison SP3 file a link to /dev/zero", "kovarin", {{"cmp.sp3", robust::LinkTo("/dev/zero")}}, 5,
+         "cmp.sp3", 0, device, process},
+        {"fitting ERP file a FIFO: a warning, values 0", "kovarin", {{"fit.erp", robust::Fifo}}, 0, "", 0,
+         "warning: ERP file 'fit.erp' not used (" + notRegular + "): xp, yp and UT1-UTC are taken as 0", process},
+        {"comparison ERP file a link to /dev/zero: a warning", "kovarin", {{"cmp.erp", robust::LinkTo("/dev/zero")}},
+         0, "", 0, "warning: ERP file 'cmp.erp' not used (" + device + ")", process},
+        {"tessoma: ERP file of the fit and the grids a link to /dev/zero", "tessoma",
+         {{"fit.erp", robust::LinkTo("/dev/zero")}}, 0, "", 0, "warning: ERP file 'fit.erp' not used (" + device + ")",
+         process},
+        {"SP3 file a loop of links", "kovarin",
+         {{"fit.sp3", robust::LinkTo("loop.sp3")}, {"loop.sp3", robust::LinkTo("fit.sp3")}}, 3, "fit.sp3", 0,
+         "open failed: file 'fit.sp3': " + loop, process},
+        {"file with elements a link to itself", "kovarin", {{"elements.txt", robust::LinkTo("elements.txt")}}, 3,
+         "elements.txt", 0, loop, process},
+        {"ERP file a loop of links: a warning", "kovarin",
+         {{"fit.erp", robust::LinkTo("loop.erp")}, {"loop.erp", robust::LinkTo("fit.erp")}}, 0, "", 0,
+         "warning: ERP file 'fit.erp' not used (" + loop + ")", process},
+        {"SP3 file a link to a regular file: followed", "kovarin",
+         {{"data/fit.sp3", sp3}, {"fit.sp3", robust::LinkTo("data/fit.sp3")}}, 0, "", 0, "PT01 -17003.887433",
+         process},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// One run at a time in a working directory: a run that finds the lock of
+// the directory held is refused with one line and status 5 before it
+// writes anything (CheckProgramRow compares the whole directory before and
+// after), in process and as a process.  A lock file without a lock (left
+// by a killed run: the kernel released its lock) is taken over.
+TEST(RunFaults, OneRunAtATimeInADirectory) {
+    const std::string holder = "tessoma, process 4242\n";
+    const std::string refused =
+        "lock failed: file 'orbit.lock': access denied (the working directory is in use by another run: tessoma, "
+        "process 4242): run one program at a time in a directory, or give each run its own (I/O error 5)";
+    const std::map<std::string, std::string> held = {{"orbit.lock", robust::HeldLock(holder)},
+                                                     {"kovarin.prt", "the report of the run that holds the lock\n"},
+                                                     {"xyz.tmp", "its scratch file\n"}};
+    const std::vector<robust::ProgramRow> rows = {
+        {"the lock held by another run", "kovarin", held, 5, "orbit.lock", 0, refused, robust::Launch::InProcess,
+         true},
+        {"the lock held by another run, as a process", "kovarin", held, 5, "orbit.lock", 0, refused,
+         robust::Launch::Process, true},
+        {"tessoma: the lock held by another run", "tessoma", {{"orbit.lock", robust::HeldLock(holder)}}, 5,
+         "orbit.lock", 0, refused, robust::Launch::InProcess, true},
+        {"the lock held, its file empty", "kovarin", {{"orbit.lock", robust::HeldLock("")}}, 5, "orbit.lock", 0,
+         "access denied (the working directory is in use by another run): run one program at a time",
+         robust::Launch::InProcess, true},
+        {"a lock file left by a killed run: taken over", "kovarin", {{"orbit.lock", "kovarin, process 99999\n"}}, 0,
+         "", 0, ""},
+        {"an empty lock file: taken over", "tessoma", {{"orbit.lock", ""}}, 0, "", 0, ""},
+    };
+    for (const auto& row : rows) robust::CheckProgramRow(row);
+}
+
+// Two kovarin runs of the bundled example side by side in one directory.
+// The first is held on its console (a pipe that is not read after its
+// first bytes, which the program writes only once it holds the lock, and
+// the example's console is far larger than the pipe holds), so it is alive
+// for certain while the second starts: the second is refused.  Then
+// the first is killed with SIGKILL, leaving its lock file behind, and a
+// third run completes and removes it.
+TEST(RunFaults, SecondRunRefusedAndAKilledRunDoesNotBlock) {
+    const fs::path examples = fs::path(ORBIT_SOURCE_DIR) / "examples";
+    if (!fs::exists(examples / "kovarin.ini")) GTEST_SKIP() << "no bundled example";
+    const robust::WorkingDirectory dir("killed");
+    for (const auto& entry : fs::directory_iterator(examples)) fs::copy(entry.path(), entry.path().filename());
+
+    const std::string program = (robust::BinaryDir() / "kovarin").string();
+    const std::string directory = dir.Path().string();
+    int console[2];
+    ASSERT_EQ(::pipe(console), 0);
+#ifdef F_SETPIPE_SZ
+    ::fcntl(console[1], F_SETPIPE_SZ, 4096);  // the smallest pipe, wherever pages are larger
+#endif
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::close(console[0]);
+        ::dup2(console[1], STDOUT_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::execl(program.c_str(), "kovarin", static_cast<char*>(nullptr));
+        ::_exit(127);
     }
+    ::close(console[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(console[0], &byte, 1), 1) << "the first run writes its console";
+
+    const RunOutcome second = robust::RunProgram(dir.Path(), "kovarin");
+    ExpectFailureLine(second, "kovarin", 5,
+                      "lock failed: file 'orbit.lock': access denied (the working directory is in use by another "
+                      "run: kovarin, process " + std::to_string(first) + ")");
+
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(first, &raw, 0), first);
+    ::close(console[0]);
+    EXPECT_TRUE(WIFSIGNALED(raw));
+    EXPECT_EQ(robust::Text("orbit.lock"), "kovarin, process " + std::to_string(first) + "\n")
+        << "the killed run leaves its lock file";
+
+    const RunOutcome third = robust::RunProgram(dir.Path(), "kovarin");
+    EXPECT_EQ(third.status, 0) << third.errors;
+    EXPECT_EQ(third.errors, "");
+    EXPECT_NE(robust::Text("kovarin.prt").find(" to prognoz and to compare positions in metr"), std::string::npos);
+    EXPECT_FALSE(robust::Exists("orbit.lock"));
+    EXPECT_FALSE(robust::Exists("xyz.tmp"));
+    EXPECT_FALSE(robust::Exists("der.tmp"));
+}
+
+// A full disk, as a limit on the size of files: the file that cannot grow
+// is named with a failed write (101).  der.tmp: its record 1 is still in
+// the buffer when the file is positioned for record 2, and it is that
+// write that fails, not the positioning.
+TEST(RunFaults, FullDisk) {
+    if (!robust::FileSizeLimitHolds()) GTEST_SKIP() << "a limit on the size of files does not hold here";
+    // The data set writes xyz.tmp of 261 bytes, der.tmp of 2 records of 340
+    // bytes and a report of some 5 kB.
+    auto row = [](const std::string& name, const std::string& program, long limit, const std::string& file,
+                  const std::string& fragment) {
+        return robust::ProgramRow{name, program, {}, 101, file, 0, fragment, robust::Launch::InProcess, false, limit};
+    };
+    const std::vector<robust::ProgramRow> rows = {
+        row("der.tmp", "kovarin", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1 (I/O error 101)"),
+        row("tessoma: der.tmp", "tessoma", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1"),
+        row("xyz.tmp", "kovarin", 200, "xyz.tmp", "write failed: file 'xyz.tmp': write failed (I/O error 101)"),
+        row("the report", "kovarin", 1000, "kovarin.prt", "write failed: file 'kovarin.prt': write failed"),
+        row("tessoma: the report", "tessoma", 1000, "tessoma.prt", "write failed: file 'tessoma.prt': write failed"),
+    };
+    for (const auto& r : rows) robust::CheckProgramRow(r);
 }
 
 TEST(RunFaults, ReadOnlyDirectory) {
     if (::geteuid() == 0) GTEST_SKIP() << "run as root: a read-only directory does not stop writes";
     const robust::WorkingDirectory dir("readonly");
     robust::WriteDataSet();
+    // The file that takes standard error is there before the directory
+    // becomes read-only, and stays writable itself.
+    robust::WriteBytes("errors.out", "");
     fs::permissions(dir.Path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const RunOutcome run = robust::RunProgram(dir.Path(), "kovarin", 60, "/dev/null");
     fs::permissions(dir.Path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(run.status, 5) << run.errors;
-    EXPECT_NE(run.errors.find("open failed: file 'kovarin.prt': access denied (I/O error 5)"), std::string::npos)
+    EXPECT_NE(run.errors.find("open failed: file 'orbit.lock': access denied (I/O error 5)"), std::string::npos)
         << run.errors;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,33 @@ inline RunOutcome RunProgram(const fs::path& dir, const std::string& program, in
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     if (run.status == 124 || run.status == 137) run.status = -1;  // timeout
     run.console = Text(dir / "console.out");
+    run.errors = Text(dir / "errors.out");
+    return run;
+}
+
+// program as RunProgram starts it, with its standard output on a pipe
+// whose reading end is already closed: its first console write meets a
+// broken pipe.
+inline RunOutcome RunProgramIntoBrokenPipe(const fs::path& dir, const std::string& program, int seconds = 60) {
+    const std::string command = "cd '" + dir.string() + "' && exec timeout -k 5 " + std::to_string(seconds) + " '" +
+                                (BinaryDir() / program).string() + "' 2>errors.out </dev/null";
+    RunOutcome run;
+    int ends[2];
+    if (::pipe(ends) != 0) return run;
+    ::close(ends[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int raw = 0;
+    if (child < 0 || ::waitpid(child, &raw, 0) != child) return run;
+    run.signalled = !WIFEXITED(raw);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (run.status == 124 || run.status == 137) run.status = -1;  // timeout
     run.errors = Text(dir / "errors.out");
     return run;
 }

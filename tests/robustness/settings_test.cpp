@@ -62,6 +62,39 @@ TEST(MalformedSettings, KovarinIni) {
          "path not found"},
         {"element file name of a directory", "kovarin", {{"kovarin.ini", Kovarin(With(KovarinSettings, 1, "."))}}, 5,
          ".", 0, "a directory"},
+        // Names and patterns longer than 20 characters are cut, and the cut
+        // text is used; a console warning says so every time, also when a
+        // file of the cut name exists and is read.
+        {"SP3 name cut to the name of another file: that file is read, with a warning", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 5, "fit.sp3_of_the_long_name.sp3"))},
+          {"fit.sp3_of_the_long_", Joined(robust::Sp3Lines)}},
+         0, "", 0,
+         "warning: kovarin.ini, line 6: the name 'fit.sp3_of_the_long_name.sp3' holds 28 characters but only the "
+         "first 20 characters of the settings line are used ('fit.sp3_of_the_long_'): use a shorter name or a link"},
+        {"element file name cut to an existing file", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 1, "elements.txt_of_the_day"))},
+          {"elements.txt_of_the_", Joined(robust::ElementLines)}},
+         0, "", 0, "warning: kovarin.ini, line 2: the name 'elements.txt_of_the_day' holds 23 characters"},
+        {"comparison ERP name cut to an existing file", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 9, "cmp.erp_of_the_week.erp"))},
+          {"cmp.erp_of_the_week.", Joined(robust::ErpLines)}},
+         0, "", 0, "warning: kovarin.ini, line 10: the name 'cmp.erp_of_the_week.erp' holds 23 characters"},
+        {"elements pattern cut (a whole name line of 21 characters)", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 2, "TESTSAT             X"))}}, 0, "", 0,
+         "warning: kovarin.ini, line 3: the pattern 'TESTSAT             X' holds 21 characters but only the first 20 "
+         "characters of the settings line are used ('TESTSAT'): use a shorter pattern"},
+        {"object pattern cut", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 3, "PT01                 (position lines)"))}}, 0, "", 0,
+         "warning: kovarin.ini, line 4: the pattern 'PT01                 (position lines)' holds 37 characters"},
+        {"SP3 name cut to a missing file: the warning, and the failure says so too", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 8, "cmp.sp3_of_the_long_name.sp3"))}}, 2,
+         "cmp.sp3_of_the_long_", 0,
+         "file not found; the name holds 28 characters but only the first 20 characters of the settings line are "
+         "used ('cmp.sp3_of_the_long_'): use a shorter name or a link"},
+        {"name of 20 characters and blanks after it: nothing cut, no warning", "kovarin",
+         {{"kovarin.ini", Kovarin(With(KovarinSettings, 5, "fit.sp3_of_20_chars_      "))},
+          {"fit.sp3_of_20_chars_", Joined(robust::Sp3Lines)}},
+         0, "", 0, ""},
         // FitFileCount, every way it can fail.
         {"count 'abc'", "kovarin", {{"kovarin.ini", Kovarin(KovarinCount("abc"))}}, 106, "kovarin.ini", 5,
          "FitFileCount: no integer at the start of the line"},
@@ -103,6 +136,18 @@ TEST(MalformedSettings, KovarinIni) {
     for (const auto& row : rows) robust::CheckProgramRow(row);
 }
 
+// No warning of a cut where nothing is cut: the console of a run of the
+// data set holds none.
+TEST(MalformedSettings, NoCutWarningForShortNames) {
+    for (const std::string program : {"kovarin", "tessoma"}) {
+        const robust::WorkingDirectory dir("short");
+        robust::WriteDataSet();
+        const robust::ProgramRun run = robust::RunInProcess(program);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.console.find("warning"), std::string::npos) << run.console;
+    }
+}
+
 std::vector<std::string> Grid(std::size_t line, const std::string& text) { return With(TessomaSettings, line, text); }
 
 TEST(MalformedSettings, TessomaIni) {
@@ -113,6 +158,10 @@ TEST(MalformedSettings, TessomaIni) {
          "tessoma.ini", 8, "read past end of file"},
         {"ends before the step line", "tessoma", {{"tessoma.ini", Joined(Head(TessomaSettings, 10))}}, 100,
          "tessoma.ini", 11, "read past end of file"},
+        {"fitting SP3 name cut to an existing file, with a warning", "tessoma",
+         {{"tessoma.ini", Joined(Grid(5, "fit.sp3_of_the_long_name.sp3"))},
+          {"fit.sp3_of_the_long_", Joined(robust::Sp3Lines)}},
+         0, "", 0, "warning: tessoma.ini, line 6: the name 'fit.sp3_of_the_long_name.sp3' holds 28 characters"},
         {"grid count 0", "tessoma", {{"tessoma.ini", Joined(Grid(7, "0"))}}, 106, "tessoma.ini", 8,
          "IntervalCount 0 counts no file"},
         {"grid count 'abc'", "tessoma", {{"tessoma.ini", Joined(Grid(7, "abc"))}}, 106, "tessoma.ini", 8,

@@ -17,6 +17,9 @@ using robust::Sp3Lines;
 using robust::With;
 
 // Sp3Lines: 0 header, 1 epoch 0:00, 2 position, 3 epoch 0:05, 4 position, 5 EOF.
+
+// The header of a gzip file (deflate, no name, no time, Unix).
+const std::string Gzip("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
 ProgramRow Fit(const std::string& name, const std::string& sp3, int status, long line, const std::string& fragment,
                const std::string& program = "kovarin") {
     return {name, program, {{"fit.sp3", sp3}}, status, status == 1 || status == 0 ? "" : "fit.sp3", line, fragment};
@@ -99,6 +102,20 @@ TEST(MalformedSp3, FittingFile) {
             "lines 5 and 6 both hold the pattern 'PT01'; give a pattern that only the position lines of one vehicle "
             "hold (e.g. PE11, not E11 or PE1); the line is longer than 254"),
         Fit("binary junk", robust::BinaryJunk(), 100, 0, "no epoch line"),
+        // Compressed files read as junk with bare carriage returns; the
+        // message says what they are instead.
+        Fit("gzip file", Gzip + robust::BinaryJunk(), 100, 0,
+            "no epoch line (a line beginning with \"* \") in the file; the file looks compressed (gzip): uncompress "
+            "it first, e.g. with gzip -d (I/O error 100)"),
+        Fit("compress (.Z) file", std::string("\x1f\x9d\x90", 3) + robust::BinaryJunk(), 100, 0,
+            "in the file; the file looks compressed (compress (.Z)): uncompress it first, e.g. with gzip -d or "
+            "uncompress (I/O error 100)"),
+        Fit("bzip2 file", "BZh91AY&SY" + robust::BinaryJunk(), 100, 0,
+            "in the file; the file looks compressed (bzip2): uncompress it first, e.g. with bzip2 -d (I/O error 100)"),
+        Fit("xz file", std::string("\xfd" "7zXZ\0", 6) + robust::BinaryJunk(), 100, 0,
+            "in the file; the file looks compressed (xz)"),
+        Fit("junk that begins as a bzip2 file does, but no bzip2: the carriage-return hint", "BZh9" + robust::BinaryJunk(),
+            100, 0, "no epoch line (a line beginning with \"* \") in the file; the line is longer than 254 characters"),
         Fit("binary junk after the positions", Joined(robust::Head(Sp3Lines, 5)) + robust::BinaryJunk(), 0, 0,
             ""),
         Fit("epochs out of time order", Joined(backwards), 1, 0, "observation epochs go backwards"),
