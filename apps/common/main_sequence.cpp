@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/settings_file.h"

@@ -12,7 +12,7 @@
 
 // The skeleton is compiled into the programs; the test compiles it in too.
 #include "apps/common/main_sequence.cpp"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
 
