@@ -11,7 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/twoline/two_line.h"
 

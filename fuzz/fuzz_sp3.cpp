@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/fit/improve.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/sp3_positions.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

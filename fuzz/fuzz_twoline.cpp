@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/twoline/two_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

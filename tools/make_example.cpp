@@ -16,7 +16,7 @@
 
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/twoline/two_line.h"

@@ -14,7 +14,7 @@
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/format.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "apps/common/run_lock.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/named_file.h"

@@ -57,7 +57,7 @@
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/gravity_field.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "orbitlib/io/text_file.h"

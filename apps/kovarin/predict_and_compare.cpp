@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "apps/common/improved_orbit.h"
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
@@ -44,7 +45,7 @@ ComparisonPosition ParsePositionLine(const orbitlib::TextReader& reader, const s
 std::string ComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed) {
     using orbitlib::Field;
     std::string line = orbitapp::DateTimeText(t);
-    for (int k = 1; k <= 3; ++k) line += Field((predicted(k) - observed(k)) * MetresPerKilometre, 12, 3);
+    for (int k = 1; k <= 3; ++k) line += Field((predicted(k) - observed(k)) * orbitlib::MetresPerKilometre, 12, 3);
     return line + " m";
 }
 
@@ -101,7 +102,7 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
         ++summary.epochs;
         for (int k = 1; k <= 3; ++k)
             summary.largest(k) =
-                std::fmax(summary.largest(k), std::fabs((predicted(k) - p.observed(k)) * MetresPerKilometre));
+                std::fmax(summary.largest(k), std::fabs((predicted(k) - p.observed(k)) * orbitlib::MetresPerKilometre));
     }
     summary.steps = propagation.StepCount();
     reader.Close();

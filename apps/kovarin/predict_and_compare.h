@@ -8,7 +8,7 @@
 
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
 
@@ -20,9 +20,6 @@ using orbitlib::Vector3;
 
 // Heading of the comparison block in the report.
 inline constexpr const char* ComparisonHeading = " to prognoz and to compare positions in metr";
-// Kilometres to metres of the differences.
-inline constexpr Real MetresPerKilometre = 1000.0L;
-
 // A comparison epoch that the forward prediction cannot serve: earlier than
 // the fit epoch or than the epoch before it.
 class ComparisonEpochError : public std::runtime_error {

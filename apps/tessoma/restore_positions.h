@@ -10,7 +10,7 @@
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
 

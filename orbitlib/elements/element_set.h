@@ -2,7 +2,7 @@
 // fills it and the fit hands it on.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -5,16 +5,15 @@
 #include <limits>
 #include <string>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/elements/orbit_checks.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 
 namespace orbitlib {
 
 namespace {
 
 // The conversion factors of the orbit theory, as its formulas write them.
-inline constexpr long double TwoPiAsWritten = 6.283185307179586L;
-inline constexpr long double DegreeToRadianAsWritten = 0.017453292519943295L;
 inline constexpr long double TwoThirdsAsWritten = 0.6666666666666666L;
 
 // The limits of the eta-motion follow from differences that vanish with

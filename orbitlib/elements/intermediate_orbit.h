@@ -17,7 +17,7 @@
 // conversion between elements and state vectors builds one and drops it.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 
 namespace orbitlib {
 

@@ -5,18 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/elements/intermediate_orbit.h"
 #include "orbitlib/elements/orbit_checks.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 
 namespace orbitlib {
 
 namespace {
 
 // The conversion factors of the orbit theory, as its formulas write them.
-inline constexpr long double PiAsWritten = 3.141592653589793L;
-inline constexpr long double HalfPiAsWritten = 1.5707963267948966L;
-inline constexpr long double DegreeToRadianAsWritten = 0.017453292519943295L;
 inline constexpr long double RadianToDegreeAsWritten = 57.29577951308232L;
 inline constexpr long double RevolutionPerRadianAsWritten = 0.15915494309189535L;
 inline constexpr long double DegreeToRadian = Pi / 180.0L;

@@ -9,7 +9,7 @@
 
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

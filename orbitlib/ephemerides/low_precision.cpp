@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/sun_moon.h"
 
@@ -37,15 +38,15 @@ namespace orbitlib {
 */
 EclipticPosition LowPrecisionSun(Mjd t) {
     const Real T = JulianCenturiesFromJ2000(t);
-    const Real M = SeriesTwoPi * Frac(0.993133L + 99.997361L * T);
+    const Real M = TwoPiAsWritten * Frac(0.993133L + 99.997361L * T);
     EclipticPosition sun;
-    sun.longitude = SeriesTwoPi * Frac(M / SeriesTwoPi + 0.7859453L +
+    sun.longitude = TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L +
                                        (6893.0L * std::sin(M) + 72.0L * std::sin(2.0L * M) + 6191.2L * T) /
                                            1296000.0L);
     sun.latitude = 0.0L;
     sun.distance = 1.0001398L + 1e-06L * ((-16707.37L + 42.04L * T) * std::cos(M) -
                                           139.57L * std::cos(2.0L * M) +
-                                          30.76L * std::cos(SeriesTwoPi * Frac(0.8274L + 1236.8531L * T)));
+                                          30.76L * std::cos(TwoPiAsWritten * Frac(0.8274L + 1236.8531L * T)));
     return sun;
 }
 
@@ -81,10 +82,10 @@ EclipticPosition LowPrecisionMoon(Mjd t) {
 
     // Mean arguments: L0 in revolutions, the others in radians.
     const Real L0 = Frac(0.606433L + 1336.855225L * T);
-    const Real l = SeriesTwoPi * Frac(0.374897L + 1325.55241L * T);
-    const Real lPrime = SeriesTwoPi * Frac(0.993133L + 99.997361L * T);
-    const Real D = SeriesTwoPi * Frac(0.827361L + 1236.853086L * T);
-    const Real F = SeriesTwoPi * Frac(0.259086L + 1342.227825L * T);
+    const Real l = TwoPiAsWritten * Frac(0.374897L + 1325.55241L * T);
+    const Real lPrime = TwoPiAsWritten * Frac(0.993133L + 99.997361L * T);
+    const Real D = TwoPiAsWritten * Frac(0.827361L + 1236.853086L * T);
+    const Real F = TwoPiAsWritten * Frac(0.259086L + 1342.227825L * T);
 
     // Perturbation in longitude, arcseconds.
     const Real dL = 22640.0L * std::sin(l) - 4586.0L * std::sin(l - 2.0L * D) + 2370.0L * std::sin(2.0L * D) +
@@ -102,7 +103,7 @@ EclipticPosition LowPrecisionMoon(Mjd t) {
                    21.0L * std::sin(F - l);
 
     EclipticPosition moon;
-    moon.longitude = SeriesTwoPi * Frac(L0 + dL / 1296000.0L);
+    moon.longitude = TwoPiAsWritten * Frac(L0 + dL / 1296000.0L);
     moon.latitude = (18520.0L * std::sin(S) + N) * ArcsecondToRadian;
 
     // Horizontal parallax, arcseconds.

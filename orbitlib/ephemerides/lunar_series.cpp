@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/series_tables.h"
 #include "orbitlib/ephemerides/sun_moon.h"

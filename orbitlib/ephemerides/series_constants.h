@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/constants.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 
 // 2 pi as the Sun and Moon series write it (to 16 significant digits).
-inline constexpr Real SeriesTwoPi = 6.283185307179586L;
 
 // Arcseconds of horizontal parallax to the sine of the parallax: a little
 // below the radians-per-arcsecond value, so that R / (p k) is the distance
@@ -18,7 +18,6 @@ inline constexpr Real ParallaxFactor = 4.847910175243851e-06L;
 // The Earth's equatorial radius of the lunar parallax, km.
 inline constexpr Real ParallaxEarthRadius = 6378.14L;
 
-inline constexpr Real DaysPerJulianCentury = 36525.0L;
 
 // x minus its integer part, the integer part taken toward zero: the result
 // has the sign of x.

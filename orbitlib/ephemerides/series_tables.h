@@ -6,7 +6,7 @@
 
 #include <iterator>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/series_tables.h"
 #include "orbitlib/ephemerides/sun_moon.h"
@@ -42,16 +43,16 @@ EclipticPosition SolarSeries(Mjd t) {
     const Real T = JulianCenturiesFromJ2000(t);
 
     // Mean anomalies of the Earth's orbit and of the planets, radians.
-    const Real V = SeriesTwoPi * Frac(0.1387306L + 162.5485917L * T);
-    const Real M = SeriesTwoPi * Frac(0.9931266L + 99.9973604L * T);
-    const Real Ma = SeriesTwoPi * Frac(0.054325L + 53.1666028L * T);
-    const Real J = SeriesTwoPi * Frac(0.055175L + 8.4293972L * T);
-    const Real S = SeriesTwoPi * Frac(0.88165L + 3.3938722L * T);
+    const Real V = TwoPiAsWritten * Frac(0.1387306L + 162.5485917L * T);
+    const Real M = TwoPiAsWritten * Frac(0.9931266L + 99.9973604L * T);
+    const Real Ma = TwoPiAsWritten * Frac(0.054325L + 53.1666028L * T);
+    const Real J = TwoPiAsWritten * Frac(0.055175L + 8.4293972L * T);
+    const Real S = TwoPiAsWritten * Frac(0.88165L + 3.3938722L * T);
 
     // Lunar arguments: mean elongation, mean anomaly, argument of latitude.
-    const Real D = SeriesTwoPi * Frac(0.8274L + 1236.8531L * T);
-    const Real A = SeriesTwoPi * Frac(0.3749L + 1325.5524L * T);
-    const Real U = SeriesTwoPi * Frac(0.2591L + 1342.2278L * T);
+    const Real D = TwoPiAsWritten * Frac(0.8274L + 1236.8531L * T);
+    const Real A = TwoPiAsWritten * Frac(0.3749L + 1325.5524L * T);
+    const Real U = TwoPiAsWritten * Frac(0.2591L + 1342.2278L * T);
 
     Real dL = 0.0L;
     Real dR = 0.0L;
@@ -74,13 +75,13 @@ EclipticPosition SolarSeries(Mjd t) {
     dB += 0.576L * std::sin(U);
 
     // Long-period terms.
-    dL += 6.4L * std::sin(SeriesTwoPi * (0.6983L + 0.0561L * T)) +
-          1.87L * std::sin(SeriesTwoPi * (0.5764L + 0.4174L * T)) +
-          0.27L * std::sin(SeriesTwoPi * (0.4189L + 0.3306L * T)) +
-          0.2L * std::sin(SeriesTwoPi * (0.3581L + 2.4814L * T));
+    dL += 6.4L * std::sin(TwoPiAsWritten * (0.6983L + 0.0561L * T)) +
+          1.87L * std::sin(TwoPiAsWritten * (0.5764L + 0.4174L * T)) +
+          0.27L * std::sin(TwoPiAsWritten * (0.4189L + 0.3306L * T)) +
+          0.2L * std::sin(TwoPiAsWritten * (0.3581L + 2.4814L * T));
 
     EclipticPosition sun;
-    sun.longitude = SeriesTwoPi * Frac(M / SeriesTwoPi + 0.7859453L + ((6191.2L + 1.1L * T) * T + dL) / 1296000.0L);
+    sun.longitude = TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L + ((6191.2L + 1.1L * T) * T + dL) / 1296000.0L);
     sun.distance = 1.0001398L - 7e-07L * T + 1e-06L * dR;
     sun.latitude = ArcsecondToRadian * dB;
     return sun;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "orbitlib/frames/precession_nutation.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

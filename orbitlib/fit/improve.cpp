@@ -9,7 +9,7 @@
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"

@@ -10,7 +10,7 @@
 #include "orbitlib/io/output.h"
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

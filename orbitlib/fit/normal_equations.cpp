@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "orbitlib/fit/pseudo_inverse.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/text_fields.h"
 

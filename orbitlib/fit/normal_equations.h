@@ -10,7 +10,7 @@
 #include "orbitlib/io/output.h"
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/fit/partials_record.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -16,7 +16,7 @@
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/forces/run_options.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/format.h"
 
 namespace orbitlib {

@@ -10,7 +10,7 @@
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/integration/propagation.h"
 
 namespace orbitlib {

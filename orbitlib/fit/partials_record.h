@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -32,7 +32,7 @@
 #include <memory>
 
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/forces/constants.h"
 #include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/geopotential.h"

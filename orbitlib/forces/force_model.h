@@ -11,7 +11,7 @@
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/forces/point_masses.h"
 #include "orbitlib/forces/tides.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

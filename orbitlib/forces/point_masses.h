@@ -10,7 +10,7 @@
 // RadiationPressureAcceleration chain the two.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

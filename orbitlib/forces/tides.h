@@ -2,7 +2,7 @@
 // corrections to the five degree-2 coefficients C20, C21, S21, C22, S22.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

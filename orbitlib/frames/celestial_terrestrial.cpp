@@ -1,5 +1,6 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/frames/sidereal.h"
 #include "orbitlib/frames/time_scales.h"

@@ -2,7 +2,7 @@
 // equator and equinox of date, and the terrestrial frame.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/nutation_series.h"
 #include "orbitlib/frames/truncation.h"
 
@@ -9,8 +10,6 @@ namespace orbitlib {
 
 namespace {
 
-inline constexpr long double DaysPerJulianCentury = 36525.0L;
-inline constexpr long double DegreeToRadian = 0.017453292519943295L;
 inline constexpr long double DegreesPerTurn = 360.0L;
 
 // Julian centuries from J2000.0.
@@ -58,7 +57,7 @@ inline constexpr ArgumentPolynomial MoonMeanElongation = {297.85036306L, 445267.
 Real ReducedArgument(const ArgumentPolynomial& p, Real t) {
     const Real x = p.constant + p.t1 * t + p.t2 * t * t + p.t3 * t * t * t;
     const Real n = TruncateToInt16(x / DegreesPerTurn);
-    return (x - DegreesPerTurn * n) * DegreeToRadian;
+    return (x - DegreesPerTurn * n) * DegreeToRadianAsWritten;
 }
 
 }  // namespace

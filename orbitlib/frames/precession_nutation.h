@@ -2,7 +2,7 @@
 // nutation.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

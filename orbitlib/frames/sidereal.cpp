@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/frames/truncation.h"
@@ -10,7 +11,6 @@ namespace orbitlib {
 
 namespace {
 
-inline constexpr long double DaysPerJulianCentury = 36525.0L;
 
 // IAU 1982 GMST at 0 h UT1 (24110.54841 s, 8640184.812866 s, 0.093104 s,
 // -6.2e-6 s) in radians.
@@ -23,7 +23,7 @@ inline constexpr long double SiderealRatio = 1.002737909350795L;
 inline constexpr long double SiderealRatioT = 5.900575455674703e-11L;
 inline constexpr long double SiderealRatioT2 = -5.893984333409384e-15L;
 // One turn as the day fraction is scaled.
-inline constexpr long double DayFractionToRadian = 6.283185307179586L;
+inline constexpr long double DayFractionToRadian = TwoPiAsWritten;
 
 }  // namespace
 

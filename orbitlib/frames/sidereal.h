@@ -1,7 +1,7 @@
 // Greenwich sidereal time (IAU 1982) and the Earth-rotation matrix.
 #pragma once
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

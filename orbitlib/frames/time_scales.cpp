@@ -5,6 +5,8 @@
 #include <iterator>
 #include <limits>
 
+#include "orbitlib/core/constants.h"
+
 namespace orbitlib {
 
 namespace {
@@ -89,12 +91,10 @@ static_assert(std::size(TtMinusUtcSteps) == 39, "leap-second history 1962-2017")
 // TT - TAI, s.
 inline constexpr long double TtMinusTai = 32.184L;
 
-inline constexpr long double DegreeToRadian = 0.017453292519943295L;
 inline constexpr long double TdbAmplitude = 0.001658L;             // s
 inline constexpr long double TdbEccentricityTerm = 0.0167L;
 inline constexpr long double EarthMeanAnomalyAtJ2000 = 357.528L;   // degrees
 inline constexpr long double EarthMeanAnomalyRate = 35999.05L;     // degrees per Julian century
-inline constexpr long double DaysPerJulianCentury = 36525.0L;
 
 // TT - UTC in seconds at the UTC epoch t.
 Real TtMinusUtcSeconds(Mjd t) {
@@ -193,7 +193,7 @@ std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset) {
 */
 Mjd TtToTdb(Mjd tt) {
     const Real t = (tt - J2000) / DaysPerJulianCentury;
-    const Real g = (EarthMeanAnomalyRate * t + EarthMeanAnomalyAtJ2000) * DegreeToRadian;
+    const Real g = (EarthMeanAnomalyRate * t + EarthMeanAnomalyAtJ2000) * DegreeToRadianAsWritten;
     return tt + TdbAmplitude * std::sin(g + TdbEccentricityTerm * std::sin(g)) / SecondsPerDay;
 }
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

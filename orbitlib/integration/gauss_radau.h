@@ -24,7 +24,8 @@
 #include <iterator>
 #include <utility>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/constants.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/errors.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/errors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/integration/gauss_radau.h"
 
 namespace orbitlib {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
+
 namespace orbitlib {
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "orbitlib/elements/element_set.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/text_fields.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/text_file.h"
 
 namespace orbitlib {

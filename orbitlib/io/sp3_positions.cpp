@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/earth_orientation.h"

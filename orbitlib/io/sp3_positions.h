@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/text_fields.h"
 #include "orbitlib/io/text_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 

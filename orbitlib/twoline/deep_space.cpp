@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/twoline/two_line.h"
 
 namespace orbitlib {
@@ -79,8 +80,6 @@ inline constexpr Ext Step2 = 259200.0L;
 // Periodic terms are reused within this many minutes of their evaluation.
 inline constexpr Ext PeriodicReuseWindow = 30.0L;
 inline constexpr double NoPeriodicEvaluation = 1.0e20;
-inline constexpr Ext DeepPi = 3.141592653589793L;
-inline constexpr Ext DeepTwoPi = 6.283185307179586L;
 
 // Coefficients of one perturbing body, as the common block of the set-up
 // computes them for the Sun and then for the Moon.
@@ -427,8 +426,8 @@ void DeepSpaceTerms::DeepSpaceSecular(double tsince, double& xll, double& omgasm
     xinc = static_cast<double>(s.xqncl + s.ssi * t);
     if (xinc < 0.0) {
         xinc = -xinc;
-        xnodes = static_cast<double>(xnodes + DeepPi);
-        omgasm = static_cast<double>(omgasm - DeepPi);
+        xnodes = static_cast<double>(xnodes + PiAsWritten);
+        omgasm = static_cast<double>(omgasm - PiAsWritten);
     }
     if (s.iresfl == 0) return;
 
@@ -537,7 +536,7 @@ void DeepSpaceTerms::DeepSpacePeriodic(double tsince, double& em, double& xinc, 
     // with that node stays consistent with the argument of perigee below.
     Ext xnodesNew = AngleFromPair(static_cast<double>(alfdp), static_cast<double>(betdp));
     const Ext previous = xnodes;
-    xnodesNew = xnodesNew + DeepTwoPi * std::nearbyint((previous - xnodesNew) / DeepTwoPi);
+    xnodesNew = xnodesNew + TwoPiAsWritten * std::nearbyint((previous - xnodesNew) / TwoPiAsWritten);
     xnodes = static_cast<double>(xnodesNew);
     xll = static_cast<double>(xll + static_cast<Ext>(s.pl));
     omgasm = static_cast<double>(xls - xll - std::cos(static_cast<Ext>(xinc)) * xnodes);

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/constants.h"
+#include "orbitlib/core/errors.h"
 
 namespace orbitlib {
 
@@ -39,13 +40,9 @@ inline constexpr Ext TwoThirds = 0.6666666666666666L;
 inline constexpr Ext MinusTwoThirds = -0.6666666666666666L;
 inline constexpr Ext OneThird = 0.3333333333333333L;
 inline constexpr Ext Ratio134Over81 = 1.654320987654321L;
-inline constexpr Ext ModelPi = 3.141592653589793L;
-inline constexpr Ext ModelTwoPi = 6.283185307179586L;
-inline constexpr Ext MinutesPerDay = 1440.0L;
 inline constexpr Ext DeepSpacePeriod = 225.0L;          // minutes
 inline constexpr Ext GravityParameterTimesSeconds = 1434962880.0L;  // 398600.8 km^3/s^2 * 3600 s^2/min^2
 inline constexpr Ext DensityParameterQ0S = 0.006584997024992416L;   // (120 - 78) / a_E
-inline constexpr Ext ModifiedJulianOffset = 2400000.5L;
 // A two-line epoch YYDDD.DDDDDDDD lies below this.
 inline constexpr double MaximumTwoLineEpoch = 100000.0;
 
@@ -196,16 +193,16 @@ void TwoLinePropagator::ParseTwoLineElements(int /*setNumber: one set is kept*/)
     m.argumentOfPerigee = DegreesToRadians(m.argumentOfPerigee);
     m.meanAnomaly = DegreesToRadians(m.meanAnomaly);
     m.inclination = DegreesToRadians(m.inclination);
-    m.meanMotion = static_cast<double>(m.meanMotion * 2.0L * ModelPi / MinutesPerDay);
+    m.meanMotion = static_cast<double>(m.meanMotion * 2.0L * PiAsWritten / MinutesPerDay);
     m.firstRate =
-        static_cast<double>(m.firstRate * 2.0L * ModelPi / (MinutesPerDay * MinutesPerDay));
-    m.secondRate = static_cast<double>(m.secondRate * 2.0L * ModelPi /
+        static_cast<double>(m.firstRate * 2.0L * PiAsWritten / (MinutesPerDay * MinutesPerDay));
+    m.secondRate = static_cast<double>(m.secondRate * 2.0L * PiAsWritten /
                                        Cube(static_cast<double>(MinutesPerDay)));
 
     // The model's mean motion decides between near-Earth and deep space.
     const OriginalMeanMotion original =
         RecoverMeanMotion(m.meanMotion, m.eccentricity, m.inclination, m.ke, &screen_);
-    m.deepSpace = (ModelTwoPi / original.xnodp >= DeepSpacePeriod) ? 1 : 0;
+    m.deepSpace = (TwoPiAsWritten / original.xnodp >= DeepSpacePeriod) ? 1 : 0;
     m.initialise = 1;
     elements_ = m;
 }

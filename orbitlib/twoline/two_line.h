@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 #include "orbitlib/twoline/deep_space.h"
 #include "orbitlib/twoline/two_line_helpers.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
@@ -15,10 +16,6 @@ namespace {
 using Ext = long double;
 
 // Literals of the helpers, as the models write them.
-inline constexpr Ext HelperPi = 3.141592653589793L;
-inline constexpr Ext HelperTwoPi = 6.283185307179586L;
-inline constexpr Ext HalfPiLiteral = 1.5707963267948966L;
-inline constexpr Ext ThreeHalvesPiLiteral = 4.71238898038469L;
 
 // The field copy of FieldAsReal / FieldAsInteger: up to width characters from
 // column (counted from 1), blanks as zeros, "0" when empty.
@@ -75,19 +72,19 @@ double Cube(double x) {
     return static_cast<double>(v * v * v);
 }
 
-double DegreesToRadians(double x) { return static_cast<double>(HelperPi * x / 180.0L); }
+double DegreesToRadians(double x) { return static_cast<double>(PiAsWritten * x / 180.0L); }
 
 double RealModulo(double a, double b) {
     const Ext r = static_cast<Ext>(a) - std::trunc(static_cast<Ext>(a) / b) * b;
     return static_cast<double>(r < 0.0L ? r + b : r);
 }
 
-double ReduceToTwoPi(double x) { return RealModulo(x, static_cast<double>(HelperTwoPi)); }
+double ReduceToTwoPi(double x) { return RealModulo(x, static_cast<double>(TwoPiAsWritten)); }
 
 double AngleFromPair(double s, double c) {
-    if (c == 0.0) return static_cast<double>(s > 0.0 ? HalfPiLiteral : ThreeHalvesPiLiteral);
+    if (c == 0.0) return static_cast<double>(s > 0.0 ? HalfPiAsWritten : ThreeHalvesPiAsWritten);
     const Ext a = std::atan(static_cast<Ext>(s) / c);
-    return static_cast<double>(c > 0.0 ? a : a + HelperPi);
+    return static_cast<double>(c > 0.0 ? a : a + PiAsWritten);
 }
 
 double FieldAsReal(std::string_view line, int column, int width) {
@@ -166,11 +163,11 @@ double SiderealAngle(double epoch, double& daysSince1950) {
     const Ext d = std::trunc(day);
     const Ext f = day - d;
     const Ext jd0 = YearStartJulianDate(year) + d;  // 0 h UT of the day
-    const Ext t = (jd0 - 2451545.0L) / 36525.0L;
+    const Ext t = (jd0 - 2451545.0L) / DaysPerJulianCentury;
     const Ext theta0 = ((0.093104L - 6.2e-06L * t) * t + 8640184.812866L) * t + 24110.54841L;
     const Ext theta = RealModulo(static_cast<double>(theta0 + 86636.555366976L * f), 86400.0);
     daysSince1950 = static_cast<double>(jd0 - 2433281.5L + f);
-    return static_cast<double>(6.283185307179586L * theta / 86400.0L);
+    return static_cast<double>(TwoPiAsWritten * theta / SecondsPerDay);
 }
 
 }  // namespace orbitlib

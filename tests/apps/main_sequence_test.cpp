@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-// The skeleton is compiled into the programs; the test compiles it in too.
-#include "apps/common/main_sequence.cpp"
-#include "apps/common/run_lock.cpp"
-#include "orbitlib/frames/errors.h"
+#include "apps/common/main_sequence.h"
+#include "apps/common/run_lock.h"
+#include "orbitlib/core/errors.h"
+#include "orbitlib/io/element_table.h"
+#include "orbitlib/io/failure.h"
+#include "orbitlib/io/settings_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-// The stage is compiled into the program; the test compiles it in too.
-#include "apps/kovarin/predict_and_compare.cpp"
+#include "apps/kovarin/predict_and_compare.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/format.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
 

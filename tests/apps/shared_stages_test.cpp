@@ -7,8 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-// The shared stages are compiled into the programs; the test compiles them in too.
-#include "apps/common/shared_stages.cpp"
+#include "apps/common/shared_stages.h"
 #include "orbitlib/forces/environment_cache.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-// The table is compiled into the program; the test compiles it in too.
-#include "apps/tessoma/restore_positions.cpp"
+#include "apps/tessoma/restore_positions.h"
 #include "orbitlib/forces/gravity_field.h"
+#include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "tests/support/check.h"

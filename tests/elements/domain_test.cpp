@@ -9,7 +9,7 @@
 
 #include "orbitlib/elements/intermediate_orbit.h"
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "tests/elements/orbit_cases.h"
 #include "tests/support/check.h"
 

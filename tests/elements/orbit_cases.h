@@ -12,7 +12,7 @@
 
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/elements/intermediate_orbit.h"
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbittest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "tests/elements/orbit_cases.h"
 #include "tests/support/check.h"
 

@@ -1,6 +1,7 @@
 // Elements to state and back: round trips, the behaviour at the element
 // epoch, the ranges of the returned angles, and states at the turning
 // points of the orbit.
+#include "orbitlib/core/constants.h"
 #include "orbitlib/elements/state_vectors.h"
 
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/ephemerides/sun_moon.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "tests/support/check.h"

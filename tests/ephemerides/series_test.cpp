@@ -48,9 +48,9 @@ TEST(LowPrecisionSeries, RangeOfTheLongitudes) {
         const EclipticPosition sun = LowPrecisionSun(t);
         const EclipticPosition moon = LowPrecisionMoon(t);
         ASSERT_GE(sun.longitude, 0.0L) << "t " << orbittest::Show(t);
-        ASSERT_LT(sun.longitude, SeriesTwoPi) << "t " << orbittest::Show(t);
+        ASSERT_LT(sun.longitude, TwoPiAsWritten) << "t " << orbittest::Show(t);
         ASSERT_GT(moon.longitude, -0.16L) << "t " << orbittest::Show(t);
-        ASSERT_LT(moon.longitude, SeriesTwoPi) << "t " << orbittest::Show(t);
+        ASSERT_LT(moon.longitude, TwoPiAsWritten) << "t " << orbittest::Show(t);
         ASSERT_EQ(sun.latitude, 0.0L);
         negativeMoon = negativeMoon || moon.longitude < 0.0L;
     }
@@ -64,7 +64,7 @@ TEST(LowPrecisionSeries, FractionTowardZeroBeforeJ2000) {
     const Mjd t = 50853.0L;
     const EclipticPosition sun = LowPrecisionSun(t);
     EXPECT_LT(sun.longitude, 0.0L);
-    EXPECT_GT(sun.longitude, -SeriesTwoPi);
+    EXPECT_GT(sun.longitude, -TwoPiAsWritten);
     const EclipticPosition full = SolarSeries(t);
     EXPECT_LT(full.longitude, 0.0L);
     // The same direction as the full series, to the low-precision accuracy

@@ -38,7 +38,7 @@ TEST(SeriesTables, Constants) {
     EXPECT_EQ(ParallaxFactor, 4.847910175243851e-06L);
     EXPECT_NE(ParallaxFactor, ArcsecondToRadian);
     EXPECT_EQ(ParallaxEarthRadius, 6378.14L);
-    EXPECT_EQ(SeriesTwoPi, 6.283185307179586L);
+    EXPECT_EQ(TwoPiAsWritten, 6.283185307179586L);
     EXPECT_EQ(Frac(2.75L), 0.75L);
     EXPECT_EQ(Frac(-2.75L), -0.75L);
     EXPECT_EQ(Frac(-0.25L), -0.25L);

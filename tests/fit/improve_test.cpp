@@ -12,7 +12,7 @@
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"

@@ -15,7 +15,7 @@
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/failure.h"
 #include "tests/support/check.h"
 

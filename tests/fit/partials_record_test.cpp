@@ -1,3 +1,4 @@
+#include "orbitlib/core/constants.h"
 #include "orbitlib/fit/partials_record.h"
 
 #include <cfloat>

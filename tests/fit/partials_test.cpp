@@ -9,7 +9,7 @@
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
 

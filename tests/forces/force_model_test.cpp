@@ -1,3 +1,4 @@
+#include "orbitlib/core/constants.h"
 #include "orbitlib/forces/force_model.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "orbitlib/core/constants.h"
 #include "orbitlib/forces/point_masses.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 // same instant.
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/frames/nutation_series.h"
 #include "orbitlib/frames/precession_nutation.h"

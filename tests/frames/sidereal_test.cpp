@@ -1,3 +1,4 @@
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/sidereal.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbittest {
 

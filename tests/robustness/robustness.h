@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/failure.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"

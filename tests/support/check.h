@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 namespace orbittest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "orbitlib/frames/errors.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/twoline/two_line.h"
 #include "tests/support/check.h"
 #include "tests/twoline/two_line_sets.h"

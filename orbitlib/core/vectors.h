@@ -1,27 +1,10 @@
-// Extended reals, epochs, vectors and rotation matrices: the small linear
-// algebra kit under every frame transformation and force computation.
+// Vectors and rotation matrices of extended reals: the small linear algebra
+// kit under every frame transformation and force computation.
 #pragma once
 
-#include <limits>
+#include "orbitlib/core/types.h"
 
 namespace orbitlib {
-
-// All orbit arithmetic is done in 80-bit extended precision.
-using Real = long double;
-static_assert(std::numeric_limits<Real>::digits == 64,
-              "orbit arithmetic needs the 80-bit extended format (64-bit significand)");
-
-// A moment as a Modified Julian Date: days since 1858-11-17 0 h.  Unless a
-// name says otherwise, an Mjd passed between units is on the UTC scale.
-using Mjd = Real;
-
-inline constexpr Real Pi = 3.141592653589793238462643383279502884L;
-inline constexpr Real HalfPi = 1.570796326794896619231321691639751442L;
-inline constexpr Real TwoPi = 6.283185307179586476925286766559005768L;
-// One arcsecond in radians, as the orbit models write it.
-inline constexpr Real ArcsecondToRadian = 4.84813681109536e-06L;
-inline constexpr Real SecondsPerDay = 86400.0L;
-inline constexpr Mjd J2000 = 51544.5L;
 
 // Three extended reals x, y, z; operator() counts from 1 as the formulas do.
 struct Vector3 {

@@ -1,4 +1,5 @@
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/constants.h"
+#include "orbitlib/core/vectors.h"
 
 #include "tests/support/check.h"
 

@@ -1,6 +1,8 @@
-#include "orbitlib/frames/vectors.h"
+#include "orbitlib/core/vectors.h"
 
 #include <cmath>
+
+#include "orbitlib/core/constants.h"
 
 namespace orbitlib {
 
