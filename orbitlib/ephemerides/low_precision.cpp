@@ -9,33 +9,6 @@
 
 namespace orbitlib {
 
-/*
-**  L o w P r e c i s i o n S u n
-**
-**  Geocentric ecliptic coordinates of the Sun from a short series in the
-**  Earth's mean anomaly (accuracy about one arcminute in longitude).
-**
-**  Given:
-**     t        Mjd     epoch, TDB
-**
-**  Returned (function value):
-**     longitude        radians, ecliptic and mean equinox of date, in
-**                      [0, 2 pi) after J2000.0; before J2000.0 the fraction
-**                      of a negative number is negative, so it may be a
-**                      negative equivalent angle
-**     latitude         radians, exactly 0
-**     distance         AU
-**
-**  Notes:
-**     T = (t - 51544.5) / 36525.  The mean anomaly M = 2 pi Frac(0.993133 +
-**     99.997361 T); the equation of the centre 6893" sin M + 72" sin 2M and
-**     the precession 6191.2" T are added to the mean longitude.  The
-**     distance includes the leading lunar term 30.76e-06 AU cos D.
-**
-**  Reference:
-**     Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
-**     Springer (the "mini" Sun).
-*/
 EclipticPosition LowPrecisionSun(Mjd t) {
     const Real T = JulianCenturiesFromJ2000(t);
     const Real M = TwoPiAsWritten * Frac(0.993133L + 99.997361L * T);
@@ -50,33 +23,6 @@ EclipticPosition LowPrecisionSun(Mjd t) {
     return sun;
 }
 
-/*
-**  L o w P r e c i s i o n M o o n
-**
-**  Geocentric ecliptic coordinates of the Moon from the leading terms of
-**  the lunar theory (accuracy a few arcminutes, some hundred km).
-**
-**  Given:
-**     t        Mjd     epoch, TDB
-**
-**  Returned (function value):
-**     longitude        radians, ecliptic and mean equinox of date, in
-**                      [0, 2 pi) after J2000.0 (may be a negative
-**                      equivalent angle before J2000.0)
-**     latitude         radians
-**     distance         km
-**
-**  Notes:
-**     The terms of each sum are added in the order written below.  The
-**     distance is the Earth's radius 6378.14 km divided by the horizontal
-**     parallax p (arcseconds) times 4.847910175243851e-06: that factor, a
-**     little below the radians-per-arcsecond value, stands in for the sine
-**     of the parallax.
-**
-**  Reference:
-**     Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
-**     Springer (the "mini" Moon); the parallax terms from Brown's theory.
-*/
 EclipticPosition LowPrecisionMoon(Mjd t) {
     const Real T = JulianCenturiesFromJ2000(t);
 

@@ -10,35 +10,6 @@
 
 namespace orbitlib {
 
-/*
-**  S o l a r S e r i e s
-**
-**  Geocentric ecliptic coordinates of the Sun: the elliptic motion and the
-**  planetary perturbations (52 terms), the lunar perturbation and four
-**  long-period terms.
-**
-**  Given:
-**     t        Mjd     epoch, TDB
-**
-**  Returned (function value):
-**     longitude        radians, ecliptic and mean equinox of date, in
-**                      [0, 2 pi) after J2000.0 (may be a negative
-**                      equivalent angle before J2000.0)
-**     latitude         radians
-**     distance         AU
-**
-**  Notes:
-**     1) T = (t - 51544.5) / 36525; Frac takes the integer part toward zero.
-**     2) The perturbations dL, dB (arcseconds) and dR (1e-06 AU) are summed
-**        from zero over the table in table order, each term multiplied by
-**        the power of T of its row; then the lunar terms and the
-**        long-period terms are added in the order written.
-**     3) The coordinates are geometric (no aberration).
-**
-**  Reference:
-**     Newcomb's theory of the Sun, truncated as in Montenbruck, O.,
-**     Pfleger, T., Astronomy on the Personal Computer, Springer.
-*/
 EclipticPosition SolarSeries(Mjd t) {
     const Real T = JulianCenturiesFromJ2000(t);
 

@@ -14,18 +14,174 @@ struct EclipticPosition {
     Real distance = 0.0L;   // AU for the Sun, km for the Moon
 };
 
+// LowPrecisionSun
+// ---------------
+// Geocentric ecliptic coordinates of the Sun from a short series in the
+// Earth's mean anomaly (accuracy about one arcminute in longitude).
+//
+// Given:
+//   t        Mjd     epoch, TDB
+// Returned (function value):
+//   longitude        radians, ecliptic and mean equinox of date, in
+//                    [0, 2 pi) after J2000.0; before J2000.0 the fraction
+//                    of a negative number is negative, so it may be a
+//                    negative equivalent angle
+//   latitude         radians, exactly 0
+//   distance         AU
+//
+// Notes:
+//   T = (t - 51544.5) / 36525.  The mean anomaly M = 2 pi Frac(0.993133 +
+//   99.997361 T); the equation of the centre 6893" sin M + 72" sin 2M and
+//   the precession 6191.2" T are added to the mean longitude.  The
+//   distance includes the leading lunar term 30.76e-06 AU cos D.
+//
+// Reference:
+//   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
+//   Springer (the "mini" Sun).
 EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
+
+// LowPrecisionMoon
+// ----------------
+// Geocentric ecliptic coordinates of the Moon from the leading terms of
+// the lunar theory (accuracy a few arcminutes, some hundred km).
+//
+// Given:
+//   t        Mjd     epoch, TDB
+// Returned (function value):
+//   longitude        radians, ecliptic and mean equinox of date, in
+//                    [0, 2 pi) after J2000.0 (may be a negative
+//                    equivalent angle before J2000.0)
+//   latitude         radians
+//   distance         km
+//
+// Notes:
+//   The terms of each sum are added in one fixed order (the bits of the result depend on it).  The
+//   distance is the Earth's radius 6378.14 km divided by the horizontal
+//   parallax p (arcseconds) times 4.847910175243851e-06: that factor, a
+//   little below the radians-per-arcsecond value, stands in for the sine
+//   of the parallax.
+//
+// Reference:
+//   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
+//   Springer (the "mini" Moon); the parallax terms from Brown's theory.
 EclipticPosition LowPrecisionMoon(Mjd t);  // distance in km
+
+// LunarSeries
+// -----------
+// Geocentric ecliptic coordinates of the Moon from the series in longitude
+// (71 terms), latitude (45 terms) and horizontal parallax (37 terms).
+//
+// Given:
+//   t        Mjd     epoch, TDB
+// Returned (function value):
+//   longitude        radians, ecliptic and mean equinox of date; it is
+//                    the mean longitude plus the perturbations and is not
+//                    reduced again, so it may lie slightly outside
+//                    [0, 2 pi) (and is negative before J2000.0)
+//   latitude         radians
+//   distance         km
+//
+// Notes:
+//   1) The Delaunay arguments come from FundamentalArguments (reduced by
+//      whole turns), corrected by LongPeriodCorrections.
+//   2) Each series is summed from zero over its table in table order.
+//   3) The distance is 6378.14 km / ((3422.7" + parallax terms) times
+//      4.847910175243851e-06), the factor standing in for the sine of
+//      the parallax.
+//
+// Reference:
+//   Brown's lunar theory (Improved Lunar Ephemeris), truncated as in
+//   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
+//   Springer.
 EclipticPosition LunarSeries(Mjd t);       // distance in km
+
+// SolarSeries
+// -----------
+// Geocentric ecliptic coordinates of the Sun: the elliptic motion and the
+// planetary perturbations (52 terms), the lunar perturbation and four
+// long-period terms.
+//
+// Given:
+//   t        Mjd     epoch, TDB
+// Returned (function value):
+//   longitude        radians, ecliptic and mean equinox of date, in
+//                    [0, 2 pi) after J2000.0 (may be a negative
+//                    equivalent angle before J2000.0)
+//   latitude         radians
+//   distance         AU
+//
+// Notes:
+//   1) T = (t - 51544.5) / 36525; Frac takes the integer part toward zero.
+//   2) The perturbations dL, dB (arcseconds) and dR (1e-06 AU) are summed
+//      from zero over the table in table order, each term multiplied by
+//      the power of T of its row; then the lunar terms and the
+//      long-period terms are added in the order written.
+//   3) The coordinates are geometric (no aberration).
+//
+// Reference:
+//   Newcomb's theory of the Sun, truncated as in Montenbruck, O.,
+//   Pfleger, T., Astronomy on the Personal Computer, Springer.
 EclipticPosition SolarSeries(Mjd t);       // distance in AU
 
-// The five Delaunay arguments with the long-period corrections added.
+// LongPeriodCorrections
+// ---------------------
+// The long-period corrections of the Delaunay arguments used by the lunar
+// series: seven sines of slowly varying arguments (the planetary and
+// long-period lunar inequalities) with coefficients in arcseconds.
+//
+// Given:
+//   t          Mjd                     epoch, TDB
+//   arguments  FundamentalArgumentSet  L, l, l', F, D, radians
+// Returned (function value):
+//   the five arguments with their corrections added, radians
+//
+// Notes:
+//   S_k = sin(phase_k + rate_k T), T = (t - 51544.5) / 36525.  The
+//   correction of an argument is the sum over k = 1 ... 7 of its
+//   coefficient times S_k, in that order, converted from arcseconds with
+//   4.84813681109536e-06 and then added.
+//
+// Reference:
+//   Brown's lunar theory as truncated in Montenbruck, O., Pfleger, T.,
+//   Astronomy on the Personal Computer, Springer.
 FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet arguments);
 
-// Rectangular coordinates referred to the mean equator and equinox of date,
-// in the unit of r.
+// EclipticToEquatorial
+// --------------------
+// Rectangular coordinates from ecliptic longitude, latitude and distance,
+// rotating by the mean obliquity of the date.
+//
+// Given:
+//   t          Mjd    epoch of the ecliptic and equator, TDB
+//   longitude  Real   radians, ecliptic and mean equinox of t
+//   latitude   Real   radians
+//   r          Real   distance, any unit
+// Returned (function value):
+//   Vector3           mean equator and equinox of t, in the unit of r
+//
+// Notes:
+//   x = r cos b cos l, y = r (cos b sin l cos e - sin b sin e),
+//   z = r (cos b sin l sin e + sin b cos e), e = MeanObliquity(t)
+//   (IAU 1976).
 Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r);
-// The same referred to the CRS: PrecessionMatrix(J2000, t)^T applied.
+
+// EclipticToCrs
+// -------------
+// Rectangular coordinates in the CRS (mean equator and equinox of J2000.0)
+// from ecliptic coordinates of date.
+//
+// Given:
+//   t          Mjd    epoch of the ecliptic and equinox, TDB
+//   longitude  Real   radians, ecliptic and mean equinox of t
+//   latitude   Real   radians
+//   r          Real   distance, any unit
+// Returned (function value):
+//   Vector3           CRS, in the unit of r
+//
+// Notes:
+//   v = EclipticToEquatorial(t, ...), P = PrecessionMatrix(51544.5, t)
+//   (IAU 1976); the result is P^T v, element i accumulated from zero as
+//   P(1, i) v1 + P(2, i) v2 + P(3, i) v3.
 Vector3 EclipticToCrs(Mjd t, Real longitude, Real latitude, Real r);
 
 }  // namespace orbitlib

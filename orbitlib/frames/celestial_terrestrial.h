@@ -11,12 +11,53 @@ struct PositionVelocity {
     Vector3 velocity;  // km/s
 };
 
-// PN = N P at t, as given (no time-scale conversion): CRS -> true-of-date.
+// PrecessionNutationMatrix
+// ------------------------
+// IAU 1976/1980 precession-nutation matrix.
+//
+// Given:
+//   t        Mjd    epoch, used as given (no time-scale conversion)
+// Returned:
+//   (value)  Matrix3  PN = N P: CRS (mean equator and equinox of J2000.0)
+//            -> true equator and equinox of t
+//
+// P = PrecessionMatrix(J2000.0, t); N = NutationMatrix with the nutation
+// and the mean obliquity at t.
 Matrix3 PrecessionNutationMatrix(Mjd t);
+
+// PrecessionNutationTranspose
+// ---------------------------
+// PN^T, true equator and equinox of t -> CRS.
+//
+// Given:
+//   t        Mjd    epoch, used as given
 Matrix3 PrecessionNutationTranspose(Mjd t);
 
-// Position and velocity rotated with PN (resp. PN^T) at the epoch t as given.
+// CrsToTrueOfDate
+// ---------------
+// Rotate a state from the CRS to the true equator and
+// equinox of date.
+//
+// Given:
+//   t         Mjd      epoch, used as given for PN
+//   position  Vector3  km, CRS
+//   velocity  Vector3  km/s, CRS
+// Returned:
+//   PN position, PN velocity (km, km/s; true-of-date).  The velocity is
+//   rotated with the same matrix: the rate of change of PN is neglected.
 PositionVelocity CrsToTrueOfDate(Mjd t, const Vector3& position, const Vector3& velocity);
+
+// TrueOfDateToCrs
+// ---------------
+// Rotate a state from the true equator and equinox of date
+// to the CRS.
+//
+// Given:
+//   t         Mjd      epoch, used as given for PN
+//   position  Vector3  km, true-of-date
+//   velocity  Vector3  km/s, true-of-date
+// Returned:
+//   PN^T position, PN^T velocity (km, km/s; CRS), the rate of PN neglected.
 PositionVelocity TrueOfDateToCrs(Mjd t, const Vector3& position, const Vector3& velocity);
 
 struct TerrestrialRotation {
@@ -24,11 +65,44 @@ struct TerrestrialRotation {
     Matrix3 matrix;   // CRS -> TRS
 };
 
-// R3(GAST) PN(TDB) for the UTC epoch t and dut = UT1 - UTC (s).
+// CrsToTrsMatrix
+// --------------
+// CRS -> terrestrial axes without polar motion.
+//
+// Given:
+//   t        Mjd    epoch, UTC
+//   dut      Real   UT1 - UTC (s)
+// Returned:
+//   tdb      Mjd      the TDB epoch of t, at which PN was evaluated
+//   matrix   Matrix3  R3(GAST) PN(TDB)
+//
+// GAST is formed from UT1 = t + dut/86400 with the nutation at TT.
 TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut);
-// W R3(GAST) PN(TDB) with W = R2(-xp) R1(-yp); xp, yp in radians.
+
+// CrsToTrsMatrixWithPole
+// ----------------------
+// CRS -> terrestrial axes with polar motion.
+//
+// Given:
+//   t        Mjd    epoch, UTC
+//   xp, yp   Real   pole coordinates (radians)
+//   dut      Real   UT1 - UTC (s)
+// Returned:
+//   tdb      Mjd      the TDB epoch of t, at which PN was evaluated
+//   matrix   Matrix3  W (R3(GAST) PN(TDB)), W = R2(-xp) R1(-yp)
 TerrestrialRotation CrsToTrsMatrixWithPole(Mjd t, Real xp, Real yp, Real dut);
-// CrsToTrsMatrixWithPole(...) applied to v.
+
+// CrsToTrs
+// --------
+// A CRS vector in the terrestrial axes with polar motion.
+//
+// Given:
+//   t        Mjd      epoch, UTC
+//   xp, yp   Real     pole coordinates (radians)
+//   dut      Real     UT1 - UTC (s)
+//   v        Vector3  any unit, CRS
+// Returned:
+//   (value)  Vector3  W R3(GAST) PN(TDB) v, same unit, TRS
 Vector3 CrsToTrs(Mjd t, Real xp, Real yp, Real dut, const Vector3& v);
 
 }  // namespace orbitlib

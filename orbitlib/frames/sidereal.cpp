@@ -27,24 +27,6 @@ inline constexpr long double DayFractionToRadian = TwoPiAsWritten;
 
 }  // namespace
 
-/*
-**  Gmst: Greenwich mean sidereal time, IAU 1982.
-**
-**  Given:
-**     t        Mjd    epoch, UTC
-**     dut      Real   UT1 - UTC (s)
-**
-**  Returned:
-**     (value)  Real   GMST (radians), in [0, 2 pi)
-**
-**  UT1 = t + dut/86400 is split into its date d (truncated toward zero) and
-**  the fraction f; GMST = theta0(Tu) + r(Tu) f 2 pi with theta0 the GMST at
-**  0 h UT1 and r the ratio of sidereal to universal time, Tu the Julian
-**  centuries of UT1 from J2000.0 to the date d.  The turn count is truncated
-**  toward zero to 16 bits, and a negative remainder gets one turn added.
-**
-**  Reference: Aoki, S. et al., 1982, Astron. Astrophys. 105, 359-361.
-*/
 Real Gmst(Mjd t, Real dut) {
     const Mjd u = t + dut / SecondsPerDay;
     const Real d = TruncateToInt32(u);
@@ -59,19 +41,6 @@ Real Gmst(Mjd t, Real dut) {
     return theta;
 }
 
-/*
-**  Gast: Greenwich apparent sidereal time.
-**
-**  Given:
-**     t        Mjd    epoch, UTC
-**     dut      Real   UT1 - UTC (s)
-**
-**  Returned:
-**     (value)  Real   GAST = GMST + delta psi cos eps0 (radians), not reduced
-**                     again: it may lie slightly outside [0, 2 pi)
-**
-**  The nutation in longitude and the mean obliquity are evaluated at TT.
-*/
 Real Gast(Mjd t, Real dut) {
     const Mjd tt = UtcToTt(t);
     const Real eps0 = MeanObliquity(tt);
@@ -79,17 +48,6 @@ Real Gast(Mjd t, Real dut) {
     return Gmst(t, dut) + n.longitude * std::cos(eps0);
 }
 
-/*
-**  EarthRotationMatrix: rotation by the apparent sidereal time.
-**
-**  Given:
-**     t        Mjd    epoch, UTC
-**     dut      Real   UT1 - UTC (s)
-**
-**  Returned:
-**     (value)  Matrix3  R3(GAST): true equator and equinox of date ->
-**              terrestrial axes without polar motion
-*/
 Matrix3 EarthRotationMatrix(Mjd t, Real dut) { return RotationMatrix(3, Gast(t, dut)); }
 
 }  // namespace orbitlib

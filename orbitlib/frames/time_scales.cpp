@@ -120,21 +120,6 @@ Real TtMinusUtcSeconds(Mjd t) {
 
 }  // namespace
 
-/*
-**  UtcToTt: Terrestrial Time of a UTC epoch.
-**
-**  Given:
-**     utc         Mjd    epoch, UTC
-**
-**  Returned:
-**     difference  Real   TT - UTC (days)
-**     (value)     Mjd    the same epoch, TT
-**
-**  TT - UTC comes from the built-in table: a linear rise from 0 at 1900 to
-**  31.34 s at 1956, linear interpolation in seven nodes 1956-1962, and from
-**  1962 the UTC leap-second history (TAI - UTC, with its drift rates up to
-**  1972) plus 32.184 s, ending with 69.184 s from 2017-01-01 on.
-*/
 Mjd UtcToTt(Mjd utc, Real& difference) {
     difference = TtMinusUtcSeconds(utc) / SecondsPerDay;
     return utc + difference;
@@ -177,20 +162,6 @@ std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset) {
     return std::nullopt;
 }
 
-/*
-**  TtToTdb: Barycentric Dynamical Time of a TT epoch.
-**
-**  Given:
-**     tt       Mjd    epoch, TT
-**
-**  Returned:
-**     (value)  Mjd    the same epoch, TDB
-**
-**  One-term periodic approximation TDB - TT = 0.001658 s sin(g + 0.0167 sin g),
-**  with g the Earth's mean anomaly 357.528 deg + 35999.05 deg T, T in Julian
-**  centuries from J2000.0: the leading annual term of the periodic
-**  difference (Explanatory Supplement to the Astronomical Almanac, 1992).
-*/
 Mjd TtToTdb(Mjd tt) {
     const Real t = (tt - J2000) / DaysPerJulianCentury;
     const Real g = (EarthMeanAnomalyRate * t + EarthMeanAnomalyAtJ2000) * DegreeToRadianAsWritten;
