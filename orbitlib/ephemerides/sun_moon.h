@@ -55,8 +55,8 @@ EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
 //   distance         km
 //
 // Notes:
-//   The terms of each sum are added in one fixed order (the bits of the result depend on it).  The
-//   distance is the Earth's radius 6378.14 km divided by the horizontal
+//   The terms of each sum are added in one fixed order (the bits of the
+//   result depend on it).  The distance is the Earth's radius 6378.14 km divided by the horizontal
 //   parallax p (arcseconds) times 4.847910175243851e-06: that factor, a
 //   little below the radians-per-arcsecond value, stands in for the sine
 //   of the parallax.
