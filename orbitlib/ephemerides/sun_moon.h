@@ -56,10 +56,10 @@ EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
 //
 // Notes:
 //   The terms of each sum are added in one fixed order (the bits of the
-//   result depend on it).  The distance is the Earth's radius 6378.14 km divided by the horizontal
-//   parallax p (arcseconds) times 4.847910175243851e-06: that factor, a
-//   little below the radians-per-arcsecond value, stands in for the sine
-//   of the parallax.
+//   result depend on it).  The distance is the Earth's radius 6378.14 km
+//   divided by the horizontal parallax p (arcseconds) times
+//   4.847910175243851e-06: that factor, a little below the
+//   radians-per-arcsecond value, stands in for the sine of the parallax.
 //
 // Reference:
 //   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
