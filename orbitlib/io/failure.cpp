@@ -5,14 +5,6 @@
 
 namespace orbitlib {
 
-IoError::IoError(std::string operation, std::string file, long line, std::string reason, int code)
-    : std::runtime_error(operation + " " + file),
-      operation_(std::move(operation)),
-      file_(std::move(file)),
-      line_(line),
-      reason_(std::move(reason)),
-      code_(code) {}
-
 std::string DescribeFailure(const std::string& program, const IoError& error) {
     std::string text = program + ": " + error.Operation() + " failed: file '" + error.File() + "'";
     if (error.Line() > 0) text += ", line " + std::to_string(error.Line());

@@ -1,42 +1,13 @@
-// The failure of a file operation or of a numeric read: what the programs
-// report in one line on standard error before they stop.
+// The failure of a file operation or of a numeric read (IoError, in core):
+// the one line the programs report on standard error before they stop, and
+// the codes and reasons of failed operations.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "orbitlib/core/errors.h"
+
 namespace orbitlib {
-
-// Numeric input/output error codes of the reports.
-enum IoCode : int {
-    IoFileNotFound = 2,
-    IoPathNotFound = 3,
-    IoAccessDenied = 5,
-    IoReadPastEnd = 100,
-    IoWriteFailed = 101,
-    IoFileNotOpen = 103,
-    IoInvalidNumber = 106,
-};
-
-class IoError : public std::runtime_error {
-public:
-    // line is the 1-based line number of the file where a read is involved,
-    // 0 when no line applies.
-    IoError(std::string operation, std::string file, long line, std::string reason, int code);
-
-    const std::string& Operation() const { return operation_; }
-    const std::string& File() const { return file_; }
-    long Line() const { return line_; }
-    const std::string& Reason() const { return reason_; }
-    int Code() const { return code_; }
-
-private:
-    std::string operation_;
-    std::string file_;
-    long line_;
-    std::string reason_;
-    int code_;
-};
 
 // "kovarin: read failed: file 'kovarin.ini', line 5: invalid numeric format (I/O error 106)"
 std::string DescribeFailure(const std::string& program, const IoError& error);
