@@ -99,11 +99,11 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 
 void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3& position, Vector3& velocity,
                       Real& reflectionCoefficient, const OutputContext& out) {
-    for (int k = 1; k <= 3; ++k) {
-        position(k) += corrections(k);
-        velocity(k) += corrections(k + 3);
-    }
-    reflectionCoefficient += corrections(7);
+    ParameterValues values{position, velocity, reflectionCoefficient};
+    for (int j = 1; j <= UnknownCount; ++j) AddToParameter(j, corrections(j), values);
+    position = values.position;
+    velocity = values.velocity;
+    reflectionCoefficient = values.reflectionCoefficient;
 
     std::vector<std::string> block;
     block.push_back(" position and velosity");

@@ -8,31 +8,12 @@
 #include <vector>
 
 #include "orbitlib/io/output.h"
+#include "orbitlib/fit/parameters.h"
 #include "orbitlib/fit/partials_file.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
-
-// One difference step per unknown, in the order of the unknowns: the
-// displacement of the finite-difference passes, and the unit in which the
-// normal equations count the unknowns.
-struct DifferenceStepRow {
-    Real step;
-};
-inline constexpr DifferenceStepRow DifferenceSteps[] = {
-    {0.001L},   // 1: position x, km
-    {0.001L},   // 2: position y, km
-    {0.001L},   // 3: position z, km
-    {1e-06L},   // 4: velocity vx, km/s
-    {1e-06L},   // 5: velocity vy, km/s
-    {1e-06L},   // 6: velocity vz, km/s
-    {1e-10L},   // 7: ReflectionCoefficient, km/s^2
-};
-static_assert(std::size(DifferenceSteps) == UnknownCount, "one step per unknown");
-
-// Step of unknown j = 1..7.
-constexpr Real DifferenceStep(int j) { return DifferenceSteps[j - 1].step; }
 
 // The rank threshold of the pseudo-inverse: absolute, on squared column norms
 // of the normal matrix (metres^2 per step^2).

@@ -174,15 +174,9 @@ struct PassProgress {
 }  // namespace
 
 PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient) {
-    PassStart start{position, velocity, savedCoefficient};
-    if (j >= 1 && j <= 3) {
-        start.position(j) += DifferenceStep(j);
-    } else if (j >= 4 && j <= 6) {
-        start.velocity(j - 3) += DifferenceStep(j);
-    } else if (j == 7) {
-        start.reflectionCoefficient = savedCoefficient + DifferenceStep(7);
-    }
-    return start;
+    ParameterValues start{position, velocity, savedCoefficient};
+    if (j >= 1 && j <= UnknownCount) AddToParameter(j, DifferenceStep(j), start);
+    return PassStart{start.position, start.velocity, start.reflectionCoefficient};
 }
 
 ForceModel PartialsPass::ModelOfPass(const ForceModel& model, Real coefficient) {
