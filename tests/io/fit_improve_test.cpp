@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"
@@ -164,14 +166,15 @@ TEST(ApplyCorrections, StateCoefficientAndBlock) {
     CorrectionVector c;
     for (int j = 1; j <= 6; ++j) c(j) = j * (j <= 3 ? 0.5L : 1e-5L);
     c(7) = 1.25e-10L;
-    Vector3 position = kPosition;
-    Vector3 velocity = kVelocity;
-    Real coefficient = -0.25e-10L;
-    ApplyCorrections(c, kEpoch, position, velocity, coefficient, o.out);
+    IterationResult iteration;
+    iteration.fitEpoch = kEpoch;
+    iteration.parameters = ParameterValues{kPosition, kVelocity, -0.25e-10L};
+    ApplyCorrections(c, iteration.parameters);
+    WriteImprovedState(iteration, o.out);
     o.report.Close();
-    EXPECT_EQ(position, kPosition + Vector3(0.5L, 1.0L, 1.5L));
-    EXPECT_EQ(velocity, kVelocity + Vector3(4e-5L, 5e-5L, 6e-5L));
-    EXPECT_EQ(coefficient, -0.25e-10L + 1.25e-10L);
+    EXPECT_EQ(iteration.parameters.position, kPosition + Vector3(0.5L, 1.0L, 1.5L));
+    EXPECT_EQ(iteration.parameters.velocity, kVelocity + Vector3(4e-5L, 5e-5L, 6e-5L));
+    EXPECT_EQ(iteration.parameters.reflectionCoefficient, -0.25e-10L + 1.25e-10L);
 
     const std::vector<std::string> console = Lines(o.console.str());
     const std::vector<std::string> expected = {
