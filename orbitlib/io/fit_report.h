@@ -65,7 +65,7 @@ public:
     void Corrected(const IterationResult& iteration) override { WriteImprovedState(iteration, out_); }
 
 protected:
-    const OutputContext& out_;
+    OutputContext out_;  // two references, held by value
 };
 
 // A fit whose RMS after its last iteration is above FitRmsLimit has plainly
