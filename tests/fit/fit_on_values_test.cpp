@@ -2,6 +2,7 @@
 // memory, and the whole improvement of a truth orbit observed in memory,
 // with the order in which it tells its steps.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/fit/improve.h"
 #include "orbitlib/fit/normal_equations.h"
+#include "orbitlib/fit/partials.h"
+#include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
@@ -151,4 +154,56 @@ TEST(FitOnValues, ImprovementRecoversATruthOrbitWithoutFiles) {
     }
     EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L);
     EXPECT_EQ(improved.epoch, kEpoch);
+}
+
+// ComputePartials on records in memory, on several threads and with shared
+// time environments, against the passes run one after another record by
+// record (StorePassResult): the same records and the same progress, in the
+// same order.
+TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
+    const GravityField field = LoadGravityField();
+    std::vector<PartialsRecord> start;
+    for (int i = 0; i < 40; ++i) {
+        PartialsRecord r;
+        r.Epoch = kEpoch + 90.0L * i / SecondsPerDay;
+        r.Observed = Vector3(-20500.0L + 0.01L * i, 14300.0L, 15800.0L - 0.02L * i);
+        r.PoleX = kPoleX;
+        r.PoleY = kPoleY;
+        r.Ut1MinusUtc = kUt1MinusUtc;
+        start.push_back(r);
+    }
+
+    std::vector<PartialsRecord> expected = start;
+    std::vector<PassEcho> expectedEcho;
+    const ForceModel oracleModel(field, 2.5e-11L);
+    for (int j = 0; j < PassCount; ++j) {
+        PartialsPass pass(j, oracleModel, kEpoch, PerturbState(j, kPosition, kVelocity, 2.5e-11L));
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            StorePassResult(j, expected[i].Epoch, pass.PositionAt(expected[i].Epoch), expected[i]);
+            if (i < static_cast<std::size_t>(EchoedRecords)) expectedEcho.push_back(PassEchoOf(3, j, expected[i]));
+        }
+    }
+
+    struct Run {
+        int threads;
+        bool shared;
+    };
+    for (const Run run : {Run{1, false}, Run{1, true}, Run{3, true}, Run{8, false}}) {
+        SCOPED_TRACE(std::to_string(run.threads) + (run.shared ? " threads, shared" : " threads, not shared"));
+        const ForceModel model(field, 2.5e-11L,
+                               run.shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity,
+                                                                              run.threads - 1)
+                                          : nullptr);
+        std::vector<PartialsRecord> records = start;
+        std::vector<PassEcho> echo;
+        ComputePartials(kEpoch, kPosition, kVelocity, model, 3, records,
+                        [&echo](const PassEcho& line) { echo.push_back(line); }, run.threads);
+        EXPECT_TRUE(records == expected);
+        ASSERT_EQ(echo.size(), expectedEcho.size());
+        for (std::size_t i = 0; i < echo.size(); ++i) {
+            EXPECT_EQ(echo[i].pass, expectedEcho[i].pass) << i;
+            EXPECT_EQ(echo[i].epoch, expectedEcho[i].epoch) << i;
+            EXPECT_EQ(echo[i].values, expectedEcho[i].values) << i;
+        }
+    }
 }
