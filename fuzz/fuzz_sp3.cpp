@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "orbitlib/fit/improve.h"
+#include "orbitlib/io/fit_files.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/sp3_positions.h"
 

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "orbitlib/fit/improve.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 

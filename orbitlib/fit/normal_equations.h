@@ -1,38 +1,16 @@
-// Normal equations of the seven unknowns from der.tmp, their solution by the
-// pseudo-inverse, and the residual report.
+// Normal equations of the estimated parameters from the observation records,
+// their solution by the pseudo-inverse, and the residuals before and after
+// the linearised correction.
 #pragma once
 
 #include <array>
-#include <iterator>
-#include <string>
 #include <vector>
 
-#include "orbitlib/io/output.h"
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/fit/parameters.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
-
-// One difference step per unknown, in the order of the unknowns: the
-// displacement of the finite-difference passes, and the unit in which the
-// normal equations count the unknowns.
-struct DifferenceStepRow {
-    Real step;
-};
-inline constexpr DifferenceStepRow DifferenceSteps[] = {
-    {0.001L},   // 1: position x, km
-    {0.001L},   // 2: position y, km
-    {0.001L},   // 3: position z, km
-    {1e-06L},   // 4: velocity vx, km/s
-    {1e-06L},   // 5: velocity vy, km/s
-    {1e-06L},   // 6: velocity vz, km/s
-    {1e-10L},   // 7: ReflectionCoefficient, km/s^2
-};
-static_assert(std::size(DifferenceSteps) == UnknownCount, "one step per unknown");
-
-// Step of unknown j = 1..7.
-constexpr Real DifferenceStep(int j) { return DifferenceSteps[j - 1].step; }
 
 // The rank threshold of the pseudo-inverse: absolute, on squared column norms
 // of the normal matrix (metres^2 per step^2).
@@ -53,6 +31,14 @@ struct ResidualSummary {
     Real sumOfSquares = 0.0L;        // m^2
 };
 
+// One line of the residual table: a record's residuals before and after the
+// linearised correction, metres, TRS.
+struct ResidualRow {
+    long long point = 0;             // number of the record's first point: 1, 4, 7, ...
+    Vector3 before;
+    Vector3 after;
+};
+
 struct NormalEquationsResult {
     CorrectionVector corrections;
     long long points = 0;            // three per record
@@ -61,45 +47,46 @@ struct NormalEquationsResult {
     Real rmsBefore = 0.0L;           // m
     Real rmsAfter = 0.0L;            // m
     ResidualSummary residuals;
+    std::vector<ResidualRow> table;  // one row per record
 };
 
-// WriteResidualTable
-// ------------------
-// Reads der.tmp from its current read position to the end and writes to the
-// report the table of every residual before and after the linearised
+// ResidualTable
+// -------------
+// The residuals of every record before and after the linearised
 // correction: after = before - sum_j Partials(k, j) correction(j) / step_j.
 // Points are numbered 1, 4, 7, ... (three per record).
 //
 // Given:
-//   file         der.tmp, open
-//   m            number of unknowns used (7)
-//   corrections  in km, km/s, km/s^2
-//   report       the report
+//   records      the observation records with their partials
+//   m            number of unknowns used (UnknownCount)
+//   corrections  in the units of the parameters
 // Returned:
+//   rows         one per record
 //   the smallest and largest residual after correction and their sum of
 //   squares, m, m^2
-ResidualSummary WriteResidualTable(PartialsFile& file, int m, const CorrectionVector& corrections,
-                                   TextWriter& report);
+ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m, const CorrectionVector& corrections,
+                              std::vector<ResidualRow>& rows);
 
 // SolveNormalEquations
 // --------------------
-// Forms the normal equations N x = sum_k R_k from every record of der.tmp
+// Forms the normal equations N x = sum_k R_k from every record
 // (N[i][j] = sum Partials(k,i) Partials(k,j), R_k[i] = sum Residual(k)
 // Partials(k,i)), inverts N with PseudoInverse (threshold RankThreshold), and
-// returns correction(j) = step_j sum_i X[j][i] (R1[i] + R2[i] + R3[i]).  Writes
-// the summary and the corrections to the console, the corrections block, the
-// residual table and the RMS lines to the report.
+// returns correction(j) = step_j sum_i X[j][i] (R1[i] + R2[i] + R3[i]), the
+// residual table and the RMS values.  Values that are not finite are
+// returned as they are: CheckRmsBefore, CheckCorrections and CheckRmsAfter
+// refuse them.
 //
 // Given:
-//   partialsPath  der.tmp, existing and closed
-//   out           console and report
+//   records  the observation records with their partials
 // Returned:
 //   the corrections and the figures of the solution
-// Throws OrbitDomainError when the corrections or the RMS values are not
-// finite numbers.
-NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, const OutputContext& out);
+NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records);
 
-// The corrections block: console first, then the report.
-void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out);
+// Throw OrbitDomainError when the RMS before correction, a correction or the
+// RMS after correction of a solution is not a finite number.
+void CheckRmsBefore(const NormalEquationsResult& result);
+void CheckCorrections(const NormalEquationsResult& result);
+void CheckRmsAfter(const NormalEquationsResult& result);
 
 }  // namespace orbitlib

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,7 +16,6 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/forces/run_options.h"
 #include "orbitlib/core/errors.h"
-#include "orbitlib/io/format.h"
 
 namespace orbitlib {
 
@@ -54,14 +52,6 @@ void ApplyPassResult(int j, const Vector3& pt, PartialsRecord& record) {
     } else {
         for (int k = 1; k <= 3; ++k) record.Partial(k, j) = (pt(k) - record.Computed(k)) * 1000.0L;
     }
-}
-
-// The console line of pass j for a completed record: the iteration (3), j
-// (3), t (16, 6) and the residual or the partials (16, 6 each), " m".
-std::string EchoLine(int iterationNumber, int j, Mjd t, const PartialsRecord& record) {
-    std::string line = Integer(iterationNumber, 3) + Integer(j, 3) + Field(t, 16, 6);
-    for (int k = 1; k <= 3; ++k) line += Field(j == 0 ? record.Residual(k) : record.Partial(k, j), 16, 6);
-    return line + " m\n";
 }
 
 // A fixed team of threads (the caller being one of them) that runs the
@@ -168,21 +158,15 @@ struct PassProgress {
     std::vector<Vector3> terrestrial;  // the chunk's positions, km, TRS
     std::size_t completed = 0;         // records of the chunk with a position
     std::exception_ptr failure;        // why the pass stopped, if it did
-    std::vector<std::string> echo;     // console lines held back (passes 1..7)
+    std::vector<PassEcho> echo;        // progress held back (passes 1..)
 };
 
 }  // namespace
 
 PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient) {
-    PassStart start{position, velocity, savedCoefficient};
-    if (j >= 1 && j <= 3) {
-        start.position(j) += DifferenceStep(j);
-    } else if (j >= 4 && j <= 6) {
-        start.velocity(j - 3) += DifferenceStep(j);
-    } else if (j == 7) {
-        start.reflectionCoefficient = savedCoefficient + DifferenceStep(7);
-    }
-    return start;
+    ParameterValues start{position, velocity, savedCoefficient};
+    if (j >= 1 && j <= UnknownCount) AddToParameter(j, DifferenceStep(j), start);
+    return PassStart{start.position, start.velocity, start.reflectionCoefficient};
 }
 
 ForceModel PartialsPass::ModelOfPass(const ForceModel& model, Real coefficient) {
@@ -209,22 +193,24 @@ Vector3 PartialsPass::PositionAt(Mjd t) {
     return p;
 }
 
-void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record, long long recordIndex,
-                     int iterationNumber, PartialsFile& file, std::ostream& console) {
+PassEcho PassEchoOf(int iterationNumber, int j, const PartialsRecord& record) {
+    PassEcho echo{iterationNumber, j, record.Epoch, Vector3()};
+    for (int k = 1; k <= 3; ++k) echo.values(k) = j == 0 ? record.Residual(k) : record.Partial(k, j);
+    return echo;
+}
+
+void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record) {
     const Matrix3 rotation = CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
     ApplyPassResult(j, TerrestrialPosition(j, t, rotation, p), record);
-    if (recordIndex >= 0 && recordIndex < EchoedRecords) console << EchoLine(iterationNumber, j, t, record);
-    file.WriteAt(recordIndex, record);
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console) {
-    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, partialsPath, console,
-                    ReadRunOptions().threads);
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo) {
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, ReadRunOptions().threads);
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      int threads) {
     const Real saved = model.ReflectionCoefficient();
     std::vector<std::unique_ptr<PassProgress>> passes;
@@ -232,7 +218,6 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
         passes.push_back(
             std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, position, velocity, saved)));
 
-    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
     TaskTeam team(std::clamp(threads, 1, PassCount));
     // A model that shares its time-only work has the passes share the
     // rotations of the epochs to the TRS as well.
@@ -245,31 +230,14 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     std::vector<PartialsRecord> chunk;
     std::vector<Matrix3> rotations;
     std::vector<std::exception_ptr> rotationFailures;
-    std::optional<PartialsRecord> pending;
-    long long first = 0;  // index of the chunk's first record in der.tmp
-    bool atEnd = false;
-    while (!atEnd && firstFailure > 0) {
-        // Read the next chunk.
+    const std::size_t total = records.size();
+    std::size_t first = 0;  // index of the chunk's first record
+    while (first < total && firstFailure > 0) {
+        // The next chunk.
         chunk.clear();
-        if (pending) chunk.push_back(*pending);
-        pending.reset();
-        std::exception_ptr readFailure;
-        try {
-            PartialsRecord record;
-            while (chunk.size() < ChunkRecords) {
-                if (!file.ReadNext(record)) {
-                    atEnd = true;
-                    break;
-                }
-                if (!chunk.empty() && record.Epoch - chunk.front().Epoch > ChunkSpan) {
-                    pending = record;
-                    break;
-                }
-                chunk.push_back(record);
-            }
-        } catch (...) {
-            readFailure = std::current_exception();
-            atEnd = true;
+        for (std::size_t i = first; i < total && chunk.size() < ChunkRecords; ++i) {
+            if (!chunk.empty() && records[i].Epoch - chunk.front().Epoch > ChunkSpan) break;
+            chunk.push_back(records[i]);
         }
         const std::size_t n = chunk.size();
 
@@ -319,39 +287,33 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
         });
         for (int j = 0; j < firstFailure; ++j)
             if (passes[j]->failure) firstFailure = j;
-        // A failed read ends pass 0 after the records read before it.
-        if (readFailure && firstFailure > 0) {
-            passes[0]->failure = readFailure;
-            firstFailure = 0;
-        }
 
-        // Merge into der.tmp in file order: pass 0 first, then the partials.
+        // Merge into the records in order: pass 0 first, then the partials.
         for (std::size_t i = 0; i < n; ++i) {
             PartialsRecord& record = chunk[i];
-            const long long index = first + static_cast<long long>(i);
+            const std::size_t index = first + i;
             bool changed = false;
             for (int j = 0; j < PassCount && j <= firstFailure; ++j) {
                 PassProgress& progress = *passes[j];
                 if (i >= progress.completed) continue;
                 ApplyPassResult(j, progress.terrestrial[i], record);
                 changed = true;
-                if (index < EchoedRecords) {
-                    std::string line = EchoLine(iterationNumber, j, record.Epoch, record);
+                if (index < static_cast<std::size_t>(EchoedRecords)) {
+                    const PassEcho line = PassEchoOf(iterationNumber, j, record);
                     if (j == 0) {
-                        console << line;
+                        echo(line);
                     } else {
-                        progress.echo.push_back(std::move(line));
+                        progress.echo.push_back(line);
                     }
                 }
             }
-            if (changed) file.WriteAt(index, record);
+            if (changed) records[index] = record;
         }
-        first += static_cast<long long>(n);
+        first += n;
     }
-    file.Close();
 
     for (int j = 1; j < PassCount && j <= firstFailure; ++j)
-        for (const std::string& line : passes[j]->echo) console << line;
+        for (const PassEcho& line : passes[j]->echo) echo(line);
     if (firstFailure < PassCount) std::rethrow_exception(passes[firstFailure]->failure);
 }
 

@@ -1,13 +1,14 @@
 // Observation equations of the fit: the computed positions, the residuals and
-// the finite-difference partials of every record of der.tmp, from one
-// nominal and seven displaced propagations of the orbit.
+// the finite-difference partials of every observation record, from one
+// nominal propagation of the orbit and one displaced propagation per
+// estimated parameter.
 #pragma once
 
 #include <cstddef>
-#include <ostream>
-#include <string>
+#include <functional>
+#include <vector>
 
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/fit/parameters.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
@@ -16,11 +17,27 @@
 namespace orbitlib {
 
 // Number of propagations per iteration: the nominal orbit (pass 0) and one
-// per unknown (passes 1..7).
+// per estimated parameter (passes 1..UnknownCount).
 inline constexpr int PassCount = UnknownCount + 1;
 
-// Console lines echoed per pass: the first records only.
+// Progress echoed per pass: the first records only.
 inline constexpr long long EchoedRecords = 5;
+
+// The progress of pass j at one of the first EchoedRecords records: the
+// residual (pass 0) or the partials of parameter j (passes >= 1), metres,
+// TRS.
+struct PassEcho {
+    int iterationNumber;
+    int pass;
+    Mjd epoch;      // UTC
+    Vector3 values; // m
+};
+
+// Where the progress goes (the console, rendered at the edge).
+using PassEchoSink = std::function<void(const PassEcho&)>;
+
+// The echo of pass j for a completed record.
+PassEcho PassEchoOf(int iterationNumber, int j, const PartialsRecord& record);
 
 // Start of one pass: the state in the CRS at the fit epoch and the
 // radiation-pressure coefficient of its force model.
@@ -73,51 +90,42 @@ private:
 
 // StorePassResult
 // ---------------
-// Completes the record just read for pass j and writes it back in place:
-// the computed position p is carried to the TRS with the record's pole
-// coordinates and UT1 - UTC; pass 0 stores Computed and Residual = (Observed -
-// Computed) 1000, pass j >= 1 stores Partials(k, j) = (p_T(k) - Computed(k))
-// 1000 (metres).  For the first EchoedRecords records it echoes to the
-// console the iteration number (3), j (3), t (16, 6) and the residual or
-// partials (16, 6 each), then " m".
+// Completes a record with the result of pass j: the computed position p is
+// carried to the TRS with the record's pole coordinates and UT1 - UTC; pass
+// 0 stores Computed and Residual = (Observed - Computed) 1000, pass j >= 1
+// stores Partials(k, j) = (p_T(k) - Computed(k)) 1000 (metres).
 //
 // Given:
-//   j                pass 0..7
-//   t                epoch of the record, UTC
-//   p                computed position, km, CRS
-//   recordIndex      index of the record in der.tmp, from 0
-//   iterationNumber  for the echo
+//   j       pass 0..UnknownCount
+//   t       epoch of the record, UTC
+//   p       computed position, km, CRS
 // Given and returned:
-//   record           the record as read; completed
-//   file             der.tmp, open for update
-//   console          the echo
-void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record, long long recordIndex,
-                     int iterationNumber, PartialsFile& file, std::ostream& console);
+//   record  completed
+void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 
 // ComputePartials
 // ---------------
-// Eight passes j = 0..7, each a forward propagation from the fit epoch
-// through every record of der.tmp (PerturbState, PartialsPass), completing
-// every record as StorePassResult does: Computed and Residual from pass 0,
+// Passes j = 0..UnknownCount, each a forward propagation from the fit epoch
+// through every record (PerturbState, PartialsPass), completing every
+// record as StorePassResult does: Computed and Residual from pass 0,
 // Partials(k, j) from pass j.
 //
-// The passes run side by side on up to eight threads (threads = 1: all on
-// the calling thread), each with its own integrator and its own copy of the
-// force model.  They advance together through chunks of consecutive records
-// (at most ChunkRecords records spanning at most ChunkSpan days); after each
-// chunk one writer merges their results into der.tmp in file order, the
-// records being read and written once per chunk.  When the model shares
-// its time environments (an EnvironmentCache), the rotation of each record's
-// epoch to the terrestrial frame is formed once for all passes too; without
-// one, each pass forms it, as each evaluation forms its environment.
-// der.tmp receives exactly the bytes of the passes run one after another,
-// and the console exactly the same lines in the same order: the lines of
-// pass 0 as its records are written, those of passes 1..7 when all passes
-// are through.  If a pass fails (an epoch out of order, an orbit that is not
-// finite, a failed read or write), the lines that a run of the passes one
-// after another would have shown before that failure are shown and the same
-// exception is thrown; der.tmp may then hold more of this call's results
-// than such a run would have left.
+// The passes run side by side on up to PassCount threads (threads = 1: all
+// on the calling thread), each with its own integrator and its own copy of
+// the force model.  They advance together through chunks of consecutive
+// records (at most ChunkRecords records spanning at most ChunkSpan days);
+// after each chunk their results are merged into the records in order.
+// When the model shares its time environments (an EnvironmentCache), the
+// rotation of each record's epoch to the terrestrial frame is formed once
+// for all passes too; without one, each pass forms it, as each evaluation
+// forms its environment.  The records receive exactly the values of the
+// passes run one after another, and the echo exactly the same progress in
+// the same order: that of pass 0 as its records are completed, that of
+// passes 1.. when all passes are through.  If a pass fails (an epoch out of
+// order, an orbit that is not finite), the progress that a run of the
+// passes one after another would have shown before that failure is echoed
+// and the same exception is thrown; the records may then hold more of this
+// call's results than such a run would have left.
 //
 // Given:
 //   fitEpoch         start epoch, UTC
@@ -126,15 +134,16 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record, lon
 //   model            force model with the current ReflectionCoefficient
 //                    (not changed: every pass works on its own copy, and the
 //                    copies share the model's EnvironmentCache)
-//   iterationNumber  for the console echo
-//   partialsPath     der.tmp, existing and closed
-//   console          the echo
+//   iterationNumber  for the echo
+//   echo             receives the progress of the first records
 //   threads          worker threads, 1..; without it ORBIT_THREADS
 //                    (ReadRunOptions)
+// Given and returned:
+//   records          the observations in time order; completed
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console);
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      int threads);
 
 // Records processed per chunk by ComputePartials at most.

@@ -11,12 +11,9 @@
 #include <cstdint>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/parameters.h"
 
 namespace orbitlib {
-
-// Number of unknowns of the fit: position x, y, z (km), velocity vx, vy, vz
-// (km/s) and the radiation-pressure coefficient (km/s^2), in this order.
-inline constexpr int UnknownCount = 7;
 
 // Bytes of one extended real on disk.
 inline constexpr std::size_t ExtendedSize = 10;
@@ -34,7 +31,8 @@ inline constexpr std::size_t PartialsRecordSize = 340;
 static_assert(PartialsOffset + 3 * UnknownCount * ExtendedSize == PartialsRecordSize,
               "the partials fill the record to its end");
 
-// Byte offset of Partials(k, j), coordinate k = 1..3, unknown j = 1..7.
+// Byte offset of Partials(k, j), coordinate k = 1..3, unknown j = 1..UnknownCount
+// (the order of FitParameters).
 constexpr std::size_t PartialOffset(int k, int j) {
     return PartialsOffset + 70 * static_cast<std::size_t>(k - 1) + 10 * static_cast<std::size_t>(j - 1);
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "orbitlib/fit/partials.h"
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/errors.h"
@@ -41,7 +43,10 @@ void SequentialPartials(Mjd fitEpoch, const Vector3& position, const Vector3& ve
         while (file.ReadNext(record)) {
             ++recordIndex;
             const Vector3 p = pass.PositionAt(record.Epoch);
-            StorePassResult(j, record.Epoch, p, record, recordIndex, iterationNumber, file, console);
+            StorePassResult(j, record.Epoch, p, record);
+            if (recordIndex < EchoedRecords)
+                console << PassEchoLine(PassEchoOf(iterationNumber, j, record)) << '\n';
+            file.WriteAt(recordIndex, record);
         }
         file.Close();
     }
@@ -167,28 +172,20 @@ TEST(ParallelPartials, AFailureShowsWhatThePassesOneAfterAnotherShowBeforeIt) {
 
     struct Failure {
         std::vector<Mjd> epochs;
-        long long cutBytes;  // bytes cut from the end of der.tmp
         const char* why;
     };
     std::vector<Mjd> backwards;
     for (int i = 0; i < 270; ++i) backwards.push_back(kFitEpoch + (20 * i) * kSecond);
     backwards[262] = backwards[261] - kSecond;  // in the second chunk
     std::vector<Mjd> early = {kFitEpoch, kFitEpoch + 60 * kSecond, kFitEpoch + 30 * kSecond, kFitEpoch + 90 * kSecond};
-    std::vector<Mjd> whole;
-    for (int i = 0; i < 7; ++i) whole.push_back(kFitEpoch + (100 * i) * kSecond);
     const Failure failures[] = {
-        {backwards, 0, "an epoch going backwards in a later chunk"},
-        {early, 0, "an epoch going backwards among the echoed records"},
-        {whole, 100, "a record cut short at the end of the file"},
-        {{kFitEpoch - 0.01L, kFitEpoch}, 0, "an epoch before the fit epoch"},
+        {backwards, "an epoch going backwards in a later chunk"},
+        {early, "an epoch going backwards among the echoed records"},
+        {{kFitEpoch - 0.01L, kFitEpoch}, "an epoch before the fit epoch"},
     };
 
     for (const Failure& f : failures) {
-        const auto prepare = [&] {
-            WriteRecords(path, f.epochs);
-            if (f.cutBytes > 0)
-                std::filesystem::resize_file(path, f.epochs.size() * PartialsRecordSize - f.cutBytes);
-        };
+        const auto prepare = [&] { WriteRecords(path, f.epochs); };
         prepare();
         std::ostringstream expectedConsole;
         std::string expectedError;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "orbitlib/fit/normal_equations.h"
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"

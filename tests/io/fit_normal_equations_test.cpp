@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/support/check.h"

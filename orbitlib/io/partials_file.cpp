@@ -1,4 +1,4 @@
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/partials_file.h"
 
 #include <cerrno>
 #include <sys/types.h>

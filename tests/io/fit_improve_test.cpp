@@ -2,14 +2,18 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"
@@ -89,6 +93,20 @@ ElementSet DisplacedStart() {
 
 using orbittest::Outputs;
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(ORBIT_SOURCE_DIR) + "/tests/io/golden/" + name; }
+
+// Compares text with the golden file; with ORBIT_WRITE_GOLDEN set the
+// golden file is written instead (to be reviewed before it is committed).
+void ExpectGolden(const std::string& text, const std::string& name) {
+    if (std::getenv("ORBIT_WRITE_GOLDEN") != nullptr) std::ofstream(GoldenPath(name), std::ios::binary) << text;
+    EXPECT_EQ(text, FileText(GoldenPath(name))) << name;
+}
+
 }  // namespace
 
 TEST(BuildPartials, RecordsFromTheObservations) {
@@ -164,14 +182,15 @@ TEST(ApplyCorrections, StateCoefficientAndBlock) {
     CorrectionVector c;
     for (int j = 1; j <= 6; ++j) c(j) = j * (j <= 3 ? 0.5L : 1e-5L);
     c(7) = 1.25e-10L;
-    Vector3 position = kPosition;
-    Vector3 velocity = kVelocity;
-    Real coefficient = -0.25e-10L;
-    ApplyCorrections(c, kEpoch, position, velocity, coefficient, o.out);
+    IterationResult iteration;
+    iteration.fitEpoch = kEpoch;
+    iteration.parameters = ParameterValues{kPosition, kVelocity, -0.25e-10L};
+    ApplyCorrections(c, iteration.parameters);
+    WriteImprovedState(iteration, o.out);
     o.report.Close();
-    EXPECT_EQ(position, kPosition + Vector3(0.5L, 1.0L, 1.5L));
-    EXPECT_EQ(velocity, kVelocity + Vector3(4e-5L, 5e-5L, 6e-5L));
-    EXPECT_EQ(coefficient, -0.25e-10L + 1.25e-10L);
+    EXPECT_EQ(iteration.parameters.position, kPosition + Vector3(0.5L, 1.0L, 1.5L));
+    EXPECT_EQ(iteration.parameters.velocity, kVelocity + Vector3(4e-5L, 5e-5L, 6e-5L));
+    EXPECT_EQ(iteration.parameters.reflectionCoefficient, -0.25e-10L + 1.25e-10L);
 
     const std::vector<std::string> console = Lines(o.console.str());
     const std::vector<std::string> expected = {
@@ -212,57 +231,21 @@ TEST(ImproveOrbit, ReportAndConsoleLayout) {
     EXPECT_EQ(improved.epoch, kEpoch);
     EXPECT_EQ(initial.meanMotionRate, 0.0L);
 
+    // The whole text of the fit against golden files: the elements as read,
+    // then per iteration its heading, the corrections, the residual table of
+    // the seven records (points 1 to 19), the RMS lines and the improved
+    // state; on the console the echo of the passes and the solution summary.
+    ExpectGolden(FileText((dir / "report.prt").string()), "improve_7_epochs.prt");
+    ExpectGolden(o.console.str(), "improve_7_epochs.console");
     const std::vector<std::string> report = FileLines((dir / "report.prt").string());
-    // The elements as read, then four iteration blocks of 3 + 5 + 4 + 7 + 3 + 10 lines.
-    ASSERT_EQ(report.size(), 8u + 4u * 32u);
-    EXPECT_EQ(report[0], "");
-    EXPECT_EQ(report[1], " t" + Fixed(asRead.epoch, 20, 10));
-    EXPECT_EQ(report[2], " e" + Fixed(asRead.eccentricity, 20, 10));
-    EXPECT_EQ(report[3], " i" + Fixed(asRead.inclination, 20, 10));
-    EXPECT_EQ(report[4], " O" + Fixed(asRead.node, 20, 10));
-    EXPECT_EQ(report[5], " o" + Fixed(asRead.perigee, 20, 10));
-    EXPECT_EQ(report[6], " M" + Fixed(asRead.meanAnomaly, 20, 10));
-    EXPECT_EQ(report[7], " n" + Fixed(asRead.meanMotion, 20, 10));
-    for (int iteration = 1; iteration <= 4; ++iteration) {
-        const std::size_t b = 8 + 32 * static_cast<std::size_t>(iteration - 1);
-        EXPECT_EQ(report[b], "");
-        EXPECT_EQ(report[b + 1], " iteration number" + Integer(iteration, 4));
-        EXPECT_EQ(report[b + 2], "");
-        EXPECT_EQ(report[b + 3], " corrections to position and velosity");
-        EXPECT_EQ(report[b + 6], " correction  to reflection coefficient");
-        EXPECT_EQ(report[b + 8], "");
-        EXPECT_EQ(report[b + 9].substr(5, 20), "        X (O-C) metr");
-        EXPECT_EQ(report[b + 12].substr(0, 5), "    1");
-        EXPECT_EQ(report[b + 18].substr(0, 5), "   19") << "the seventh record";
-        EXPECT_EQ(report[b + 19], "");
-        EXPECT_EQ(report[b + 20].substr(0, 19), "  RMS error in metr");
-        EXPECT_EQ(report[b + 21].substr(0, 19), "  residuals    from");
-        EXPECT_EQ(report[b + 22], "");
-        EXPECT_EQ(report[b + 23], " after improving");
-        EXPECT_EQ(report[b + 24], "");
-        EXPECT_EQ(report[b + 25], " position and velosity");
-        EXPECT_EQ(report[b + 26], "      56232.0000000000");
-        EXPECT_EQ(report[b + 30], " reflection coefficient");
-        EXPECT_EQ(report[b + 31].substr(report[b + 31].size() - 7), " km/s^2");
-    }
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report[1], " t" + Fixed(asRead.epoch, 20, 10)) << "the elements as read open the report";
     // The last "after improving" block shows the returned CRS state.
-    EXPECT_EQ(report[8 + 96 + 27], " 1" + Fixed(result.position(1), 25, 15) + " km" + Fixed(result.velocity(1), 25, 15) +
-                                       " km/s ");
+    const std::string last = " 1" + Fixed(result.position(1), 25, 15) + " km" + Fixed(result.velocity(1), 25, 15) +
+                             " km/s ";
+    ASSERT_GE(report.size(), 5u);
+    EXPECT_EQ(report[report.size() - 5], last);
 
-    // Console per iteration: heading (2), 8 passes x 5 echo lines, the
-    // normal-equation summary and corrections (15), "after improving" (8).
-    const std::vector<std::string> console = Lines(o.console.str());
-    ASSERT_EQ(console.size(), 4u * (2u + 40u + 15u + 8u));
-    for (int iteration = 1; iteration <= 4; ++iteration) {
-        const std::size_t b = 65 * static_cast<std::size_t>(iteration - 1);
-        EXPECT_EQ(console[b], "");
-        EXPECT_EQ(console[b + 1], " iteration number" + Integer(iteration, 4));
-        EXPECT_EQ(console[b + 2].substr(0, 6), Integer(iteration, 3) + "  0");
-        EXPECT_EQ(console[b + 41].substr(0, 6), Integer(iteration, 3) + "  7");
-        EXPECT_EQ(console[b + 43], "matrix inverse");
-        EXPECT_EQ(console[b + 44], "number of points    21");
-        EXPECT_EQ(console[b + 57], " after improving");
-    }
     // With the model's own orbit as observations the fit ends at the rounding
     // of the positions (1 mm steps): well below 1 mm RMS.
     EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <limits>
 
-#include "orbitlib/fit/partials_file.h"
+#include "orbitlib/io/partials_file.h"
 #include "orbitlib/io/failure.h"
 #include "tests/support/check.h"
 

@@ -1,0 +1,160 @@
+#include "orbitlib/io/fit_files.h"
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "orbitlib/core/errors.h"
+#include "orbitlib/fit/partials.h"
+#include "orbitlib/io/failure.h"
+#include "orbitlib/io/fit_report.h"
+#include "orbitlib/io/number_lines.h"
+
+namespace orbitlib {
+
+namespace {
+
+// Header lines of xyz.tmp before the first data line.
+inline constexpr int ObservationHeaderLines = 2;
+// Numbers of one data line of xyz.tmp: t, X, Y, Z, xp, yp, UT1 - UTC.
+inline constexpr int ObservationFields = 7;
+
+std::string ShowEpoch(Mjd t) {
+    char buffer[48];
+    // Fixed-point for dates, exponential for a value too large for the
+    // buffer (a damaged input), so that the message shows the number.
+    std::snprintf(buffer, sizeof buffer, std::fabs(t) < 1e15L ? "%.10Lf" : "%.10Le", t);
+    return buffer;
+}
+
+PartialsRecord ObservationRecord(const Real (&value)[ObservationFields]) {
+    PartialsRecord record;
+    record.Epoch = value[0];
+    record.Observed = Vector3(value[1], value[2], value[3]);
+    record.PoleX = value[4] * ArcsecondToRadian;
+    record.PoleY = value[5] * ArcsecondToRadian;
+    record.Ut1MinusUtc = value[6];
+    return record;
+}
+
+// The fit's text, with der.tmp kept from the records of every iteration:
+// written in place after the passes, read back before the solution.
+class ScratchFileFit : public FitReportWriter {
+public:
+    ScratchFileFit(const OutputContext& out, const std::string& partialsPath)
+        : FitReportWriter(out), partialsPath_(partialsPath) {}
+
+    void PartialsComputed(std::vector<PartialsRecord>& records) override {
+        PartialsFile file(partialsPath_, PartialsFile::Mode::Update);
+        WritePartialsRecords(file, records);
+        file.Close();
+        FitReportWriter::PartialsComputed(records);
+        file.Open(partialsPath_, PartialsFile::Mode::Read);
+        records = ReadPartialsRecords(file);
+        file.Close();
+    }
+
+private:
+    std::string partialsPath_;
+};
+
+}  // namespace
+
+ObservationSet ReadObservations(TextReader& reader) {
+    const std::string& path = reader.Path();
+    for (int i = 0; i < ObservationHeaderLines && !reader.AtEnd(); ++i) reader.ReadLine();
+
+    // The first data line gives FitEpoch; without one there is nothing to fit.
+    std::optional<std::string> line = NextDataLine(reader);
+    if (!line)
+        throw IoError("read", path, reader.LineNumber() + 1,
+                      "no position of the object: the file holds no data line", IoReadPastEnd);
+
+    Real value[ObservationFields];
+    ParseLineReals(reader, *line, "data line", value);
+    ObservationSet observations;
+    observations.fitEpoch = value[0];
+
+    Mjd previous = observations.fitEpoch;
+    for (;;) {
+        const PartialsRecord record = ObservationRecord(value);
+        if (record.Epoch < previous)
+            throw OrbitDomainError("the observation epochs go backwards: epoch " + ShowEpoch(record.Epoch) +
+                                   " in line " + std::to_string(reader.LineNumber()) + " of " + path +
+                                   " is earlier than the epoch " + ShowEpoch(previous) + " before it");
+        previous = record.Epoch;
+        observations.records.push_back(record);
+
+        line = NextDataLine(reader);
+        if (!line) break;
+        ParseLineReals(reader, *line, "data line", value);
+    }
+    return observations;
+}
+
+std::vector<PartialsRecord> ReadPartialsRecords(PartialsFile& file) {
+    std::vector<PartialsRecord> records;
+    PartialsRecord record;
+    while (file.ReadNext(record)) records.push_back(record);
+    return records;
+}
+
+void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>& records) {
+    for (std::size_t i = 0; i < records.size(); ++i) file.WriteAt(static_cast<long long>(i), records[i]);
+}
+
+ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath) {
+    TextReader reader(observationsPath);
+    ObservationSet observations = ReadObservations(reader);
+    reader.Close();
+    PartialsFile partials(partialsPath, PartialsFile::Mode::Create);
+    WritePartialsRecords(partials, observations.records);
+    partials.Close();
+    return observations;
+}
+
+Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& partialsPath) {
+    return LoadObservations(observationsPath, partialsPath).fitEpoch;
+}
+
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console) {
+    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
+    std::vector<PartialsRecord> records = ReadPartialsRecords(file);
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
+                    [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; });
+    WritePartialsRecords(file, records);
+    file.Close();
+}
+
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     int threads) {
+    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
+    std::vector<PartialsRecord> records = ReadPartialsRecords(file);
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
+                    [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, threads);
+    WritePartialsRecords(file, records);
+    file.Close();
+}
+
+NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, const OutputContext& out) {
+    WriteSolutionHeading(out);
+    PartialsFile file(partialsPath, PartialsFile::Mode::Read);
+    const std::vector<PartialsRecord> records = ReadPartialsRecords(file);
+    file.Close();
+    const NormalEquationsResult result = SolveNormalEquations(records);
+    WriteSolution(result, out);
+    return result;
+}
+
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+                       const OutputContext& out, const FitFiles& files) {
+    ObservationSet observations = LoadObservations(files.observations, files.partials);
+    ScratchFileFit fit(out, files.partials);
+    const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, fit);
+    DeleteFile(files.partials);
+    return result;
+}
+
+}  // namespace orbitlib

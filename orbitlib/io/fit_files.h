@@ -1,0 +1,96 @@
+// The fit at the edge of the disk: the observations read from xyz.tmp, the
+// scratch file der.tmp written from the fit's records and read back into
+// them, and the fit's stages over these files with their console and report
+// text (FitReportWriter).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "orbitlib/elements/element_set.h"
+#include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/normal_equations.h"
+#include "orbitlib/fit/partials_record.h"
+#include "orbitlib/forces/force_model.h"
+#include "orbitlib/io/output.h"
+#include "orbitlib/io/partials_file.h"
+#include "orbitlib/io/text_file.h"
+
+namespace orbitlib {
+
+// The scratch files of the fit.
+struct FitFiles {
+    std::string observations = "xyz.tmp";  // positions and Earth orientation (text, read only)
+    std::string partials = "der.tmp";      // PartialsRecord file, created and deleted by ImproveOrbit
+};
+
+// ReadObservations
+// ----------------
+// The observations of xyz.tmp (layout A: two header lines, then per line the
+// epoch, X, Y, Z in km, xp, yp in arcseconds and UT1 - UTC in seconds, read
+// as blank-separated reals): one record per data line, in file order, with
+// Epoch, Observed, PoleX and PoleY in radians (times ArcsecondToRadian) and
+// Ut1MinusUtc filled and the rest 0.  Blank lines are skipped.
+//
+// Given:
+//   reader  xyz.tmp, open at its first line
+// Returned:
+//   the records and FitEpoch, the epoch of the first data line (UTC)
+// Throws IoError when the file holds no data line or a data line does not
+// hold seven numbers, and OrbitDomainError when an epoch is earlier than the
+// one before it.
+ObservationSet ReadObservations(TextReader& reader);
+
+// The records of der.tmp, every one in file order.
+std::vector<PartialsRecord> ReadPartialsRecords(PartialsFile& file);
+// Writes the records from the first on (in place in an existing file).
+void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>& records);
+
+// BuildPartialsFile
+// -----------------
+// Reads xyz.tmp (ReadObservations) and creates der.tmp from its records
+// (any earlier content is lost; without a data line der.tmp is not created).
+//
+// Given:
+//   observationsPath  xyz.tmp
+//   partialsPath      der.tmp
+// Returned:
+//   FitEpoch and the records written
+ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath);
+// The same, returning FitEpoch only.
+Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& partialsPath);
+
+// ComputePartials over der.tmp: its records read, completed by the passes
+// (ComputePartials of the fit) with their progress on the console, and
+// written back in place.
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console);
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     int threads);
+
+// SolveNormalEquations over der.tmp: the solution heading, the records read,
+// the solution of the fit (SolveNormalEquations) and its text
+// (WriteSolution).  der.tmp must exist and be closed.
+NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, const OutputContext& out);
+
+// ImproveOrbit
+// ------------
+// The improvement over the scratch files: der.tmp is created from xyz.tmp
+// (LoadObservations); the fit runs on its records (ImproveOrbit of the fit)
+// with its text written by FitReportWriter; after each iteration's passes
+// the records are written into der.tmp and read back, and the solution is
+// formed from them; der.tmp is deleted at the end.
+//
+// Given:
+//   files             the scratch files (xyz.tmp must exist)
+//   out               console and report
+// Given and returned:
+//   initialElements, model, improvedElements: as ImproveOrbit of the fit
+// Throws IoError for a failed file operation and OrbitDomainError for an
+// orbit that leaves the domain of the elements or becomes non-finite.
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+                       const OutputContext& out, const FitFiles& files = {});
+
+}  // namespace orbitlib

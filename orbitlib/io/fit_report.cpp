@@ -1,0 +1,152 @@
+#include "orbitlib/io/fit_report.h"
+
+#include <cmath>
+
+#include "orbitlib/io/format.h"
+#include "orbitlib/io/text_fields.h"
+
+namespace orbitlib {
+
+namespace {
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// The title of the corrections line of a kind of parameter, or nothing for
+// a kind whose corrections share the line above.
+const char* CorrectionsTitle(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::Position: return " corrections to position and velosity";
+        case ParameterKind::Velocity: return nullptr;
+        case ParameterKind::ReflectionCoefficient: return " correction  to reflection coefficient";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string PassEchoLine(const PassEcho& echo) {
+    std::string line = Integer(echo.iterationNumber, 3) + Integer(echo.pass, 3) + Field(echo.epoch, 16, 6);
+    for (int k = 1; k <= 3; ++k) line += Field(echo.values(k), 16, 6);
+    return line + " m";
+}
+
+void WriteStartingElements(const ElementSet& elements, const OutputContext& out) {
+    out.ReportLine();
+    out.ReportLine(" t" + Field(elements.epoch, 20, 10));
+    out.ReportLine(" e" + Field(elements.eccentricity, 20, 10));
+    out.ReportLine(" i" + Field(elements.inclination, 20, 10));
+    out.ReportLine(" O" + Field(elements.node, 20, 10));
+    out.ReportLine(" o" + Field(elements.perigee, 20, 10));
+    out.ReportLine(" M" + Field(elements.meanAnomaly, 20, 10));
+    out.ReportLine(" n" + Field(elements.meanMotion, 20, 10));
+}
+
+void WriteIterationHeading(int iterationNumber, const OutputContext& out) {
+    out.ConsoleLine();
+    out.ConsoleLine(" iteration number" + Integer(iterationNumber, 4));
+    out.ReportLine();
+    out.ReportLine(" iteration number" + Integer(iterationNumber, 4));
+    out.ReportLine();
+}
+
+void WriteSolutionHeading(const OutputContext& out) {
+    out.ConsoleLine();
+    out.ConsoleLine("matrix inverse");
+}
+
+void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out) {
+    // Consecutive parameters of the same kind share a line; position and
+    // velocity share one title.
+    std::vector<std::string> block;
+    std::string line;
+    for (int j = 1; j <= UnknownCount; ++j) {
+        const EstimatedParameter& p = FitParameter(j);
+        if (j == 1 || FitParameter(j - 1).kind != p.kind) {
+            if (const char* title = CorrectionsTitle(p.kind)) block.push_back(title);
+        }
+        line += p.kind == ParameterKind::ReflectionCoefficient
+                    ? RightAligned(FormatExponential(corrections(j), 20), 25)
+                    : Field(corrections(j), 20, 10);
+        if (j == UnknownCount || FitParameter(j + 1).kind != p.kind) {
+            block.push_back(line + "  in " + std::string(p.unit));
+            line.clear();
+        }
+    }
+    out.BothBlock(block);
+}
+
+void WriteResidualTable(const std::vector<ResidualRow>& rows, TextWriter& report) {
+    report.WriteLine();
+    report.WriteLine("     " + std::string("        X (O-C) metr    ") + "        Y (O-C) metr    " +
+                     "        Z (O-C) metr    ");
+    report.WriteLine("     " + std::string("      before     after  ") + "      before     after  " +
+                     "      before     after  ");
+    report.WriteLine();
+    for (const ResidualRow& row : rows) {
+        std::string line = Integer(row.point, 5);
+        for (int k = 1; k <= 3; ++k) line += Field(row.before(k), 12, 3) + Field(row.after(k), 10, 3) + " m";
+        report.WriteLine(line);
+    }
+}
+
+void WriteSolution(const NormalEquationsResult& solution, const OutputContext& out) {
+    out.ConsoleLine("number of points" + Integer(solution.points, 6));
+    out.ConsoleLine("rank of matrix" + Integer(solution.rank, 5));
+    std::string variables = "on variables :";
+    for (int j : solution.list) variables += Integer(j, 4);
+    out.ConsoleLine(variables);
+
+    CheckRmsBefore(solution);
+    out.ConsoleLine("  RMS error in metr" + Field(solution.rmsBefore, 10, 3));
+    out.ConsoleLine();
+
+    CheckCorrections(solution);
+    WriteCorrections(solution.corrections, out);
+    WriteResidualTable(solution.table, out.report);
+
+    CheckRmsAfter(solution);
+    std::vector<std::string> block;
+    block.push_back("");
+    block.push_back("  RMS error in metr" + Field(solution.rmsAfter, 10, 3));
+    block.push_back("  residuals " + std::string("   from") + Field(solution.residuals.smallest, 10, 3) + "     to" +
+                    Field(solution.residuals.largest, 10, 3) + "  in metr");
+    out.BothBlock(block);
+}
+
+void WriteImprovedState(const IterationResult& iteration, const OutputContext& out) {
+    const ParameterValues& v = iteration.parameters;
+    std::vector<std::string> block;
+    block.push_back(" position and velosity");
+    block.push_back("  " + Field(iteration.fitEpoch, 20, 10));
+    for (int k = 1; k <= 3; ++k)
+        block.push_back(Integer(k, 2) + Field(v.position(k), 25, 15) + " km" + Field(v.velocity(k), 25, 15) +
+                        " km/s ");
+    block.push_back(" reflection coefficient");
+    block.push_back("    " + RightAligned(FormatExponential(v.reflectionCoefficient, 20), 23) + " km/s^2");
+
+    out.ConsoleLine(" after improving");
+    for (const auto& line : block) out.ConsoleLine(line);
+    out.ReportLine();
+    out.ReportLine(" after improving");
+    out.ReportLine();
+    for (const auto& line : block) out.ReportLine(line);
+}
+
+std::string FitFailure(const std::vector<Real>& rmsAfter) {
+    if (rmsAfter.empty()) return {};
+    const Real last = rmsAfter.back();
+    const std::string after = "the RMS after iteration " + std::to_string(rmsAfter.size()) + " is ";
+    if (!std::isfinite(last)) return after + "not a finite number";
+    if (last > FitRmsLimit)
+        return after + Fixed(last, 1, 3) + " m, above " + Fixed(FitRmsLimit, 1, 0) +
+               " m: the orbit found does not fit the observations";
+    if (last > FitRmsGrowthFloor && last > FitRmsGrowth * rmsAfter.front())
+        return after + Fixed(last, 1, 3) + " m, more than " + Fixed(FitRmsGrowth, 1, 0) +
+               " times the " + Fixed(rmsAfter.front(), 1, 3) +
+               " m after iteration 1: the iterations ran away from the observations";
+    return {};
+}
+
+}  // namespace orbitlib

@@ -1,0 +1,97 @@
+// The text of the fit: the console progress and the report blocks of the
+// orbit improvement, rendered from the fit's values.  Where a block goes to
+// both outputs, the console copy comes first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orbitlib/elements/element_set.h"
+#include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/normal_equations.h"
+#include "orbitlib/fit/partials.h"
+#include "orbitlib/io/output.h"
+
+namespace orbitlib {
+
+// The console line of one pass at one record, without its line end: the
+// iteration (3), the pass (3), the epoch (16, 6) and the residual or
+// partials (16, 6 each), then " m".
+std::string PassEchoLine(const PassEcho& echo);
+
+// The report block of the elements the fit starts from (t, e, i, O, o, M, n
+// at (20, 10)), after an empty line.
+void WriteStartingElements(const ElementSet& elements, const OutputContext& out);
+
+// " iteration number" with the number (4): console after an empty line,
+// report between empty lines.
+void WriteIterationHeading(int iterationNumber, const OutputContext& out);
+
+// The console heading of the solution: an empty line, "matrix inverse".
+void WriteSolutionHeading(const OutputContext& out);
+
+// The corrections block, console first, then the report: one line per kind
+// of parameter (position, velocity in fixed-point (20, 10); the reflection
+// coefficient in exponential form), each with its unit.
+void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out);
+
+// The residual table (report only): its column titles, then per record the
+// first point's number (5) and the X, Y, Z residuals before (12, 3) and
+// after (10, 3) the correction, each followed by " m".
+void WriteResidualTable(const std::vector<ResidualRow>& rows, TextWriter& report);
+
+// The solution after its heading: points, rank and variable list and the RMS
+// before correction on the console; the corrections; the residual table; the
+// RMS after correction and the range of the residuals on both.  A value
+// that is not finite stops the text where the fit refuses it (CheckRmsBefore,
+// CheckCorrections, CheckRmsAfter throw OrbitDomainError).
+void WriteSolution(const NormalEquationsResult& solution, const OutputContext& out);
+
+// The " after improving" block of an iteration: the fit epoch, the improved
+// position and velocity and the reflection coefficient; console, then report
+// with its empty lines.
+void WriteImprovedState(const IterationResult& iteration, const OutputContext& out);
+
+// The console and report text of the whole fit, block by block as the fit
+// tells its steps.
+class FitReportWriter : public FitObserver {
+public:
+    explicit FitReportWriter(const OutputContext& out) : out_(out) {}
+    void StartingElements(const ElementSet& elements) override { WriteStartingElements(elements, out_); }
+    void IterationStarted(int iterationNumber) override { WriteIterationHeading(iterationNumber, out_); }
+    void PassProgress(const PassEcho& echo) override { out_.ConsoleLine(PassEchoLine(echo)); }
+    void PartialsComputed(std::vector<PartialsRecord>&) override { WriteSolutionHeading(out_); }
+    void Solved(const NormalEquationsResult& solution) override { WriteSolution(solution, out_); }
+    void Corrected(const IterationResult& iteration) override { WriteImprovedState(iteration, out_); }
+
+protected:
+    OutputContext out_;  // two references, held by value
+};
+
+// A fit whose RMS after its last iteration is above FitRmsLimit has plainly
+// failed: precise orbits fit to centimetres or decimetres, a fit that went
+// astray (an element set of another epoch or object, a pattern that takes
+// two vehicles, a damaged file) to kilometres or thousands of kilometres.
+inline constexpr Real FitRmsLimit = 1000.0L;  // m
+// So has one whose RMS grew more than FitRmsGrowth times from the first
+// iteration to the last and ends above FitRmsGrowthFloor: the iterations
+// ran away from the observations instead of toward them (on good data the
+// RMS after each iteration is that of the first or smaller).
+inline constexpr Real FitRmsGrowth = 10.0L;
+inline constexpr Real FitRmsGrowthFloor = 1.0L;  // m
+
+// FitFailure
+// ----------
+// Why a fit that ran through its iterations has plainly failed, or nothing
+// when its figures are plausible: an RMS after the last iteration that is
+// not a finite number, above FitRmsLimit, or grown as FitRmsGrowth says.
+//
+// Given:
+//   rmsAfter  m, the RMS after each iteration, the first first
+// Returned:
+//   the reason, e.g. "the RMS after iteration 4 is 5431914.995 m, above
+//   1000 m: the orbit found does not fit the observations"; empty when the
+//   fit is plausible (or ran no iteration)
+std::string FitFailure(const std::vector<Real>& rmsAfter);
+
+}  // namespace orbitlib

@@ -1,0 +1,123 @@
+// The console and report text of the fit, rendered from hand-set values of
+// one iteration, against golden files.  The values are chosen so that every
+// field can be checked by eye against its width and decimals: the golden
+// files are the layout of the blocks written out once.
+#include "orbitlib/io/fit_report.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orbitlib/core/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/output.h"
+
+using namespace orbitlib;
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(ORBIT_SOURCE_DIR) + "/tests/io/golden/" + name; }
+
+// Compares text with the golden file; with ORBIT_WRITE_GOLDEN set the
+// golden file is written instead (to be reviewed before it is committed).
+void ExpectGolden(const std::string& text, const std::string& name) {
+    if (std::getenv("ORBIT_WRITE_GOLDEN") != nullptr) std::ofstream(GoldenPath(name), std::ios::binary) << text;
+    EXPECT_EQ(text, FileText(GoldenPath(name))) << name;
+}
+
+ElementSet SampleElements() {
+    ElementSet e;
+    e.epoch = 56232.25L;
+    e.perigee = 12.5L;
+    e.node = 300.125L;
+    e.inclination = 56.0625L;
+    e.eccentricity = 0.000375L;
+    e.meanAnomaly = 180.5L;
+    e.meanMotion = 1.703125L;
+    return e;
+}
+
+// A solution of two records: six points, full rank, residuals in eighths of
+// a metre.
+NormalEquationsResult SampleSolution() {
+    NormalEquationsResult s;
+    s.points = 6;
+    s.rank = 7;
+    s.list = {1, 2, 3, 4, 5, 6, 7};
+    s.rmsBefore = 2.625L;
+    s.rmsAfter = 0.125L;
+    for (int j = 1; j <= 3; ++j) s.corrections(j) = 0.5L * j;        // km
+    for (int j = 4; j <= 6; ++j) s.corrections(j) = -0.0001L * j;    // km/s
+    s.corrections(7) = 1.5e-11L;                                      // km/s^2
+    s.table = {{1, Vector3(1.5L, -2.25L, 3.0L), Vector3(0.125L, -0.25L, 0.0L)},
+               {4, Vector3(-1234.5L, 0.375L, 12.0L), Vector3(-0.5L, 0.0625L, 0.25L)}};
+    s.residuals.smallest = -0.5L;
+    s.residuals.largest = 0.25L;
+    return s;
+}
+
+}  // namespace
+
+// One iteration as the fit tells it, through the writer of its text: the
+// starting elements, the heading, two echo lines, the solution and the
+// corrected state.
+TEST(FitReport, OneIterationMatchesTheGoldenText) {
+    const auto dir = orbittest::ScratchDirectory("fit_report");
+    orbittest::Outputs o;
+    o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
+    FitReportWriter writer(o.out);
+    writer.StartingElements(SampleElements());
+    writer.IterationStarted(1);
+    writer.PassProgress(PassEcho{1, 0, 56232.25L, Vector3(1.5L, -2.25L, 3.0L)});
+    writer.PassProgress(PassEcho{1, 7, 56232.25L, Vector3(0.001L, -0.0005L, 1234567.125L)});
+    std::vector<PartialsRecord> records;
+    writer.PartialsComputed(records);
+    writer.Solved(SampleSolution());
+    IterationResult iteration;
+    iteration.iterationNumber = 1;
+    iteration.fitEpoch = 56232.25L;
+    iteration.parameters = ParameterValues{Vector3(-20547.5L, 14314.25L, 15770.625L),
+                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L};
+    writer.Corrected(iteration);
+    o.report.Close();
+
+    ExpectGolden(o.console.str(), "fit_iteration.console");
+    ExpectGolden(FileText((dir / "report.prt").string()), "fit_iteration.prt");
+}
+
+// The text stops where the fit refuses a value that is not finite: what
+// stands before it is written, nothing after.
+TEST(FitReport, ANonFiniteValueStopsTheText) {
+    struct Row {
+        const char* why;
+        void (*spoil)(NormalEquationsResult&);
+        const char* lastConsoleLine;
+    };
+    const Row rows[] = {
+        {"RMS before", [](NormalEquationsResult& s) { s.rmsBefore = 0.0L / 0.0L; }, "on variables :   1   2   3   4   5   6   7"},
+        {"a correction", [](NormalEquationsResult& s) { s.corrections(5) = 1.0L / 0.0L; }, ""},
+        {"RMS after", [](NormalEquationsResult& s) { s.rmsAfter = 0.0L / 0.0L; }, "        1.50000000000e-11  in km/s^2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const auto dir = orbittest::ScratchDirectory("fit_report");
+        orbittest::Outputs o;
+        o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
+        NormalEquationsResult s = SampleSolution();
+        row.spoil(s);
+        EXPECT_THROW(WriteSolution(s, o.out), OrbitDomainError);
+        o.report.Close();
+        const std::string console = o.console.str();
+        ASSERT_FALSE(console.empty());
+        const std::string last = console.substr(0, console.size() - 1);
+        EXPECT_EQ(last.substr(last.rfind('\n') + 1), row.lastConsoleLine);
+    }
+}
