@@ -122,7 +122,7 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files) {
+                       const OutputContext& out, const FitFiles& files, WorkerPool* workers) {
     FitResult result;
     result.iterationNumber = 0;
     result.fitEpoch = BuildPartialsFile(files.observations, files.partials);
@@ -155,7 +155,12 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         out.ReportLine(" iteration number" + Integer(result.iterationNumber, 4));
         out.ReportLine();
 
-        ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, files.partials, out.console);
+        if (workers != nullptr) {
+            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, files.partials, out.console,
+                            *workers);
+        } else {
+            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, files.partials, out.console);
+        }
         result.lastSolution = SolveNormalEquations(files.partials, out);
         Real coefficient = model.ReflectionCoefficient();
         result.rmsAfter.push_back(result.lastSolution.rmsAfter);

@@ -11,6 +11,7 @@
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -108,6 +109,8 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 // Given:
 //   files             the scratch files (xyz.tmp must exist)
 //   out               console and report
+//   workers           the pool that runs the passes of ComputePartials
+//                     side by side (null: all on the calling thread)
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
@@ -120,6 +123,6 @@ void ApplyCorrections(const CorrectionVector& corrections, Mjd fitEpoch, Vector3
 // Throws IoError for a failed file operation and OrbitDomainError for an
 // orbit that leaves the domain of the elements or becomes non-finite.
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files = {});
+                       const OutputContext& out, const FitFiles& files = {}, WorkerPool* workers = nullptr);
 
 }  // namespace orbitlib

@@ -12,6 +12,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/integration/propagation.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -107,7 +108,7 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record, lon
 // (at most ChunkRecords records spanning at most ChunkSpan days); after each
 // chunk one writer merges their results into der.tmp in file order, the
 // records being read and written once per chunk.  When the model shares
-// its time environments (an EnvironmentCache), the rotation of each record's
+// its time environments (ForceModel::SharesEnvironments), the rotation of each record's
 // epoch to the terrestrial frame is formed once for all passes too; without
 // one, each pass forms it, as each evaluation forms its environment.
 // der.tmp receives exactly the bytes of the passes run one after another,
@@ -125,17 +126,19 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record, lon
 //   velocity         km/s, CRS at fitEpoch
 //   model            force model with the current ReflectionCoefficient
 //                    (not changed: every pass works on its own copy, and the
-//                    copies share the model's EnvironmentCache)
+//                    copies share the model's store of time environments)
 //   iterationNumber  for the console echo
 //   partialsPath     der.tmp, existing and closed
 //   console          the echo
-//   threads          worker threads, 1..; without it ORBIT_THREADS
-//                    (ReadRunOptions)
-void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console);
+//   workers          the worker pool the passes run on; or
+//   threads          worker threads, 1..: a pool of that many (at most
+//                    eight) for this call
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
-                     int threads);
+                     WorkerPool& workers);
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     int threads = 1);
 
 // Records processed per chunk by ComputePartials at most.
 inline constexpr std::size_t ChunkRecords = 256;
