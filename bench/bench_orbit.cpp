@@ -34,7 +34,7 @@
 
 #include "bench/child_process.h"
 #include "bench/synthetic_week.h"
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/integration/gauss_radau.h"
 #include "orbitlib/io/text_file.h"
@@ -113,13 +113,13 @@ BENCHMARK(BM_EvaluationUnshared)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluationSharedFreshSteps(benchmark::State& state) {
     // One thread, no helpers: the cost that a single propagation sees.
-    const ForceModel model(LoadGravityField(), 1e-10L, std::make_shared<EnvironmentCache>());
+    const ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(std::make_shared<EnvironmentCache>()));
     RunEvaluations(state, model, 0);
 }
 BENCHMARK(BM_EvaluationSharedFreshSteps)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluationSharedHeld(benchmark::State& state) {
-    const ForceModel model(LoadGravityField(), 1e-10L, std::make_shared<EnvironmentCache>());
+    const ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(std::make_shared<EnvironmentCache>()));
     RunEvaluations(state, model, 144);
 }
 BENCHMARK(BM_EvaluationSharedHeld)->Unit(benchmark::kMicrosecond);

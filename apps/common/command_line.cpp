@@ -1,5 +1,6 @@
 #include "apps/common/command_line.h"
 
+#include <cstdlib>
 #include <string_view>
 
 #ifndef ORBIT_VERSION
@@ -90,6 +91,10 @@ std::optional<int> HandleCommandLine(const std::string& program, int argc, const
                << " runs without arguments in the directory that holds " << program << ".ini)\n\n";
     errors << UsageText(program);
     return UsageExitStatus;
+}
+
+orbitlib::RunOptions RunOptionsFromEnvironment() {
+    return orbitlib::ParseRunOptions(std::getenv("ORBIT_THREADS"), std::getenv("ORBIT_ENV_CACHE"));
 }
 
 }  // namespace orbitapp

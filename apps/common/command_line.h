@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "orbitlib/speed/run_options.h"
+
 namespace orbitapp {
 
 // Exit status of a refused command line (EX_USAGE of the BSD exit codes),
@@ -41,5 +43,13 @@ std::string VersionText(const std::string& program);
 //   other argument or for more than one
 std::optional<int> HandleCommandLine(const std::string& program, int argc, const char* const argv[],
                                      std::ostream& out = std::cout, std::ostream& errors = std::cerr);
+
+// RunOptionsFromEnvironment
+// -------------------------
+// The run options of the speed machinery from ORBIT_THREADS and
+// ORBIT_ENV_CACHE as the process environment holds them
+// (orbitlib::ParseRunOptions); the programs read them once, in main, and
+// pass them down.
+orbitlib::RunOptions RunOptionsFromEnvironment();
 
 }  // namespace orbitapp

@@ -127,7 +127,12 @@ int StatusOf(int code) { return (code > 0 && code < 256) ? code : 1; }
 }  // namespace
 
 int RunMainSequence(const ProgramDefinition& program, std::ostream& console, std::ostream& errors) {
-    RunContext context(program.name, console);
+    return RunMainSequence(program, orbitlib::RunOptions{}, console, errors);
+}
+
+int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions& options, std::ostream& console,
+                    std::ostream& errors) {
+    RunContext context(program.name, console, options);
     try {
         MainSequence(program, context);
         return 0;

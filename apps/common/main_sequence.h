@@ -55,12 +55,12 @@
 #include <string>
 
 #include "orbitlib/elements/element_set.h"
-#include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "orbitlib/io/text_file.h"
+#include "orbitlib/speed/speed_machinery.h"
 
 namespace orbitapp {
 
@@ -83,8 +83,9 @@ struct RunSettings {
 
 // Everything that passes between the stages of one run.
 struct RunContext {
-    explicit RunContext(std::string programName, std::ostream& consoleStream = std::cout)
-        : program(std::move(programName)), console(consoleStream) {}
+    explicit RunContext(std::string programName, std::ostream& consoleStream = std::cout,
+                        const orbitlib::RunOptions& options = {})
+        : program(std::move(programName)), console(consoleStream), speed(options) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
@@ -93,6 +94,10 @@ struct RunContext {
     orbitlib::TextWriter report;    // ReportFile, open from before the settings to the end
     orbitlib::TextReader settings;  // the settings file, open for the whole run
     const orbitlib::OutputContext out{console, report};
+    // The speed machinery of the run: the store of time environments that
+    // the fit's model and the model of the finish stage share (none with
+    // ORBIT_ENV_CACHE=0), and the worker pool of the fit.
+    orbitlib::SpeedMachinery speed;
 
     RunSettings values;
 
@@ -108,10 +113,6 @@ struct RunContext {
     orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
     // Why the fit plainly failed (FitFailure), empty when it is plausible.
     std::string fitFailure;
-    // The fit's store of time environments, for the model of the finish
-    // stage (ImprovedForceModel): set by improveOrbit, null when the fit ran
-    // without one (ORBIT_ENV_CACHE=0); unset before the improvement.
-    std::optional<std::shared_ptr<orbitlib::EnvironmentCache>> fitEnvironments;
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;
@@ -140,11 +141,15 @@ struct ProgramDefinition {
 //
 // Given:
 //   program  the program's name and stages
+//   options  threads and sharing of the run's speed machinery (without
+//            them: the defaults of RunOptions)
 //   console  where the stages echo (standard output)
 //   errors   where the one failure line goes (standard error)
 // Returned:
 //   the exit status: 0 after a complete run, the I/O error code after a
 //   failed file operation or numeric read, 1 after any other failure
+int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions& options,
+                    std::ostream& console = std::cout, std::ostream& errors = std::cerr);
 int RunMainSequence(const ProgramDefinition& program, std::ostream& console = std::cout,
                     std::ostream& errors = std::cerr);
 

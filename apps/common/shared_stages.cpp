@@ -14,25 +14,24 @@ void LoadGravityFieldStage(RunContext& context) { context.gravityField = orbitli
 void ImproveOrbitStage(RunContext& context) {
     if (!context.gravityField)
         throw std::logic_error("the orbit improvement needs the gravity-field tables, which are not loaded");
-    orbitlib::ForceModel model(*context.gravityField, context.reflectionCoefficient);
+    orbitlib::ForceModel model = context.speed.Model(*context.gravityField, context.reflectionCoefficient);
     orbitlib::FitFiles files;
     files.observations = context.positionsFile;
     const orbitlib::FitResult result =
-        orbitlib::ImproveOrbit(context.initialElements, context.improvedElements, model, context.out, files);
+        orbitlib::ImproveOrbit(context.initialElements, context.improvedElements, model, context.out, files,
+                               &context.speed.Workers());
     context.reflectionCoefficient = model.ReflectionCoefficient();
     context.fitEpoch = result.fitEpoch;
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
     context.fitFailure = orbitlib::FitFailure(result.rmsAfter);
-    context.fitEnvironments = model.Environments();
 }
 
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {
     if (!context.gravityField)
         throw std::logic_error(what + " needs the gravity-field tables, which are not loaded");
-    if (!context.fitEnvironments) return orbitlib::ForceModel(*context.gravityField, context.reflectionCoefficient);
-    return orbitlib::ForceModel(*context.gravityField, context.reflectionCoefficient, *context.fitEnvironments);
+    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
 }
 
 }  // namespace orbitapp

@@ -21,25 +21,24 @@ void LoadGravityFieldStage(RunContext& context);
 // and deleted in the working directory).  It leaves context.initialElements and
 // context.improvedElements at the fit epoch, the improved
 // reflectionCoefficient, fitEpoch, iterationNumber and the improved CRS
-// state, and context.fitEnvironments (the store of time environments that
-// the fit's model used), and writes its blocks through context.out.
+// state, and writes its blocks through context.out.  The model and the
+// passes of the fit run on context.speed (its store of time environments
+// and its worker pool).
 void ImproveOrbitStage(RunContext& context);
 
 // ImprovedForceModel
 // ------------------
 // The force model of the prediction (kovarin) and of the restoration
 // (tessoma): context.gravityField with the improved
-// context.reflectionCoefficient.  It shares the fit's store of time
-// environments (context.fitEnvironments), so that the instants of the fit
-// arc, which the forward propagation from the fit epoch steps through again,
-// are found there instead of being computed anew; the store gives the bits
-// an uncached evaluation computes, so the results are the same.  Without a
-// store of the fit (ORBIT_ENV_CACHE=0) the model has none either; before the
-// improvement it has a new one, as ForceModel gives.
+// context.reflectionCoefficient.  It shares the run's store of time
+// environments (context.speed), which the fit's model used, so that the
+// instants of the fit arc, which the forward propagation from the fit epoch
+// steps through again, are found there instead of being computed anew; the
+// store gives the bits an uncached evaluation computes, so the results are
+// the same.  Without a store (ORBIT_ENV_CACHE=0) the model has none.
 //
 // Given:
-//   context  gravityField (must be loaded), reflectionCoefficient,
-//            fitEnvironments
+//   context  gravityField (must be loaded), reflectionCoefficient, speed
 //   what     what needs the model, for the failure
 // Throws std::logic_error when the gravity-field tables are not loaded.
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what);

@@ -7,5 +7,5 @@
 int main(int argc, char* argv[]) {
     orbitapp::ProtectStandardStreams();
     if (const auto status = orbitapp::HandleCommandLine("kovarin", argc, argv)) return *status;
-    return kovarin::RunPrediction();
+    return kovarin::RunPrediction(orbitapp::RunOptionsFromEnvironment());
 }

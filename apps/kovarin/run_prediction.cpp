@@ -6,7 +6,7 @@
 
 namespace kovarin {
 
-int RunPrediction() {
+int RunPrediction(const orbitlib::RunOptions& options) {
     PredictionRecords records;
     orbitapp::ProgramDefinition program;
     program.name = "kovarin";
@@ -17,7 +17,7 @@ int RunPrediction() {
     program.secondCountName = "CompareFileCount";
     program.secondListEntry = [](orbitapp::RunContext& c, std::uint8_t ordinal) { orbitapp::LoadSp3ListEntry(c, ordinal); };
     program.finish = [&records](orbitapp::RunContext& c) { PredictAndCompareStage(c, records); };
-    return orbitapp::RunMainSequence(program);
+    return orbitapp::RunMainSequence(program, options);
 }
 
 }  // namespace kovarin

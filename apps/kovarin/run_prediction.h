@@ -4,6 +4,8 @@
 // kovarin.prt, both in the working directory.
 #pragma once
 
+#include "orbitlib/speed/run_options.h"
+
 namespace kovarin {
 
 // RunPrediction
@@ -12,9 +14,12 @@ namespace kovarin {
 // two-line start-up, the initial orbit through the two-line propagation,
 // the comparison list of SP3 files and the prediction).
 //
+// Given:
+//   options  threads and sharing of the speed machinery (the programs read
+//            them from the environment; they change no bit of any output)
 // Returned:
 //   the exit status: 0 after a complete run, the I/O error code after a
 //   failed file operation or numeric read, 1 after any other failure
-int RunPrediction();
+int RunPrediction(const orbitlib::RunOptions& options = {});
 
 }  // namespace kovarin

@@ -7,5 +7,5 @@
 int main(int argc, char* argv[]) {
     orbitapp::ProtectStandardStreams();
     if (const auto status = orbitapp::HandleCommandLine("tessoma", argc, argv)) return *status;
-    return tessoma::RunRestoration();
+    return tessoma::RunRestoration(orbitapp::RunOptionsFromEnvironment());
 }

@@ -6,7 +6,7 @@
 
 namespace tessoma {
 
-int RunRestoration() {
+int RunRestoration(const orbitlib::RunOptions& options) {
     RestorationRecords records;
     orbitapp::ProgramDefinition program;
     program.name = "tessoma";
@@ -18,7 +18,7 @@ int RunRestoration() {
         WriteGridStage(c, records, ordinal);
     };
     program.finish = RestorePositionsStage;
-    return orbitapp::RunMainSequence(program);
+    return orbitapp::RunMainSequence(program, options);
 }
 
 }  // namespace tessoma

@@ -4,6 +4,8 @@
 // report tessoma.prt, both in the working directory.
 #pragma once
 
+#include "orbitlib/speed/run_options.h"
+
 namespace tessoma {
 
 // RunRestoration
@@ -13,9 +15,12 @@ namespace tessoma {
 // into xyz.tmp with the ERP file of the last fitting SP3 file, and the
 // position table).
 //
+// Given:
+//   options  threads and sharing of the speed machinery (the programs read
+//            them from the environment; they change no bit of any output)
 // Returned:
 //   the exit status: 0 after a complete run, the I/O error code after a
 //   failed file operation or numeric read, 1 after any other failure
-int RunRestoration();
+int RunRestoration(const orbitlib::RunOptions& options = {});
 
 }  // namespace tessoma

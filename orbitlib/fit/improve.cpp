@@ -32,7 +32,7 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       ObservationSet& observations, FitObserver& observer) {
+                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers) {
     FitResult result;
     result.iterationNumber = 0;
     result.fitEpoch = observations.fitEpoch;
@@ -54,7 +54,11 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
-        ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
+        if (workers != nullptr)
+            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo,
+                            *workers);
+        else
+            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);
         result.lastSolution = SolveNormalEquations(observations.records);
         observer.Solved(result.lastSolution);

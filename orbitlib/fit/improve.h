@@ -12,6 +12,7 @@
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -92,6 +93,8 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 //   observations      the records and the fit epoch (records are completed
 //                     by each iteration)
 //   observer          told of every step
+//   workers           the pool that runs the passes of ComputePartials
+//                     side by side (null: all on the calling thread)
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
@@ -104,6 +107,6 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Throws OrbitDomainError for an orbit that leaves the domain of the elements
 // or becomes non-finite, and whatever the observer throws.
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       ObservationSet& observations, FitObserver& observer);
+                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr);
 
 }  // namespace orbitlib

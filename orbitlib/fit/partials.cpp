@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/forces/run_options.h"
 #include "orbitlib/core/errors.h"
 
 namespace orbitlib {
@@ -53,102 +47,6 @@ void ApplyPassResult(int j, const Vector3& pt, PartialsRecord& record) {
         for (int k = 1; k <= 3; ++k) record.Partial(k, j) = (pt(k) - record.Computed(k)) * 1000.0L;
     }
 }
-
-// A fixed team of threads (the caller being one of them) that runs the
-// tasks 0..count-1 of one batch side by side and returns when all are done.
-class TaskTeam {
-public:
-    explicit TaskTeam(int threads) {
-        for (int i = 1; i < threads; ++i) {
-            try {
-                helpers_.emplace_back([this] { HelperLoop(); });
-            } catch (const std::system_error&) {
-                break;  // fewer helpers: the caller does their share
-            }
-        }
-    }
-    ~TaskTeam() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        start_.notify_all();
-        for (std::thread& helper : helpers_) helper.join();
-    }
-    TaskTeam(const TaskTeam&) = delete;
-    TaskTeam& operator=(const TaskTeam&) = delete;
-
-    int Size() const { return static_cast<int>(helpers_.size()) + 1; }
-
-    // Runs task(i) for i = 0..count-1; the first exception of a task is
-    // rethrown here once all are done.
-    void Run(int count, const std::function<void(int)>& task) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            task_ = &task;
-            count_ = count;
-            next_ = 0;
-            unfinished_ = count;
-            failure_ = nullptr;
-            ++batch_;
-        }
-        start_.notify_all();
-        Work();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return unfinished_ == 0; });
-        task_ = nullptr;
-        count_ = 0;
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    void Work() {
-        for (;;) {
-            int i;
-            const std::function<void(int)>* task;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (next_ >= count_) return;
-                i = next_++;
-                task = task_;
-            }
-            std::exception_ptr failure;
-            try {
-                (*task)(i);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (failure && !failure_) failure_ = failure;
-            if (--unfinished_ == 0) done_.notify_all();
-        }
-    }
-
-    void HelperLoop() {
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                start_.wait(lock, [&] { return stopping_ || batch_ != seen; });
-                if (stopping_) return;
-                seen = batch_;
-            }
-            Work();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
-    const std::function<void(int)>* task_ = nullptr;
-    int count_ = 0;
-    int next_ = 0;
-    int unfinished_ = 0;
-    std::uint64_t batch_ = 0;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> helpers_;
-};
 
 // One pass of ComputePartials with what it has produced.
 struct PassProgress {
@@ -205,23 +103,24 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record) {
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo) {
-    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, ReadRunOptions().threads);
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
+                     int threads) {
+    WorkerPool team(std::clamp(threads, 1, PassCount));
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, team);
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
-                     int threads) {
+                     WorkerPool& team) {
     const Real saved = model.ReflectionCoefficient();
     std::vector<std::unique_ptr<PassProgress>> passes;
     for (int j = 0; j < PassCount; ++j)
         passes.push_back(
             std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, position, velocity, saved)));
 
-    TaskTeam team(std::clamp(threads, 1, PassCount));
     // A model that shares its time-only work has the passes share the
     // rotations of the epochs to the TRS as well.
-    const bool shared = model.Environments() != nullptr;
+    const bool shared = model.SharesEnvironments();
 
     // The first pass that has failed (in the order of the passes); a run of
     // the passes one after another would stop there, so the passes after it

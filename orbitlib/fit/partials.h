@@ -13,6 +13,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/integration/propagation.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -115,7 +116,7 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 // the force model.  They advance together through chunks of consecutive
 // records (at most ChunkRecords records spanning at most ChunkSpan days);
 // after each chunk their results are merged into the records in order.
-// When the model shares its time environments (an EnvironmentCache), the
+// When the model shares its time environments (SharesEnvironments), the
 // rotation of each record's epoch to the terrestrial frame is formed once
 // for all passes too; without one, each pass forms it, as each evaluation
 // forms its environment.  The records receive exactly the values of the
@@ -133,18 +134,20 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 //   velocity         km/s, CRS at fitEpoch
 //   model            force model with the current ReflectionCoefficient
 //                    (not changed: every pass works on its own copy, and the
-//                    copies share the model's EnvironmentCache)
+//                    copies share the model's store of time environments)
 //   iterationNumber  for the echo
 //   echo             receives the progress of the first records
-//   threads          worker threads, 1..; without it ORBIT_THREADS
-//                    (ReadRunOptions)
+//   workers          the worker pool the passes run on; or
+//   threads          worker threads, 1..: a pool of that many (at most
+//                    PassCount) for this call
 // Given and returned:
 //   records          the observations in time order; completed
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo);
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
+                     WorkerPool& workers);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
-                     int threads);
+                     int threads = 1);
 
 // Records processed per chunk by ComputePartials at most.
 inline constexpr std::size_t ChunkRecords = 256;

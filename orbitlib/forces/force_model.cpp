@@ -1,46 +1,36 @@
 #include "orbitlib/forces/force_model.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/forces/constants.h"
-#include "orbitlib/forces/environment_cache.h"
 #include "orbitlib/forces/geopotential.h"
-#include "orbitlib/forces/run_options.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/frames/precession_nutation.h"
 
 namespace orbitlib {
 
-ForceModel::ForceModel() : field_(LoadGravityField()), environments_(DefaultEnvironmentCache()) {}
+ForceModel::ForceModel() : field_(LoadGravityField()) {}
 
 ForceModel::ForceModel(const GravityField& field, Real reflectionCoefficient)
-    : field_(field), reflectionCoefficient_(reflectionCoefficient), environments_(DefaultEnvironmentCache()) {}
+    : field_(field), reflectionCoefficient_(reflectionCoefficient) {}
 
 ForceModel::ForceModel(const GravityField& field, Real reflectionCoefficient,
-                       std::shared_ptr<EnvironmentCache> environments)
-    : field_(field), reflectionCoefficient_(reflectionCoefficient), environments_(std::move(environments)) {}
+                       std::unique_ptr<EnvironmentSharing> sharing)
+    : field_(field), reflectionCoefficient_(reflectionCoefficient), sharing_(std::move(sharing)) {}
 
-std::shared_ptr<EnvironmentCache> ForceModel::DefaultEnvironmentCache() {
-    const RunOptions options = ReadRunOptions();
-    if (!options.environmentSharing) return nullptr;
-    return std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity,
-                                              std::min(options.threads - 1, EnvironmentCache::MaxHelperThreads));
-}
+ForceModel::ForceModel(const ForceModel& other)
+    : field_(other.field_),
+      reflectionCoefficient_(other.reflectionCoefficient_),
+      sharing_(other.sharing_ ? other.sharing_->Copy() : nullptr) {}
 
-static_assert(std::endian::native == std::endian::little && sizeof(Mjd) >= 10,
-              "the epoch's bits are read from the first ten bytes of the 80-bit extended format");
-
-EpochBits EpochBits::Of(Mjd t) {
-    unsigned char bytes[sizeof(Mjd)];
-    std::memcpy(bytes, &t, sizeof t);
-    EpochBits bits;
-    std::memcpy(&bits.significand, bytes, sizeof bits.significand);
-    std::memcpy(&bits.signExponent, bytes + sizeof bits.significand, sizeof bits.signExponent);
-    return bits;
+ForceModel& ForceModel::operator=(const ForceModel& other) {
+    if (this != &other) {
+        field_ = other.field_;
+        reflectionCoefficient_ = other.reflectionCoefficient_;
+        sharing_ = other.sharing_ ? other.sharing_->Copy() : nullptr;
+    }
+    return *this;
 }
 
 TimeEnvironment ComputeTimeEnvironment(Mjd t) {
@@ -72,24 +62,23 @@ void ForceModel::Acceleration(const TimeEnvironment& environment, const Vector3&
 
 void ForceModel::EquationsOfMotion(Mjd t, const Vector3& position, const Vector3& /*velocity*/,
                                    Vector3& acceleration) const {
-    if (environments_) {
-        Acceleration(environments_->At(t), position, acceleration);
+    if (sharing_) {
+        Acceleration(sharing_->At(t), position, acceleration);
     } else {
         Acceleration(ComputeTimeEnvironment(t), position, acceleration);
     }
 }
 
 void ForceModel::operator()(Mjd t, const Vector3& position, const Vector3& /*velocity*/, Vector3& acceleration) {
-    if (!environments_) {
+    if (!sharing_) {
         Acceleration(ComputeTimeEnvironment(t), position, acceleration);
         return;
     }
-    const TimeEnvironment* recent = recent_.Find(t);
-    Acceleration(recent != nullptr ? *recent : recent_.Keep(t, environments_->At(t)), position, acceleration);
+    Acceleration(sharing_->AtForOneThread(t), position, acceleration);
 }
 
 void ForceModel::PrepareInstants(const Mjd* instants, int count, int needed) const {
-    if (environments_) environments_->Prefetch(instants, count, needed);
+    if (sharing_) sharing_->Prefetch(instants, count, needed);
 }
 
 }  // namespace orbitlib

@@ -3,8 +3,6 @@
 // tides, the Moon and the Sun as point masses, and solar radiation pressure.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -41,79 +39,55 @@ struct TimeEnvironment {
 //   the radiation pressure, all rotated with Q.
 TimeEnvironment ComputeTimeEnvironment(Mjd t);
 
-class EnvironmentCache;
-
-// The exact bits of a UTC epoch: the 64-bit significand (with its explicit
-// integer bit) and the sign with the 15-bit exponent of the 80-bit extended
-// real; the bytes beyond the tenth are padding and take no part.
-struct EpochBits {
-    std::uint64_t significand = 0;
-    std::uint16_t signExponent = 0;
-    static EpochBits Of(Mjd t);
-    friend bool operator==(const EpochBits&, const EpochBits&) = default;
-};
-
-// RecentEnvironments
+// EnvironmentSharing
 // ------------------
-// The last few environments one propagation used, held in front of the
-// shared cache: a step of the integrator asks for each of its eight instants
-// four times, so three of four requests are served here without touching
-// the shared, locked store.  Kept by value in each force model object and
-// used only by its non-const evaluation (one propagation, one thread); the
-// values are exact, being ComputeTimeEnvironment of the exact bits of t.
-class RecentEnvironments {
+// A model's way to a store of time environments shared with other models
+// (the speed module's EnvironmentCache is the one the programs use).  Every
+// environment it gives is ComputeTimeEnvironment of the exact bits of t, so
+// a model gives the same bits with or without one.  Each copy of a model
+// holds its own object (Copy), which may keep what one propagation used last
+// in front of the shared store.
+class EnvironmentSharing {
 public:
-    static constexpr int Size = 8;
-    // The environment of t if held, else null.
-    const TimeEnvironment* Find(Mjd t) const {
-        const EpochBits bits = EpochBits::Of(t);
-        for (const Slot& slot : slots_)
-            if (slot.used && slot.bits == bits) return &slot.environment;
-        return nullptr;
-    }
-    // Holds the environment of t in place of the oldest one.
-    const TimeEnvironment& Keep(Mjd t, const TimeEnvironment& environment) {
-        Slot& slot = slots_[next_];
-        next_ = (next_ + 1) % Size;
-        slot = Slot{EpochBits::Of(t), true, environment};
-        return slot.environment;
-    }
-
-private:
-    struct Slot {
-        EpochBits bits;
-        bool used = false;
-        TimeEnvironment environment;
-    };
-    std::array<Slot, Size> slots_{};
-    int next_ = 0;
+    virtual ~EnvironmentSharing() = default;
+    // A new object on the same store, for a copy of the model.
+    virtual std::unique_ptr<EnvironmentSharing> Copy() const = 0;
+    // The environment of t; any number of threads at once.
+    virtual TimeEnvironment At(Mjd t) const = 0;
+    // The same, for the one thread that uses this object; the reference
+    // holds until the next call.
+    virtual const TimeEnvironment& AtForOneThread(Mjd t) = 0;
+    // A hint: instants[0..needed) are needed now, instants[needed..count)
+    // probably soon after (ForceModel::PrepareInstants).
+    virtual void Prefetch(const Mjd* instants, int count, int needed) const = 0;
 };
 
 // The force model: the gravity-field tables and the radiation-pressure
-// coefficient, and the shared store of time environments.  Evaluations are
-// const and thread-safe; what they keep between calls is only the time-only
-// part of each instant, which gives back exactly the bits it would compute
-// afresh, so two models with different coefficients can run side by side.
+// coefficient, and, when it is given one, a way to a store of time
+// environments shared with other models.  The model itself is physics only:
+// it reads no process environment and starts no thread.  Evaluations are
+// const and thread-safe; what a shared store keeps between calls is only the
+// time-only part of each instant, which gives back exactly the bits it would
+// compute afresh, so two models with different coefficients can run side by
+// side.
 //
-// Copies of a model share its EnvironmentCache (the environment does not
-// depend on the coefficient or the field), so the fit's eight passes, each
-// with its own copy and coefficient, compute each instant once between them.
+// Copies of a model share its store (the environment does not depend on the
+// coefficient or the field), so the fit's eight passes, each with its own
+// copy and coefficient, compute each instant once between them.
 class ForceModel {
 public:
     // The model with the tables of LoadGravityField and ReflectionCoefficient
-    // = 0, and a new cache as DefaultEnvironmentCache gives.
+    // = 0; every evaluation computes its environment afresh.
     ForceModel();
     explicit ForceModel(const GravityField& field, Real reflectionCoefficient = 0.0L);
-    // The same with the given cache (null: every evaluation computes its
-    // environment afresh).
-    ForceModel(const GravityField& field, Real reflectionCoefficient,
-               std::shared_ptr<EnvironmentCache> environments);
+    // The same with the given sharing (null: none).
+    ForceModel(const GravityField& field, Real reflectionCoefficient, std::unique_ptr<EnvironmentSharing> sharing);
 
-    // A new cache of EnvironmentCache::DefaultCapacity environments with
-    // ORBIT_THREADS - 1 helper threads (at most
-    // EnvironmentCache::MaxHelperThreads), or null when ORBIT_ENV_CACHE turns
-    // the sharing off (ReadRunOptions).
-    static std::shared_ptr<EnvironmentCache> DefaultEnvironmentCache();
+    ForceModel(const ForceModel& other);
+    ForceModel& operator=(const ForceModel& other);
+    ForceModel(ForceModel&&) noexcept = default;
+    ForceModel& operator=(ForceModel&&) noexcept = default;
+    ~ForceModel() = default;
 
     // Magnitude of the radiation-pressure acceleration at one astronomical
     // unit from the Sun, km/s^2.
@@ -122,11 +96,8 @@ public:
 
     const GravityField& Field() const { return field_; }
 
-    // The cache that this model and its copies share (null: none).
-    const std::shared_ptr<EnvironmentCache>& Environments() const { return environments_; }
-    void ShareEnvironments(std::shared_ptr<EnvironmentCache> environments) {
-        environments_ = std::move(environments);
-    }
+    // True when the model and its copies share a store of time environments.
+    bool SharesEnvironments() const { return sharing_ != nullptr; }
 
     // Environment
     // -----------
@@ -136,7 +107,7 @@ public:
     //   Q = Transpose(PrecessionMatrix(J2000, tdb));
     //   the Moon and the Sun of the series, and the light-time-shifted Sun of
     //   the radiation pressure, all rotated with Q
-    // (ComputeTimeEnvironment, never from the cache).  It depends on nothing
+    // (ComputeTimeEnvironment, never from a shared store).  It depends on nothing
     // in the model.
     TimeEnvironment Environment(Mjd t) const;
 
@@ -156,7 +127,7 @@ public:
     // EquationsOfMotion
     // -----------------
     // The right-hand side of r'' = a(t, r): Environment(t) then Acceleration,
-    // bit for bit the same.  With a cache the environment of t is taken from
+    // bit for bit the same.  With a shared store the environment of t is taken from
     // it (computed there by the same function on the first request of t), so
     // the result is the same to the last bit with or without one.
     //
@@ -173,7 +144,7 @@ public:
     // The const form is EquationsOfMotion.  The non-const form, which an
     // integrator holding its own copy of the model calls, gives the same bits
     // and first looks among the environments this object used last
-    // (RecentEnvironments) when it shares a cache; like every non-const
+    // (EnvironmentSharing::AtForOneThread) when it shares a store; like every non-const
     // member it is for one thread at a time.
     void operator()(Mjd t, const Vector3& position, const Vector3& velocity,
                     Vector3& acceleration) const {
@@ -185,17 +156,15 @@ public:
     // ---------------
     // A hint of the integrator before a step: the equations of motion will
     // be evaluated at the UTC instants[0..needed) in this step and probably
-    // at instants[needed..count) in the next.  With a cache, the environments
-    // missing there are computed now, side by side on its helper threads
-    // (EnvironmentCache::Prefetch); without one, nothing is done.  Results do
-    // not depend on it.
+    // at instants[needed..count) in the next; passed to the shared store
+    // (EnvironmentSharing::Prefetch), which may compute them ahead; without
+    // one, nothing is done.  Results do not depend on it.
     void PrepareInstants(const Mjd* instants, int count, int needed) const;
 
 private:
     GravityField field_;
     Real reflectionCoefficient_ = 0.0L;
-    std::shared_ptr<EnvironmentCache> environments_;
-    RecentEnvironments recent_;
+    std::unique_ptr<EnvironmentSharing> sharing_;
 };
 
 }  // namespace orbitlib

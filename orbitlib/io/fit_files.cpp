@@ -1,5 +1,6 @@
 #include "orbitlib/io/fit_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -118,11 +119,12 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console) {
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     WorkerPool& workers) {
     PartialsFile file(partialsPath, PartialsFile::Mode::Update);
     std::vector<PartialsRecord> records = ReadPartialsRecords(file);
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
-                    [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; });
+                    [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, workers);
     WritePartialsRecords(file, records);
     file.Close();
 }
@@ -130,12 +132,8 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      int threads) {
-    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
-    std::vector<PartialsRecord> records = ReadPartialsRecords(file);
-    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
-                    [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, threads);
-    WritePartialsRecords(file, records);
-    file.Close();
+    WorkerPool workers(std::clamp(threads, 1, PassCount));
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, partialsPath, console, workers);
 }
 
 NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, const OutputContext& out) {
@@ -149,10 +147,10 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files) {
+                       const OutputContext& out, const FitFiles& files, WorkerPool* workers) {
     ObservationSet observations = LoadObservations(files.observations, files.partials);
     ScratchFileFit fit(out, files.partials);
-    const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, fit);
+    const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, fit, workers);
     DeleteFile(files.partials);
     return result;
 }

@@ -65,10 +65,11 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 // (ComputePartials of the fit) with their progress on the console, and
 // written back in place.
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
-                     int iterationNumber, const std::string& partialsPath, std::ostream& console);
+                     int iterationNumber, const std::string& partialsPath, std::ostream& console,
+                     WorkerPool& workers);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
-                     int threads);
+                     int threads = 1);
 
 // SolveNormalEquations over der.tmp: the solution heading, the records read,
 // the solution of the fit (SolveNormalEquations) and its text
@@ -86,11 +87,12 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 // Given:
 //   files             the scratch files (xyz.tmp must exist)
 //   out               console and report
+//   workers           the pool of the passes (null: the calling thread)
 // Given and returned:
 //   initialElements, model, improvedElements: as ImproveOrbit of the fit
 // Throws IoError for a failed file operation and OrbitDomainError for an
 // orbit that leaves the domain of the elements or becomes non-finite.
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files = {});
+                       const OutputContext& out, const FitFiles& files = {}, WorkerPool* workers = nullptr);
 
 }  // namespace orbitlib

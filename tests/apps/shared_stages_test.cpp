@@ -1,6 +1,5 @@
-// The force model of the finish stages: the improved coefficient and the
-// fit's store of time environments, shared and not copied, and none at all
-// when the fit ran without one.
+// The force model of the finish stages: the improved coefficient on the
+// run's store of time environments, and none at all when the run has none.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,34 +7,31 @@
 #include <stdexcept>
 
 #include "apps/common/shared_stages.h"
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
 
 namespace {
 
 using orbitapp::ImprovedForceModel;
 using orbitapp::RunContext;
 
-TEST(ImprovedForceModel, SharesTheStoreOfTheFit) {
-    std::ostringstream console;
-    RunContext context("kovarin", console);
-    context.gravityField = orbitlib::LoadGravityField();
-    context.reflectionCoefficient = 1.1e-10L;
+TEST(ImprovedForceModel, SharesTheStoreOfTheRun) {
+    for (const bool sharing : {true, false}) {
+        std::ostringstream console;
+        RunContext context("kovarin", console, orbitlib::RunOptions{3, sharing});
+        context.gravityField = orbitlib::LoadGravityField();
+        context.reflectionCoefficient = 1.1e-10L;
+        EXPECT_EQ(context.speed.Environments() != nullptr, sharing);
 
-    const auto store = std::make_shared<orbitlib::EnvironmentCache>();
-    context.fitEnvironments = store;
-    const orbitlib::ForceModel shared = ImprovedForceModel(context, "the prediction");
-    EXPECT_EQ(shared.Environments(), store) << "the instants of the fit are found in its store";
-    EXPECT_EQ(shared.ReflectionCoefficient(), 1.1e-10L) << "the improved coefficient, exactly";
-
-    context.fitEnvironments = std::shared_ptr<orbitlib::EnvironmentCache>();
-    EXPECT_EQ(ImprovedForceModel(context, "the prediction").Environments(), nullptr)
-        << "a fit without a store (ORBIT_ENV_CACHE=0) leaves the finish stage without one";
-
-    context.fitEnvironments.reset();
-    const orbitlib::ForceModel before = ImprovedForceModel(context, "the prediction");
-    EXPECT_EQ(before.Environments() != nullptr, orbitlib::ForceModel::DefaultEnvironmentCache() != nullptr)
-        << "before the improvement: a store as a new ForceModel has";
-    EXPECT_NE(before.Environments(), store);
+        const orbitlib::ForceModel model = ImprovedForceModel(context, "the prediction");
+        EXPECT_EQ(model.SharesEnvironments(), sharing) << "the store of the run, or none with ORBIT_ENV_CACHE=0";
+        EXPECT_EQ(model.ReflectionCoefficient(), 1.1e-10L) << "the improved coefficient, exactly";
+        orbitlib::Vector3 acceleration;
+        model.EquationsOfMotion(56232.25L, orbitlib::Vector3(7000.0L, 0.0L, 0.0L), orbitlib::Vector3(), acceleration);
+        if (sharing) {
+            EXPECT_EQ(context.speed.Environments()->Stats().computations, 1u)
+                << "the model's instants go into the run's store, where the fit's already are";
+        }
+    }
 }
 
 TEST(ImprovedForceModel, RefusesAMissingGravityField) {

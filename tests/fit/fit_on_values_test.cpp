@@ -11,7 +11,8 @@
 #include "orbitlib/fit/improve.h"
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/fit/partials.h"
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
+#include "orbitlib/speed/speed_machinery.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
@@ -191,9 +192,9 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
     for (const Run run : {Run{1, false}, Run{1, true}, Run{3, true}, Run{8, false}}) {
         SCOPED_TRACE(std::to_string(run.threads) + (run.shared ? " threads, shared" : " threads, not shared"));
         const ForceModel model(field, 2.5e-11L,
-                               run.shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity,
-                                                                              run.threads - 1)
-                                          : nullptr);
+                               ShareEnvironments(run.shared ? std::make_shared<EnvironmentCache>(
+                                                                  EnvironmentCache::DefaultCapacity, run.threads - 1)
+                                                            : nullptr));
         std::vector<PartialsRecord> records = start;
         std::vector<PassEcho> echo;
         ComputePartials(kEpoch, kPosition, kVelocity, model, 3, records,

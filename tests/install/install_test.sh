@@ -22,7 +22,7 @@ done
 libdir=$(cd "$prefix" && ls -d lib*/cmake/orbitlib | head -n 1)
 [ -n "$libdir" ] || fail "no lib*/cmake/orbitlib in the prefix"
 libdir=${libdir%/cmake/orbitlib}
-for name in core frames ephemerides forces elements twoline io fit; do
+for name in core frames ephemerides forces elements twoline speed io fit; do
   [ -f "$prefix/$libdir/liborbitlib_$name.a" ] || fail "liborbitlib_$name.a not installed"
 done
 for h in core/vectors.h core/constants.h frames/time_scales.h forces/gravity_field.h io/text_file.h fit/improve.h; do

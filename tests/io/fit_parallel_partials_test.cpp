@@ -15,7 +15,8 @@
 #include "orbitlib/io/fit_files.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/partials_file.h"
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
+#include "orbitlib/speed/speed_machinery.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/failure.h"
@@ -97,8 +98,9 @@ const Configuration Configurations[] = {
     {8, false, "eight threads, nothing shared"},
 };
 
-std::shared_ptr<EnvironmentCache> CacheFor(bool shared, int threads) {
-    return shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, threads - 1) : nullptr;
+std::unique_ptr<EnvironmentSharing> CacheFor(bool shared, int threads) {
+    return ShareEnvironments(
+        shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, threads - 1) : nullptr);
 }
 
 }  // namespace
@@ -131,14 +133,21 @@ TEST(ParallelPartials, SameFileAndConsoleAsThePassesOneAfterAnother) {
         EXPECT_EQ(model.ReflectionCoefficient(), 2.5e-11L) << run.why;
     }
 
-    // As the programs run it: the model's cache and the thread count from
-    // the process environment (ORBIT_ENV_CACHE, ORBIT_THREADS).
-    WriteRecords(path, epochs);
-    const ForceModel model(field, 2.5e-11L, ForceModel::DefaultEnvironmentCache());
-    std::ostringstream console;
-    ComputePartials(kFitEpoch, kPosition, kVelocity, model, 2, path, console);
-    EXPECT_TRUE(Bytes(path) == expectedFile) << "run options of the environment: der.tmp differs";
-    EXPECT_EQ(console.str(), expectedConsole.str()) << "run options of the environment";
+    // As the programs run it: the model and the worker pool of one speed
+    // machinery, the same pool for one iteration after another.
+    for (const RunOptions options : {RunOptions{8, true}, RunOptions{5, false}, RunOptions{1, true}}) {
+        SpeedMachinery speed(options);
+        const ForceModel model = speed.Model(field, 2.5e-11L);
+        EXPECT_EQ(model.SharesEnvironments(), options.environmentSharing);
+        for (int iteration = 1; iteration <= 2; ++iteration) {
+            WriteRecords(path, epochs);
+            std::ostringstream console;
+            ComputePartials(kFitEpoch, kPosition, kVelocity, model, 2, path, console, speed.Workers());
+            EXPECT_TRUE(Bytes(path) == expectedFile)
+                << options.threads << " threads, iteration " << iteration << ": der.tmp differs";
+            EXPECT_EQ(console.str(), expectedConsole.str()) << options.threads << " threads, iteration " << iteration;
+        }
+    }
 }
 
 TEST(ParallelPartials, ChunksEndAtTheirSpanOfTime) {

@@ -1,8 +1,7 @@
-#include "orbitlib/forces/run_options.h"
+#include "orbitlib/speed/run_options.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -48,10 +47,6 @@ RunOptions ParseRunOptions(const char* threads, const char* environmentCache) {
     options.threads = count > 0 ? count : DefaultThreadCount();
     options.environmentSharing = !SaysOff(Trimmed(environmentCache));
     return options;
-}
-
-RunOptions ReadRunOptions() {
-    return ParseRunOptions(std::getenv("ORBIT_THREADS"), std::getenv("ORBIT_ENV_CACHE"));
 }
 
 }  // namespace orbitlib

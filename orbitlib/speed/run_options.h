@@ -1,6 +1,8 @@
-// The two run-time knobs of the library, both read from the process
-// environment in one place.  Neither changes a single bit of any result: they
-// tune how the work is shared and spread, and serve to diagnose it.
+// The two run-time knobs of the speed machinery, as a value.  The programs
+// read them once from the process environment (ORBIT_THREADS and
+// ORBIT_ENV_CACHE) and pass them down; the library itself reads no
+// environment.  Neither changes a single bit of any result: they tune how the
+// work is shared and spread, and serve to diagnose it.
 //
 //   ORBIT_THREADS    threads that work side by side: the fit runs its eight
 //                    finite-difference passes on that many (at most eight),
@@ -38,14 +40,8 @@ int DefaultThreadCount();
 
 // ParseRunOptions
 // ---------------
-// The options from the texts of the two variables (a null pointer for an
-// unset variable), by the rules above.
+// The options from the texts of ORBIT_THREADS and ORBIT_ENV_CACHE (a null
+// pointer for an unset variable), by the rules above.
 RunOptions ParseRunOptions(const char* threads, const char* environmentCache);
-
-// ReadRunOptions
-// --------------
-// ParseRunOptions of ORBIT_THREADS and ORBIT_ENV_CACHE as the process
-// environment holds them now.
-RunOptions ReadRunOptions();
 
 }  // namespace orbitlib

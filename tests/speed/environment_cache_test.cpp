@@ -1,4 +1,4 @@
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/forces/run_options.h"
+#include "orbitlib/speed/run_options.h"
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/check.h"
 
@@ -69,7 +69,8 @@ std::vector<Mjd> StepInstants(int steps) {
 TEST(EnvironmentCache, CachedEvaluationsAreTheUncachedOnesBitForBit) {
     const GravityField field = LoadGravityField();
     const ForceModel uncached(field, 1.3e-10L, nullptr);
-    const ForceModel cached(field, 1.3e-10L, std::make_shared<EnvironmentCache>());
+    const auto cache = std::make_shared<EnvironmentCache>();
+    const ForceModel cached(field, 1.3e-10L, ShareEnvironments(cache));
     // Twice through the table: the second round is served from the cache.
     for (int round = 1; round <= 2; ++round) {
         for (const Instant& s : Instants) {
@@ -78,27 +79,28 @@ TEST(EnvironmentCache, CachedEvaluationsAreTheUncachedOnesBitForBit) {
             uncached.EquationsOfMotion(s.t, s.position, kVelocity, a);
             cached.EquationsOfMotion(s.t, s.position, kVelocity, b);
             EXPECT_TRUE(SameBits(a, b)) << s.why << ", round " << round;
-            EXPECT_TRUE(SameBits(cached.Environments()->At(s.t), ComputeTimeEnvironment(s.t))) << s.why;
+            EXPECT_TRUE(SameBits(cache->At(s.t), ComputeTimeEnvironment(s.t))) << s.why;
             EXPECT_TRUE(SameBits(uncached.Environment(s.t), ComputeTimeEnvironment(s.t))) << s.why;
         }
     }
     // Five distinct instants (two rows share one), each computed once.
-    const EnvironmentCache::Statistics stats = cached.Environments()->Stats();
+    const EnvironmentCache::Statistics stats = cache->Stats();
     EXPECT_EQ(stats.computations, 5u) << "one computation per distinct bit pattern of the epoch";
     EXPECT_EQ(stats.entries, 5u);
     EXPECT_EQ(stats.evictions, 0u);
 }
 
 TEST(EnvironmentCache, CopiesOfAModelShareItsCacheWhateverTheirCoefficient) {
-    const ForceModel model(LoadGravityField(), 0.0L, std::make_shared<EnvironmentCache>());
+    const auto cache = std::make_shared<EnvironmentCache>();
+    const ForceModel model(LoadGravityField(), 0.0L, ShareEnvironments(cache));
     ForceModel copy = model;
     copy.SetReflectionCoefficient(1e-10L);
-    EXPECT_EQ(copy.Environments(), model.Environments());
+    EXPECT_TRUE(copy.SharesEnvironments());
     Vector3 a;
     Vector3 b;
     model.EquationsOfMotion(56232.25L, kPosition, kVelocity, a);
     copy.EquationsOfMotion(56232.25L, kPosition, kVelocity, b);
-    EXPECT_EQ(model.Environments()->Stats().computations, 1u) << "the copy found the instant computed";
+    EXPECT_EQ(cache->Stats().computations, 1u) << "the copy found the instant computed";
     const ForceModel fresh(LoadGravityField(), 1e-10L, nullptr);
     Vector3 c;
     fresh.EquationsOfMotion(56232.25L, kPosition, kVelocity, c);
@@ -126,7 +128,7 @@ TEST(EnvironmentCache, RecentEnvironmentsHoldTheLastEightByTheirExactBits) {
     // its const equations of motion give the same bits, with or without a
     // cache.
     for (const bool shared : {false, true}) {
-        ForceModel model(LoadGravityField(), 1e-10L, shared ? std::make_shared<EnvironmentCache>() : nullptr);
+        ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(shared ? std::make_shared<EnvironmentCache>() : nullptr));
         for (int round = 0; round < 2; ++round) {
             for (const Instant& s : Instants) {
                 Vector3 a;
@@ -227,7 +229,8 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
     constexpr int Steps = 6;
     std::vector<PositionVelocity> first;
     for (const Case& c : cases) {
-        Propagation<ForceModel> propagation(ForceModel(field, 1e-10L, c.cache), 56232.0L, kPosition, kVelocity);
+        Propagation<ForceModel> propagation(ForceModel(field, 1e-10L, ShareEnvironments(c.cache)), 56232.0L, kPosition,
+                                            kVelocity);
         std::vector<PositionVelocity> states;
         for (int i = 1; i <= 2 * Steps; ++i) states.push_back(propagation.StateAt(56232.0L + i * 300.0L / 86400.0L));
         ASSERT_EQ(propagation.StepCount(), Steps) << c.why;

@@ -27,14 +27,61 @@
 // again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/forces/force_model.h"
 
 namespace orbitlib {
+
+// The exact bits of a UTC epoch: the 64-bit significand (with its explicit
+// integer bit) and the sign with the 15-bit exponent of the 80-bit extended
+// real; the bytes beyond the tenth are padding and take no part.
+struct EpochBits {
+    std::uint64_t significand = 0;
+    std::uint16_t signExponent = 0;
+    static EpochBits Of(Mjd t);
+    friend bool operator==(const EpochBits&, const EpochBits&) = default;
+};
+
+// RecentEnvironments
+// ------------------
+// The last few environments one propagation used, held in front of the
+// shared cache: a step of the integrator asks for each of its eight instants
+// four times, so three of four requests are served here without touching
+// the shared, locked store.  Kept by value in each model's sharing object
+// and used only by its one thread; the values are exact, being
+// ComputeTimeEnvironment of the exact bits of t.
+class RecentEnvironments {
+public:
+    static constexpr int Size = 8;
+    // The environment of t if held, else null.
+    const TimeEnvironment* Find(Mjd t) const {
+        const EpochBits bits = EpochBits::Of(t);
+        for (const Slot& slot : slots_)
+            if (slot.used && slot.bits == bits) return &slot.environment;
+        return nullptr;
+    }
+    // Holds the environment of t in place of the oldest one.
+    const TimeEnvironment& Keep(Mjd t, const TimeEnvironment& environment) {
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % Size;
+        slot = Slot{EpochBits::Of(t), true, environment};
+        return slot.environment;
+    }
+
+private:
+    struct Slot {
+        EpochBits bits;
+        bool used = false;
+        TimeEnvironment environment;
+    };
+    std::array<Slot, Size> slots_{};
+    int next_ = 0;
+};
 
 class EnvironmentCache {
 public:
@@ -89,5 +136,13 @@ private:
     int helperThreads_;
     std::unique_ptr<Shared> shared_;
 };
+
+// ShareEnvironments
+// -----------------
+// The sharing object of a force model on the given cache (ForceModel's
+// third argument): the model's const evaluations ask the cache, its
+// one-thread right-hand side first looks among its RecentEnvironments, and
+// its look-ahead hints go to Prefetch.  Null for a null cache.
+std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache);
 
 }  // namespace orbitlib

@@ -1,6 +1,7 @@
-#include "orbitlib/forces/environment_cache.h"
+#include "orbitlib/speed/environment_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -14,6 +15,18 @@
 #include <vector>
 
 namespace orbitlib {
+
+static_assert(std::endian::native == std::endian::little && sizeof(Mjd) >= 10,
+              "the epoch's bits are read from the first ten bytes of the 80-bit extended format");
+
+EpochBits EpochBits::Of(Mjd t) {
+    unsigned char bytes[sizeof(Mjd)];
+    std::memcpy(bytes, &t, sizeof t);
+    EpochBits bits;
+    std::memcpy(&bits.significand, bytes, sizeof bits.significand);
+    std::memcpy(&bits.signExponent, bytes + sizeof bits.significand, sizeof bits.signExponent);
+    return bits;
+}
 
 namespace {
 
@@ -280,6 +293,34 @@ EnvironmentCache::Statistics EnvironmentCache::Stats() const {
         total.entries += shard.index.size();
     }
     return total;
+}
+
+namespace {
+
+// A force model's way to one cache, with the model's own recent instants.
+class CachedEnvironments final : public EnvironmentSharing {
+public:
+    explicit CachedEnvironments(std::shared_ptr<EnvironmentCache> cache) : cache_(std::move(cache)) {}
+    std::unique_ptr<EnvironmentSharing> Copy() const override { return std::make_unique<CachedEnvironments>(*this); }
+    TimeEnvironment At(Mjd t) const override { return cache_->At(t); }
+    const TimeEnvironment& AtForOneThread(Mjd t) override {
+        const TimeEnvironment* held = recent_.Find(t);
+        return held != nullptr ? *held : recent_.Keep(t, cache_->At(t));
+    }
+    void Prefetch(const Mjd* instants, int count, int needed) const override {
+        cache_->Prefetch(instants, count, needed);
+    }
+
+private:
+    std::shared_ptr<EnvironmentCache> cache_;
+    RecentEnvironments recent_;
+};
+
+}  // namespace
+
+std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {
+    if (!cache) return nullptr;
+    return std::make_unique<CachedEnvironments>(std::move(cache));
 }
 
 }  // namespace orbitlib

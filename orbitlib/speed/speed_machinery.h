@@ -1,0 +1,57 @@
+// The speed machinery of one run behind one seam: the store of time-only
+// environments that every force model of the run shares (EnvironmentCache,
+// with its look-ahead), and the one worker pool on which the fit runs its
+// passes side by side.  The programs make one from the run options they read
+// and hand it to the fit and to the stages that propagate; the force model
+// and the fit themselves read no environment and start no thread of their
+// own.  Nothing here changes a bit of any result.
+#pragma once
+
+#include <memory>
+
+#include "orbitlib/core/vectors.h"
+#include "orbitlib/forces/force_model.h"
+#include "orbitlib/forces/gravity_field.h"
+#include "orbitlib/speed/environment_cache.h"
+#include "orbitlib/speed/run_options.h"
+#include "orbitlib/speed/worker_pool.h"
+
+namespace orbitlib {
+
+class SpeedMachinery {
+public:
+    // Threads of the worker pool at most: the fit has eight passes, and more
+    // threads would find no work.
+    static constexpr int MaxWorkerThreads = 8;
+
+    // Given:
+    //   options  threads: the worker pool has that many (at most
+    //            MaxWorkerThreads), and the look-ahead of the store that
+    //            many less one helpers (at most
+    //            EnvironmentCache::MaxHelperThreads);
+    //            environmentSharing: false leaves the run without a store.
+    // No thread is started before there is work for it.
+    explicit SpeedMachinery(const RunOptions& options = {});
+    SpeedMachinery(const SpeedMachinery&) = delete;
+    SpeedMachinery& operator=(const SpeedMachinery&) = delete;
+
+    const RunOptions& Options() const { return options_; }
+
+    // The force model of field and coefficient on this run's store (none
+    // when the sharing is off): every model made here, and every copy of
+    // one, computes each instant once between them.
+    ForceModel Model(const GravityField& field, Real reflectionCoefficient) const;
+
+    // The store of time environments, null when the sharing is off.
+    const std::shared_ptr<EnvironmentCache>& Environments() const { return environments_; }
+
+    // The worker pool (one caller at a time).
+    WorkerPool& Workers() { return workers_; }
+
+private:
+    RunOptions options_;
+    std::shared_ptr<EnvironmentCache> environments_;
+    WorkerPool workers_;
+};
+
+}  // namespace orbitlib

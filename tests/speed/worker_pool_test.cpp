@@ -1,0 +1,138 @@
+#include "orbitlib/speed/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orbitlib/speed/speed_machinery.h"
+
+using namespace orbitlib;
+
+namespace {
+
+TEST(WorkerPool, RunsEveryTaskOnceInEveryBatch) {
+    struct Case {
+        int threads;
+        int count;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 8, "one thread: all on the caller"},
+        {3, 8, "fewer threads than tasks"},
+        {8, 8, "one task per thread"},
+        {8, 3, "more threads than tasks"},
+        {4, 0, "an empty batch"},
+        {0, 5, "a count below one is one thread"},
+    };
+    for (const Case& c : cases) {
+        WorkerPool pool(c.threads);
+        EXPECT_EQ(pool.Size(), std::max(c.threads, 1)) << c.why;
+        // Three batches on the same pool: its threads serve one after another.
+        for (int batch = 0; batch < 3; ++batch) {
+            std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.count));
+            pool.Run(c.count, [&](int i) { runs[static_cast<std::size_t>(i)].fetch_add(1 + batch); });
+            for (int i = 0; i < c.count; ++i)
+                EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1 + batch) << c.why << ", batch " << batch << ", task " << i;
+        }
+    }
+}
+
+TEST(WorkerPool, AFailedTaskIsRethrownAfterTheOthersAreDone) {
+    for (const int threads : {1, 4}) {
+        WorkerPool pool(threads);
+        std::atomic<int> done{0};
+        EXPECT_THROW(pool.Run(8,
+                              [&](int i) {
+                                  if (i == 5) throw std::runtime_error("task 5");
+                                  done.fetch_add(1);
+                              }),
+                     std::runtime_error)
+            << threads << " threads";
+        EXPECT_EQ(done.load(), 7) << "the other tasks all ran, " << threads << " threads";
+        // The pool still serves the next batch.
+        std::atomic<int> next{0};
+        pool.Run(8, [&](int) { next.fetch_add(1); });
+        EXPECT_EQ(next.load(), 8) << threads << " threads";
+    }
+}
+
+TEST(WorkerPool, TasksRunSideBySideOnMoreThanOneThread) {
+    // Four tasks that each wait until all four have started can only finish
+    // on four threads at once.
+    WorkerPool pool(4);
+    std::atomic<int> started{0};
+    std::set<std::thread::id> ids;
+    std::mutex idsMutex;
+    pool.Run(4, [&](int) {
+        started.fetch_add(1);
+        while (started.load() < 4) std::this_thread::yield();
+        std::lock_guard<std::mutex> lock(idsMutex);
+        ids.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(ids.size(), 4u);
+}
+
+TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
+    struct Case {
+        RunOptions options;
+        int workers;
+        bool store;
+        int helpers;
+    };
+    const Case cases[] = {
+        {{1, true}, 1, true, 0},
+        {{1, false}, 1, false, 0},
+        {{5, true}, 5, true, 4},
+        {{64, true}, SpeedMachinery::MaxWorkerThreads, true, EnvironmentCache::MaxHelperThreads},
+        {{64, false}, SpeedMachinery::MaxWorkerThreads, false, 0},
+    };
+    for (const Case& c : cases) {
+        SpeedMachinery speed(c.options);
+        const std::string why = std::to_string(c.options.threads) + (c.options.environmentSharing ? " shared" : " unshared");
+        EXPECT_EQ(speed.Workers().Size(), c.workers) << why;
+        ASSERT_EQ(speed.Environments() != nullptr, c.store) << why;
+        if (c.store) {
+            EXPECT_EQ(speed.Environments()->HelperThreads(), c.helpers) << why;
+        }
+        EXPECT_EQ(speed.Model(LoadGravityField(), 0.0L).SharesEnvironments(), c.store) << why;
+    }
+}
+
+// The library's numerical core reads no process environment and starts no
+// thread: only the speed subsystem starts threads, and nothing in the
+// library reads the environment (the programs do, once).
+TEST(SpeedMachinery, NothingElseInTheLibraryReadsTheEnvironmentOrStartsThreads) {
+    const std::filesystem::path root = std::filesystem::path(ORBIT_SOURCE_DIR) / "orbitlib";
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no sources at " << root;
+    // A thread object or a thread-starting call; std::thread::id and the
+    // like start nothing.
+    const std::regex starter(R"(std::j?thread\b(?!::)|std::async|pthread_create)");
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().string();
+        std::ifstream in(entry.path());
+        ASSERT_TRUE(in) << name;
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ++files;
+        EXPECT_EQ(text.find("getenv"), std::string::npos) << name << " reads the process environment";
+        const bool speed = entry.path().parent_path().filename() == "speed";
+        if (!speed) {
+            EXPECT_FALSE(std::regex_search(text, starter)) << name << " starts threads";
+        }
+    }
+    EXPECT_GT(files, 50);
+}
+
+}  // namespace
