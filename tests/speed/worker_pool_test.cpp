@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -109,15 +109,26 @@ TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
     }
 }
 
+// A thread object or a thread-starting call in source text; std::thread::id
+// and std::thread::hardware_concurrency start nothing.
+bool StartsThreads(const std::string& text) {
+    for (const char* name : {"std::thread", "std::jthread"}) {
+        const std::string word = name;
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            const bool longerName = end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_');
+            if (!longerName && text.compare(end, 2, "::") != 0) return true;
+        }
+    }
+    return text.find("std::async") != std::string::npos || text.find("pthread_create") != std::string::npos;
+}
+
 // The library's numerical core reads no process environment and starts no
 // thread: only the speed subsystem starts threads, and nothing in the
 // library reads the environment (the programs do, once).
 TEST(SpeedMachinery, NothingElseInTheLibraryReadsTheEnvironmentOrStartsThreads) {
     const std::filesystem::path root = std::filesystem::path(ORBIT_SOURCE_DIR) / "orbitlib";
     if (!std::filesystem::exists(root)) GTEST_SKIP() << "no sources at " << root;
-    // A thread object or a thread-starting call; std::thread::id and the
-    // like start nothing.
-    const std::regex starter(R"(std::j?thread\b(?!::)|std::async|pthread_create)");
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;
@@ -129,7 +140,7 @@ TEST(SpeedMachinery, NothingElseInTheLibraryReadsTheEnvironmentOrStartsThreads) 
         EXPECT_EQ(text.find("getenv"), std::string::npos) << name << " reads the process environment";
         const bool speed = entry.path().parent_path().filename() == "speed";
         if (!speed) {
-            EXPECT_FALSE(std::regex_search(text, starter)) << name << " starts threads";
+            EXPECT_FALSE(StartsThreads(text)) << name << " starts threads";
         }
     }
     EXPECT_GT(files, 50);
