@@ -53,7 +53,8 @@ void WriteSp3(const std::filesystem::path& path, Mjd day, int days, Propagation<
                        int(start.day), days * EpochsPerDay));
     sp3.WriteLine(Line("## 2095      0.00000000   300.00000000 %5d 0.0000000000000", static_cast<int>(day)));
     sp3.WriteLine("+    1   E31  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0");
-    sp3.WriteLine("%c E  cc GPS ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
+    // The epochs are those of the propagation, UTC, and the header says so.
+    sp3.WriteLine("%c E  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
     sp3.WriteLine("/* synthetic week for the benchmark: the example's object carried by the force model");
     for (int d = 0; d < days; ++d) {
         const CalendarDate date = MjdToCalendar(day + d);
