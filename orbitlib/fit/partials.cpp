@@ -109,6 +109,107 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, team);
 }
 
+namespace {
+
+// The records of the chunk that begins at first: at most ChunkRecords
+// consecutive records spanning at most ChunkSpan days (at least one).
+void NextChunk(const std::vector<PartialsRecord>& records, std::size_t first, std::vector<PartialsRecord>& chunk) {
+    chunk.clear();
+    for (std::size_t i = first; i < records.size() && chunk.size() < ChunkRecords; ++i) {
+        if (!chunk.empty() && records[i].Epoch - chunk.front().Epoch > ChunkSpan) break;
+        chunk.push_back(records[i]);
+    }
+}
+
+// The rotations of the epochs of a chunk to the TRS, formed once for all
+// passes; the failure of one is kept for the pass that needs it, so that it
+// fails there as it would when forming the rotation itself.
+struct ChunkRotations {
+    std::vector<Matrix3> matrices;
+    std::vector<std::exception_ptr> failures;
+};
+
+void FormRotations(const std::vector<PartialsRecord>& chunk, WorkerPool& team, ChunkRotations& rotations) {
+    const std::size_t n = chunk.size();
+    rotations.matrices.assign(n, Matrix3());
+    rotations.failures.assign(n, nullptr);
+    const int blocks = static_cast<int>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(team.Size())));
+    team.Run(blocks, [&](int b) {
+        for (std::size_t i = b; i < n; i += static_cast<std::size_t>(blocks)) {
+            try {
+                rotations.matrices[i] =
+                    CrsToTrsMatrixWithPole(chunk[i].Epoch, chunk[i].PoleX, chunk[i].PoleY, chunk[i].Ut1MinusUtc).matrix;
+            } catch (...) {
+                rotations.failures[i] = std::current_exception();
+            }
+        }
+    });
+}
+
+// Every pass through the chunk, side by side on the pool; a pass that has
+// failed, or that comes after the first failed pass, does not run.  With
+// shared rotations each pass takes the epoch's rotation from them, without
+// them it forms the rotation itself.
+void RunPasses(std::vector<std::unique_ptr<PassProgress>>& passes, const std::vector<PartialsRecord>& chunk,
+               const ChunkRotations* shared, int firstFailure, WorkerPool& team) {
+    const std::size_t n = chunk.size();
+    team.Run(PassCount, [&](int j) {
+        PassProgress& progress = *passes[j];
+        progress.completed = 0;
+        if (progress.failure || j > firstFailure) return;
+        progress.terrestrial.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            try {
+                const PartialsRecord& record = chunk[i];
+                const Mjd t = record.Epoch;
+                const Vector3 p = progress.pass.PositionAt(t);
+                if (shared != nullptr) {
+                    if (shared->failures[i]) std::rethrow_exception(shared->failures[i]);
+                    progress.terrestrial[i] = TerrestrialPosition(j, t, shared->matrices[i], p);
+                } else {
+                    const Matrix3 rotation =
+                        CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
+                    progress.terrestrial[i] = TerrestrialPosition(j, t, rotation, p);
+                }
+            } catch (...) {
+                progress.failure = std::current_exception();
+                return;
+            }
+            progress.completed = i + 1;
+        }
+    });
+}
+
+// Merges the passes' results for the chunk into the records in order (pass
+// 0 first, then the partials) up to the first failed pass; the progress of
+// pass 0 goes to the echo at once, that of the others is held back.
+void MergeChunk(std::vector<std::unique_ptr<PassProgress>>& passes, std::vector<PartialsRecord>& chunk,
+                std::size_t first, int firstFailure, int iterationNumber, std::vector<PartialsRecord>& records,
+                const PassEchoSink& echo) {
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        PartialsRecord& record = chunk[i];
+        const std::size_t index = first + i;
+        bool changed = false;
+        for (int j = 0; j < PassCount && j <= firstFailure; ++j) {
+            PassProgress& progress = *passes[j];
+            if (i >= progress.completed) continue;
+            ApplyPassResult(j, progress.terrestrial[i], record);
+            changed = true;
+            if (index < static_cast<std::size_t>(EchoedRecords)) {
+                const PassEcho line = PassEchoOf(iterationNumber, j, record);
+                if (j == 0) {
+                    echo(line);
+                } else {
+                    progress.echo.push_back(line);
+                }
+            }
+        }
+        if (changed) records[index] = record;
+    }
+}
+
+}  // namespace
+
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& team) {
@@ -127,88 +228,16 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     // no longer count and those before it go on to the end.
     int firstFailure = PassCount;
     std::vector<PartialsRecord> chunk;
-    std::vector<Matrix3> rotations;
-    std::vector<std::exception_ptr> rotationFailures;
-    const std::size_t total = records.size();
+    ChunkRotations rotations;
     std::size_t first = 0;  // index of the chunk's first record
-    while (first < total && firstFailure > 0) {
-        // The next chunk.
-        chunk.clear();
-        for (std::size_t i = first; i < total && chunk.size() < ChunkRecords; ++i) {
-            if (!chunk.empty() && records[i].Epoch - chunk.front().Epoch > ChunkSpan) break;
-            chunk.push_back(records[i]);
-        }
-        const std::size_t n = chunk.size();
-
-        // The rotation of every epoch to the TRS, once for all passes (when
-        // the model shares its time-only work; otherwise each pass forms it).
-        rotations.assign(shared ? n : 0, Matrix3());
-        rotationFailures.assign(shared ? n : 0, nullptr);
-        const int blocks =
-            shared ? static_cast<int>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(team.Size()))) : 0;
-        team.Run(blocks, [&](int b) {
-            for (std::size_t i = b; i < n; i += static_cast<std::size_t>(blocks)) {
-                try {
-                    rotations[i] =
-                        CrsToTrsMatrixWithPole(chunk[i].Epoch, chunk[i].PoleX, chunk[i].PoleY, chunk[i].Ut1MinusUtc)
-                            .matrix;
-                } catch (...) {
-                    rotationFailures[i] = std::current_exception();
-                }
-            }
-        });
-
-        // The passes through the chunk, side by side.
-        team.Run(PassCount, [&](int j) {
-            PassProgress& progress = *passes[j];
-            progress.completed = 0;
-            if (progress.failure || j > firstFailure) return;
-            progress.terrestrial.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                try {
-                    const PartialsRecord& record = chunk[i];
-                    const Mjd t = record.Epoch;
-                    const Vector3 p = progress.pass.PositionAt(t);
-                    if (shared) {
-                        if (rotationFailures[i]) std::rethrow_exception(rotationFailures[i]);
-                        progress.terrestrial[i] = TerrestrialPosition(j, t, rotations[i], p);
-                    } else {
-                        const Matrix3 rotation =
-                            CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
-                        progress.terrestrial[i] = TerrestrialPosition(j, t, rotation, p);
-                    }
-                } catch (...) {
-                    progress.failure = std::current_exception();
-                    return;
-                }
-                progress.completed = i + 1;
-            }
-        });
+    while (first < records.size() && firstFailure > 0) {
+        NextChunk(records, first, chunk);
+        if (shared) FormRotations(chunk, team, rotations);
+        RunPasses(passes, chunk, shared ? &rotations : nullptr, firstFailure, team);
         for (int j = 0; j < firstFailure; ++j)
             if (passes[j]->failure) firstFailure = j;
-
-        // Merge into the records in order: pass 0 first, then the partials.
-        for (std::size_t i = 0; i < n; ++i) {
-            PartialsRecord& record = chunk[i];
-            const std::size_t index = first + i;
-            bool changed = false;
-            for (int j = 0; j < PassCount && j <= firstFailure; ++j) {
-                PassProgress& progress = *passes[j];
-                if (i >= progress.completed) continue;
-                ApplyPassResult(j, progress.terrestrial[i], record);
-                changed = true;
-                if (index < static_cast<std::size_t>(EchoedRecords)) {
-                    const PassEcho line = PassEchoOf(iterationNumber, j, record);
-                    if (j == 0) {
-                        echo(line);
-                    } else {
-                        progress.echo.push_back(line);
-                    }
-                }
-            }
-            if (changed) records[index] = record;
-        }
-        first += n;
+        MergeChunk(passes, chunk, first, firstFailure, iterationNumber, records, echo);
+        first += chunk.size();
     }
 
     for (int j = 1; j < PassCount && j <= firstFailure; ++j)
