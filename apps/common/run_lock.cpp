@@ -72,9 +72,9 @@ WorkingDirectoryLock::WorkingDirectoryLock(const std::string& program, const std
                               std::strerror(errnum) + ")",
                           orbitlib::IoFileNotOpen);
         }
-        // The run that held the lock removes the file before it lets the
-        // lock go: a lock on a file that no longer has the name locks
-        // nothing.
+        // The run that holds the lock removes the file before it lets the
+        // lock go, so a lock on a file that the name does not lead to
+        // locks nothing: take the lock again on the file of that name.
         if (!StillNamed(fd, path)) {
             close(fd);
             continue;

@@ -34,7 +34,7 @@ inline constexpr long double MinimumSinInclination = 1e-9L;
 // shrinks the error of the upper latitude limit only by some |q1| / sin i.
 // The maxima are a safety net: an orbit whose passes do not settle within
 // them (an eccentricity near 1, with the perigee deep inside the Earth and
-// k no longer small) is refused.
+// k not small) is refused.
 inline constexpr int ElementPasses = 4;   // passes of InitFromElements
 inline constexpr int IntegralPasses = 5;  // passes of InitFromConstants
 inline constexpr int MaximumElementPasses = 60;

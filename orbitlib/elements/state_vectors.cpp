@@ -35,7 +35,7 @@ inline constexpr long double DegreeToRadian = Pi / 180.0L;
 // these shrink the error by the slope of the short terms alone (below 1e-3).
 // MaximumAnomalyPasses is a safety net for an orbit whose anomalies do not
 // settle (e near 1 with the perigee deep inside the Earth, where
-// k = c / (a'(1 - e^2)) is no longer small and the series of the theory
+// k = c / (a'(1 - e^2)) is not small and the series of the theory
 // fail): such an orbit is refused, never returned unconverged.
 inline constexpr int ClassicAnomalyPasses = 15;
 inline constexpr int MaximumAnomalyPasses = 60;
@@ -85,7 +85,7 @@ inline constexpr long double TurningPointTolerance = 1.0L;
 // by central differences of this relative size (n) or absolute size (the
 // other equinoctial elements); they stop once the state from the elements
 // is within RefinementTolerance of the state (position in units of |r|,
-// velocity in units of |v|), or when a step no longer brings it closer.
+// velocity in units of |v|), or when a step does not bring it closer.
 // Elements further off than RefinementAcceptance after them are refused.
 inline constexpr int RefinementSteps = 8;
 inline constexpr long double RefinementDifferenceStep = 1e-7L;
@@ -551,7 +551,7 @@ ElementSet RefineElements(const ElementSet& elements, const Vector3& position, c
             break;
         }
         // Steps go on while they shrink the difference; at the rounding they
-        // no longer do, and the best elements so far stand.
+        // do not, and the best elements so far stand.
         if (!(Largest(candidateResidual) < Largest(bestResidual))) break;
         best = candidate;
         bestResidual = candidateResidual;

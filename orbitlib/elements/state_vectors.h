@@ -82,7 +82,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
 // ElementsToState correct the elements: in equinoctial elements (regular
 // for e -> 0 and i -> 0), with a Jacobian by central differences, until
 // the state from the elements is within 1e-18 of the state (position
-// relative to |r|, velocity relative to |v|) or a step no longer brings it
+// relative to |r|, velocity relative to |v|) or a step does not bring it
 // closer.  Elements that rebuild the state already are returned unchanged.
 //
 // Given:

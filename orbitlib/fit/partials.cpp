@@ -225,7 +225,7 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 
     // The first pass that has failed (in the order of the passes); a run of
     // the passes one after another would stop there, so the passes after it
-    // no longer count and those before it go on to the end.
+    // do not count and those before it go on to the end.
     int firstFailure = PassCount;
     std::vector<PartialsRecord> chunk;
     ChunkRotations rotations;

@@ -127,7 +127,7 @@ TEST(EarthOrientationTable, ThroughALeapSecond) {
 
 // Lines out of time order, two lines of one date, and a later line that is
 // no data line stop the run naming the file and the line; a first data line
-// that is unusable leaves the file unused with a reason, as before.
+// that is unusable leaves the file unused, with the reason for the warning.
 TEST(EarthOrientationTable, DamagedTablesAreRefused) {
     WorkingDirectory dir("erp_refused");
     struct Case {

@@ -210,10 +210,10 @@ TEST(MalformedElements, TwoLineSets) {
         std::string fragment;
     } cases[] = {
         {"the set as written", line1, line2, false, ""},
-        {"epoch field of 2e10 with a stray byte (found by fuzzing: the year overflowed an int)",
+        {"epoch field of 2e10 with a stray byte (its year beyond an int)",
          "1 99931U 200\xb9" "9A   2002 99931  55.9827  77.5388 0005013 289.8422  23.7132  1.70473254  1732",
          line2, true, "the epoch (line 1, columns 19-32) is not of the form YYDDD.DDDDDDDD"},
-        {"epoch field of 2.05e10 (found by fuzzing)",
+        {"epoch field of 2.05e10",
          "1 99931U 20099A   205013 2000827  77.5388 0005013 2000-0 0  99 77.5388 0005013 2000827", line2, true,
          "not of the form YYDDD.DDDDDDDD"},
         {"epoch field 1e300 and blanks: blanks are zeros, 1e30000000000 does not convert and counts 0",

@@ -182,7 +182,7 @@ TEST(MalformedSettings, TessomaIni) {
          9, "second 61 is outside 0-60"},
         {"begin year 1850", "tessoma", {{"tessoma.ini", Joined(Grid(8, "1850 11  1  0  0  0"))}}, 106, "tessoma.ini",
          9, "year 1850 is outside 1900-2099"},
-        {"begin month 32767 (was an out-of-range conversion in the calendar)", "tessoma",
+        {"begin month 32767 (30.6 m beyond 16 bits in the calendar)", "tessoma",
          {{"tessoma.ini", Joined(Grid(8, "2012 32767  1  0  0  0"))}}, 106, "tessoma.ini", 9,
          "month 32767 is outside 1-12"},
         {"begin month 99999 (not 16-bit)", "tessoma", {{"tessoma.ini", Joined(Grid(8, "2012 99999  1  0  0  0"))}},

@@ -1,6 +1,6 @@
 // The command line of kovarin and tessoma as a user meets it: --help and
 // --version answer without touching the working directory, anything else
-// is refused with the usage, and no argument runs the program as before.
+// is refused with the usage, and no argument runs the program.
 #include <gtest/gtest.h>
 
 #include <string>
