@@ -202,8 +202,26 @@ private:
     std::string timeText_;
 };
 
-// Seconds of the calendar day of an epoch line.
-long SecondOfDay(const std::int16_t (&v)[6]) { return v[3] * 3600L + v[4] * 60L + v[5]; }
+// The whole-second moment of an epoch line on an atomic scale, as its own
+// day and second of the day, and in UTC; nothing when the line gives no
+// epoch or the moment lies before the whole leap seconds.
+struct AtomicEpoch {
+    long day = 0;
+    long second = 0;
+    UtcWholeSecond utc;
+};
+
+std::optional<AtomicEpoch> AtomicEpochOf(std::string_view line, const Sp3TimeScale& scale) {
+    std::int16_t v[6] = {};
+    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
+    AtomicEpoch epoch;
+    epoch.day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
+    epoch.second = v[3] * 3600L + v[4] * 60L + v[5];
+    const std::optional<UtcWholeSecond> utc = AtomicToUtc(epoch.day, epoch.second, scale.taiMinusScale);
+    if (!utc) return std::nullopt;
+    epoch.utc = *utc;
+    return epoch;
+}
 
 // The console line that names the time scale of a file: on an atomic scale
 // with UTC minus that scale at the first epoch.
@@ -211,12 +229,9 @@ std::string TimeScaleLine(const HeaderTimeScale& header, std::string_view firstE
     const std::string name(header.scale.name);
     std::string text = "time system of the epochs: " + name + " (" + header.source + ")";
     if (!header.scale.atomic) return text + (name == "UTC" ? "" : ", taken as UTC");
-    std::int16_t v[6] = {};
-    if (!EpochFields(firstEpochLine, v) || !MomentRangeProblem(v).empty()) return text + ", converted to UTC";
-    const long day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
-    const std::optional<UtcWholeSecond> utc = AtomicToUtc(day, SecondOfDay(v), header.scale.taiMinusScale);
-    if (!utc) return text + ", converted to UTC";
-    const long difference = (utc->day - day) * 86400L + utc->second - SecondOfDay(v);
+    const std::optional<AtomicEpoch> epoch = AtomicEpochOf(firstEpochLine, header.scale);
+    if (!epoch) return text + ", converted to UTC";
+    const long difference = (epoch->utc.day - epoch->day) * 86400L + epoch->utc.second - epoch->second;
     return text + ", converted to UTC: UTC = " + name + (difference < 0 ? " - " : " + ") +
            std::to_string(difference < 0 ? -difference : difference) + " s at the first epoch";
 }
@@ -305,11 +320,9 @@ std::optional<Mjd> EpochLineToMjd(std::string_view line) {
 
 std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& scale) {
     if (!scale.atomic) return EpochLineToMjd(line);
-    std::int16_t v[6] = {};
-    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
-    const long day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
-    const std::optional<UtcWholeSecond> utc = AtomicToUtc(day, SecondOfDay(v), scale.taiMinusScale);
-    if (!utc) return std::nullopt;
+    const std::optional<AtomicEpoch> epoch = AtomicEpochOf(line, scale);
+    if (!epoch) return std::nullopt;
+    const UtcWholeSecond* utc = &epoch->utc;
     if (utc->second == 86400) {
         // 23:59:60: just below the next day.
         return static_cast<Real>(utc->day + 1) - LeapSecondEpochOffset;

@@ -24,6 +24,7 @@
 #include "tests/support/check.h"
 #include "tests/support/output.h"
 #include "tests/support/files.h"
+#include "tests/support/golden.h"
 
 using namespace orbitlib;
 
@@ -42,13 +43,7 @@ constexpr Real kPoleY = 0.311622L;
 constexpr Real kUt1MinusUtc = 0.3469742L;
 
 using orbittest::Lines;
-
-std::vector<std::string> FileLines(const std::string& path) {
-    TextReader reader(path);
-    std::vector<std::string> lines;
-    while (!reader.AtEnd()) lines.push_back(reader.ReadLine());
-    return lines;
-}
+using orbittest::FileLines;
 
 Real Parsed(const std::string& text) {
     Real value = 0.0L;
@@ -93,19 +88,7 @@ ElementSet DisplacedStart() {
 
 using orbittest::Outputs;
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string GoldenPath(const std::string& name) { return std::string(ORBIT_SOURCE_DIR) + "/tests/io/golden/" + name; }
-
-// Compares text with the golden file; with ORBIT_WRITE_GOLDEN set the
-// golden file is written instead (to be reviewed before it is committed).
-void ExpectGolden(const std::string& text, const std::string& name) {
-    if (std::getenv("ORBIT_WRITE_GOLDEN") != nullptr) std::ofstream(GoldenPath(name), std::ios::binary) << text;
-    EXPECT_EQ(text, FileText(GoldenPath(name))) << name;
-}
+using orbittest::ExpectGolden;
 
 }  // namespace
 
@@ -206,7 +189,7 @@ TEST(ApplyCorrections, StateCoefficientAndBlock) {
     EXPECT_EQ(console, expected);
     std::vector<std::string> report = {"", " after improving", ""};
     report.insert(report.end(), expected.begin() + 1, expected.end());
-    EXPECT_EQ(FileLines((dir / "report.prt").string()), report);
+    EXPECT_EQ(FileLines(dir / "report.prt"), report);
 }
 
 TEST(ImproveOrbit, ReportAndConsoleLayout) {
@@ -235,9 +218,9 @@ TEST(ImproveOrbit, ReportAndConsoleLayout) {
     // then per iteration its heading, the corrections, the residual table of
     // the seven records (points 1 to 19), the RMS lines and the improved
     // state; on the console the echo of the passes and the solution summary.
-    ExpectGolden(FileText((dir / "report.prt").string()), "improve_7_epochs.prt");
+    ExpectGolden(orbittest::Text(dir / "report.prt"), "improve_7_epochs.prt");
     ExpectGolden(o.console.str(), "improve_7_epochs.console");
-    const std::vector<std::string> report = FileLines((dir / "report.prt").string());
+    const std::vector<std::string> report = FileLines(dir / "report.prt");
     ASSERT_FALSE(report.empty());
     EXPECT_EQ(report[1], " t" + Fixed(asRead.epoch, 20, 10)) << "the elements as read open the report";
     // The last "after improving" block shows the returned CRS state.

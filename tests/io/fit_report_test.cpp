@@ -13,25 +13,14 @@
 
 #include "orbitlib/core/errors.h"
 #include "tests/support/files.h"
+#include "tests/support/golden.h"
 #include "tests/support/output.h"
 
 using namespace orbitlib;
 
 namespace {
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string GoldenPath(const std::string& name) { return std::string(ORBIT_SOURCE_DIR) + "/tests/io/golden/" + name; }
-
-// Compares text with the golden file; with ORBIT_WRITE_GOLDEN set the
-// golden file is written instead (to be reviewed before it is committed).
-void ExpectGolden(const std::string& text, const std::string& name) {
-    if (std::getenv("ORBIT_WRITE_GOLDEN") != nullptr) std::ofstream(GoldenPath(name), std::ios::binary) << text;
-    EXPECT_EQ(text, FileText(GoldenPath(name))) << name;
-}
+using orbittest::ExpectGolden;
 
 ElementSet SampleElements() {
     ElementSet e;
@@ -90,7 +79,7 @@ TEST(FitReport, OneIterationMatchesTheGoldenText) {
     o.report.Close();
 
     ExpectGolden(o.console.str(), "fit_iteration.console");
-    ExpectGolden(FileText((dir / "report.prt").string()), "fit_iteration.prt");
+    ExpectGolden(orbittest::Text(dir / "report.prt"), "fit_iteration.prt");
 }
 
 // The text stops where the fit refuses a value that is not finite: what
