@@ -48,6 +48,9 @@ struct NormalEquationsResult {
     Real rmsAfter = 0.0L;            // m
     ResidualSummary residuals;
     std::vector<ResidualRow> table;  // one row per record
+    // The diagonal of the pseudo-inverse of the normal matrix, per unknown,
+    // in difference steps squared per m^2.
+    std::array<Real, UnknownCount> inverseDiagonal{};
 };
 
 // ResidualTable
@@ -82,6 +85,20 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // Returned:
 //   the corrections and the figures of the solution
 NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records);
+
+// FormalStandardDeviations
+// ------------------------
+// The formal standard deviation of each unknown from the normal equations
+// scaled by the RMS after the correction:
+//   sigma_j = step_j rmsAfter sqrt(inverseDiagonal(j)).
+//
+// Given:
+//   result  a solution of SolveNormalEquations
+// Returned:
+//   per unknown in the order of FitParameters, in its unit (km, km/s,
+//   km/s^2); NaN for an unknown that the data cannot determine (after the
+//   rank in the column list)
+std::array<Real, UnknownCount> FormalStandardDeviations(const NormalEquationsResult& result);
 
 // Throw OrbitDomainError when the RMS before correction, a correction or the
 // RMS after correction of a solution is not a finite number.

@@ -1,0 +1,612 @@
+// The Python module orbitlib: the readers, the fit and the propagation of
+// kovarin and tessoma as functions on numpy arrays and small value objects.
+// The work itself is in orbit_session (C++ alone); this file converts the
+// values, turns the library's errors into Python exceptions and releases
+// the interpreter lock around the fit and the propagation.
+#include <pybind11/numpy.h>
+#include <pybind11/operators.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orbitlib/core/errors.h"
+#include "orbitlib/fit/parameters.h"
+#include "orbitlib/io/earth_orientation.h"
+#include "orbitlib/io/failure.h"
+#include "orbitlib/speed/run_options.h"
+#include "python/convert.h"
+#include "python/orbit_session.h"
+
+namespace py = pybind11;
+using namespace orbitpy;
+
+namespace {
+
+const char* const ModuleDoc = R"doc(Orbit determination of one Earth satellite from SP3 positions.
+
+The fit and the prediction of the programs kovarin and tessoma, on values:
+the same library, the same stages, the same numbers to the last bit.
+
+Units, frames and time
+    Positions in km, velocities in km/s, residuals and differences in m.
+    CRS: the mean equator and equinox of J2000.  TRS: the terrestrial frame
+    of the SP3 files (with polar motion); a TRS velocity is relative to the
+    rotating Earth.  Element sets: angles in degrees, mean motion in
+    revolutions per day, its rate in revolutions per day^2.
+    Every epoch is UTC, given as a Modified Julian Date in numpy.longdouble,
+    the 80-bit extended real of x86-64 (its last bit is about 0.5 ns at
+    today's dates): keep it in longdouble where the bits matter (a float
+    keeps only about a microsecond).  Attributes named *_datetime give the
+    same epochs as numpy.datetime64[ms] for display and plotting (rounded to
+    the millisecond).  Arguments that take epochs accept MJD values (any
+    real dtype) or datetime64 values.
+
+A session (the shared case E11 of 2012-11-01)
+    import orbitlib
+    tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
+    obs = orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")])
+    fit = orbitlib.fit(obs, tle)                  # model "classic"
+    fit.rms                                       # m, after each iteration
+    fit.parameters["ReflectionCoefficient"]       # value and formal sigma
+    later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp")])
+    diff = fit.compare(later)                     # kovarin's comparison
+    diff.differences, diff.rac                    # m: TRS X, Y, Z; R, A, C
+    fit.propagate(epochs, erp=orbitlib.read_erp("igs17127.erp"))
+
+Errors
+    IoError (an OSError): a file operation or a numeric read failed; .code
+    is the programs' I/O error code (2 file not found, 106 invalid numeric
+    format, ...).  OrbitDomainError (a ValueError): an orbit or epoch outside
+    the domain of the models.  FitFailedError (a RuntimeError): the fit ran
+    but plainly failed; .result holds it.  The messages are the programs'
+    one-line messages, with "orbitlib" as the program name.  Arguments of
+    the wrong shape or kind raise ValueError or TypeError.
+
+Threads
+    fit() and the propagation release the interpreter lock while they
+    compute: fits in several Python threads run side by side.
+)doc";
+
+PyObject* IoErrorType = nullptr;
+PyObject* OrbitDomainErrorType = nullptr;
+PyObject* FitFailedErrorType = nullptr;
+
+void RaiseIoError(const orbitlib::IoError& e) {
+    py::object error = py::reinterpret_borrow<py::object>(IoErrorType)(orbitlib::DescribeFailure("orbitlib", e));
+    error.attr("code") = e.Code();
+    error.attr("operation") = e.Operation();
+    error.attr("filename") = e.File();
+    error.attr("line") = e.Line();
+    error.attr("reason") = e.Reason();
+    PyErr_SetObject(IoErrorType, error.ptr());
+}
+
+void RaiseOrbitDomainError(const orbitlib::OrbitDomainError& e) {
+    const std::string message = std::string("orbitlib: orbit outside the domain of the models: ") + e.what();
+    py::object error = py::reinterpret_borrow<py::object>(OrbitDomainErrorType)(message);
+    error.attr("reason") = std::string(e.what());
+    PyErr_SetObject(OrbitDomainErrorType, error.ptr());
+}
+
+PyObject* NewException(py::module_& m, const char* name, const char* doc, PyObject* base) {
+    const std::string qualified = std::string("orbitlib.") + name;
+    PyObject* type = PyErr_NewExceptionWithDoc(qualified.c_str(), doc, base, nullptr);
+    if (type == nullptr) throw py::error_already_set();
+    m.attr(name) = py::reinterpret_borrow<py::object>(type);
+    return type;  // the module keeps a reference as long as the process runs
+}
+
+// The initial orbit of a fit: a two-line set (kovarin's elements), an
+// element set (used as given) or a CRS state.
+struct State {
+    Mjd epoch = 0.0L;
+    Vector3 position, velocity;
+};
+
+ElementSet InitialElements(py::handle initial) {
+    if (py::isinstance<TwoLineSet>(initial)) return py::cast<const TwoLineSet&>(initial).elements;
+    if (py::isinstance<ElementSet>(initial)) return py::cast<ElementSet>(initial);
+    if (py::isinstance<State>(initial)) {
+        const State& s = py::cast<const State&>(initial);
+        return ElementsOfCrsState(s.epoch, s.position, s.velocity);
+    }
+    throw py::type_error("the initial orbit must be a TwoLineSet, an ElementSet or a State");
+}
+
+Observations MakeObservations(py::handle epochs, py::handle positions, py::handle poleX, py::handle poleY,
+                              py::handle ut1MinusUtc) {
+    Observations o;
+    o.epochs = EpochsArgument(epochs, "epochs");
+    const std::size_t n = o.epochs.size();
+    o.positions = VectorsArgument(positions, n, "positions");
+    o.poleX = RealsArgument(poleX, n, "pole_x");
+    o.poleY = RealsArgument(poleY, n, "pole_y");
+    o.ut1MinusUtc = RealsArgument(ut1MinusUtc, n, "ut1_utc");
+    o.Check();
+    return o;
+}
+
+// A parameter of the fit with its formal standard deviation.
+struct Parameter {
+    std::string name, unit;
+    Real value = 0.0L, sigma = 0.0L;
+};
+
+std::vector<Parameter> Parameters(const FitOutcome& f) {
+    std::vector<Parameter> list;
+    for (int j = 1; j <= orbitlib::UnknownCount; ++j) {
+        const orbitlib::EstimatedParameter& p = orbitlib::FitParameter(j);
+        Real value = 0.0L;
+        switch (p.kind) {
+            case orbitlib::ParameterKind::Position: value = f.position(p.component); break;
+            case orbitlib::ParameterKind::Velocity: value = f.velocity(p.component); break;
+            case orbitlib::ParameterKind::ReflectionCoefficient: value = f.reflectionCoefficient; break;
+        }
+        list.push_back({std::string(p.name), std::string(p.unit), value, f.sigma[static_cast<std::size_t>(j - 1)]});
+    }
+    return list;
+}
+
+py::dict CorrectionsByName(const std::array<Real, orbitlib::UnknownCount>& corrections) {
+    py::dict d;
+    for (int j = 1; j <= orbitlib::UnknownCount; ++j)
+        d[py::str(std::string(orbitlib::FitParameter(j).name))] = LongDouble(corrections[static_cast<std::size_t>(j - 1)]);
+    return d;
+}
+
+std::string ElementsRepr(const ElementSet& e) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer,
+                  "ElementSet(epoch=%.10Lf, eccentricity=%.10Lf, inclination=%.10Lf, node=%.10Lf, perigee=%.10Lf, "
+                  "mean_anomaly=%.10Lf, mean_motion=%.10Lf, mean_motion_rate=%.3Le)",
+                  e.epoch, e.eccentricity, e.inclination, e.node, e.perigee, e.meanAnomaly, e.meanMotion,
+                  e.meanMotionRate);
+    return buffer;
+}
+
+#define ORBIT_REAL_PROPERTY(cls, Type, name, member, doc)                                              \
+    cls.def_property(                                                                                   \
+        name, [](const Type& self) { return LongDouble(self.member); },                                 \
+        [](Type& self, py::handle value) { self.member = ToReal(value, name); }, doc)
+
+void BindValues(py::module_& m) {
+    py::class_<ElementSet> elements(m, "ElementSet", R"doc(Mean elements of the intermediate orbit (of two fixed centres).
+
+ElementSet(epoch, eccentricity, inclination, node, perigee, mean_anomaly,
+mean_motion, mean_motion_rate=0)
+
+epoch: UTC MJD (numpy.longdouble); angles in degrees; mean_motion in
+revolutions per day, mean_motion_rate in revolutions per day^2.  Every
+attribute is a numpy.longdouble.  As the initial orbit of fit() an element
+set is used as given (tessoma's way); ElementsToState carries it to the fit
+epoch.)doc");
+    elements.def(py::init([](py::handle epoch, py::handle e, py::handle i, py::handle node, py::handle perigee,
+                             py::handle m0, py::handle n, py::handle ndot) {
+                     ElementSet s{};
+                     s.epoch = ToReal(epoch, "epoch");
+                     s.eccentricity = ToReal(e, "eccentricity");
+                     s.inclination = ToReal(i, "inclination");
+                     s.node = ToReal(node, "node");
+                     s.perigee = ToReal(perigee, "perigee");
+                     s.meanAnomaly = ToReal(m0, "mean_anomaly");
+                     s.meanMotion = ToReal(n, "mean_motion");
+                     s.meanMotionRate = ToReal(ndot, "mean_motion_rate");
+                     return s;
+                 }),
+                 py::arg("epoch"), py::arg("eccentricity"), py::arg("inclination"), py::arg("node"),
+                 py::arg("perigee"), py::arg("mean_anomaly"), py::arg("mean_motion"),
+                 py::arg("mean_motion_rate") = 0.0, "An element set from its values (see the class).");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "epoch", epoch, "Epoch, UTC MJD (numpy.longdouble).");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "eccentricity", eccentricity, "Eccentricity e.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "inclination", inclination, "Inclination i, degrees.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "node", node, "Right ascension of the ascending node, degrees.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "perigee", perigee, "Argument of perigee, degrees.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "mean_anomaly", meanAnomaly, "Mean anomaly M, degrees.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "mean_motion", meanMotion, "Mean motion n, revolutions per day.");
+    ORBIT_REAL_PROPERTY(elements, ElementSet, "mean_motion_rate", meanMotionRate,
+                        "First derivative of the mean motion, revolutions per day^2.");
+    elements.def("__repr__", &ElementsRepr, "The values with 10 decimals.");
+    elements.def(py::self == py::self, "Equal when every value is equal, bit for bit.");
+
+    py::class_<State> state(m, "State", R"doc(A position and velocity in the CRS at an epoch.
+
+State(epoch, position, velocity): epoch UTC MJD (numpy.longdouble);
+position (3,) km and velocity (3,) km/s, CRS (mean equator and equinox of
+J2000).  As the initial orbit of fit() it is turned into elements at its
+epoch (to the true equator of date, then StateToElements).)doc");
+    state.def(py::init([](py::handle epoch, py::handle position, py::handle velocity) {
+                  return State{ToReal(epoch, "epoch"), VectorArgument(position, "position"),
+                               VectorArgument(velocity, "velocity")};
+              }),
+              py::arg("epoch"), py::arg("position"), py::arg("velocity"), "A state from its values.");
+    state.def_property_readonly("epoch", [](const State& s) { return LongDouble(s.epoch); },
+                                "Epoch, UTC MJD (numpy.longdouble).");
+    state.def_property_readonly("position", [](const State& s) { return VectorOf(s.position); },
+                                "Position (3,), km, CRS (numpy.longdouble).");
+    state.def_property_readonly("velocity", [](const State& s) { return VectorOf(s.velocity); },
+                                "Velocity (3,), km/s, CRS (numpy.longdouble).");
+    state.def_property_readonly("elements",
+                                [](const State& s) { return ElementsOfCrsState(s.epoch, s.position, s.velocity); },
+                                "The element set of the state at its epoch (ElementSet).");
+    state.def("__repr__", [](const State& s) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "State(epoch=%.10Lf, position=[%.6Lf, %.6Lf, %.6Lf] km, velocity=[%.9Lf, %.9Lf, %.9Lf] km/s)",
+                      s.epoch, s.position(1), s.position(2), s.position(3), s.velocity(1), s.velocity(2),
+                      s.velocity(3));
+        return std::string(buffer);
+    }, "The values, rounded.");
+
+    py::class_<Observations> observations(m, "Observations", R"doc(Observed TRS positions of one object, with the Earth orientation of each epoch.
+
+Observations(epochs, positions, pole_x=0, pole_y=0, ut1_utc=0)
+
+epochs: n UTC MJD (longdouble kept whole) or datetime64, in time order;
+positions (n, 3) km, TRS; pole_x, pole_y arcseconds and ut1_utc seconds,
+n values or one for all.  Values are taken as given.  read_observations()
+gives them as the programs read them (through the decimals of xyz.tmp), which
+is what makes a fit match kovarin to the last digit.)doc");
+    observations.def(py::init(&MakeObservations), py::arg("epochs"), py::arg("positions"), py::arg("pole_x") = 0.0,
+                     py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0, "Observations from arrays (see the class).");
+    observations.def("__len__", [](const Observations& o) { return o.epochs.size(); }, "Number of epochs.");
+    observations.def_property_readonly("epochs", [](const Observations& o) { return Reals(o.epochs); },
+                                       "Epochs (n,), UTC MJD (numpy.longdouble).");
+    observations.def_property_readonly("epochs_datetime", [](const Observations& o) { return Datetimes(o.epochs); },
+                                       "Epochs (n,), UTC, numpy.datetime64[ms], for display.");
+    observations.def_property_readonly("positions", [](const Observations& o) { return Vectors(o.positions); },
+                                       "Positions (n, 3), km, TRS (numpy.longdouble).");
+    observations.def_property_readonly("pole_x", [](const Observations& o) { return Reals(o.poleX); },
+                                       "Pole coordinate xp (n,), arcseconds.");
+    observations.def_property_readonly("pole_y", [](const Observations& o) { return Reals(o.poleY); },
+                                       "Pole coordinate yp (n,), arcseconds.");
+    observations.def_property_readonly("ut1_utc", [](const Observations& o) { return Reals(o.ut1MinusUtc); },
+                                       "UT1 - UTC (n,), seconds.");
+    observations.def_property_readonly("fit_epoch", [](const Observations& o) {
+        o.Check();
+        return LongDouble(o.epochs.front());
+    }, "The first epoch, the epoch of a fit to these observations (UTC MJD, numpy.longdouble).");
+    observations.def("__repr__", [](const Observations& o) {
+        return "Observations(" + std::to_string(o.epochs.size()) + " epochs)";
+    }, "The number of epochs.");
+
+    m.def("read_observations", &ObservationsFromSp3, py::arg("pattern"), py::arg("files"),
+          R"doc(The positions of one object in SP3 files, as kovarin and tessoma read them.
+
+read_observations(pattern, files) -> Observations
+
+pattern: the text of the object's position lines, e.g. "PE11" (cut to 20
+characters like a settings line).  files: a list of (sp3_file, erp_file)
+pairs in time order ("" for no ERP file: pole and UT1 - UTC 0).  The epochs
+are converted to UTC from the time system of each file's header; every
+position gets the pole and UT1 - UTC of its ERP file at its epoch.  The
+values carry the decimals of the programs' scratch file xyz.tmp: epochs to
+1e-10 day, positions to 1e-6 km, pole to 1e-6 arcsecond, UT1 - UTC to
+1e-7 s.  Raises IoError as the programs would (with their code).)doc");
+
+    py::class_<TwoLineSet> twoLine(m, "TwoLineSet", R"doc(A two-line element set with the initial elements kovarin derives from it.
+
+TwoLineSet(line1, line2), or read_two_line_set(file, name).  The two lines
+go through the two-line models (SGP4/SDP4) to the state at the set's epoch
+(true equator of date), whose elements are the initial orbit of a fit.)doc");
+    twoLine.def(py::init(&MakeTwoLineSet), py::arg("line1"), py::arg("line2"), "A set from its two lines.");
+    twoLine.def_readonly("name", &TwoLineSet::name, "The name (the pattern of its name line; '' when made from lines).");
+    twoLine.def_readonly("line1", &TwoLineSet::line1, "Line 1 of the set.");
+    twoLine.def_readonly("line2", &TwoLineSet::line2, "Line 2 of the set.");
+    twoLine.def_property_readonly("epoch", [](const TwoLineSet& s) { return LongDouble(s.epoch); },
+                                  "Epoch of the set, UTC MJD (numpy.longdouble).");
+    twoLine.def_property_readonly("position", [](const TwoLineSet& s) { return VectorOf(s.position); },
+                                  "Position of the two-line models at the epoch (3,), km, true equator of date.");
+    twoLine.def_property_readonly("velocity", [](const TwoLineSet& s) { return VectorOf(s.velocity); },
+                                  "Velocity of the two-line models at the epoch (3,), km/s, true equator of date.");
+    twoLine.def_readonly("elements", &TwoLineSet::elements,
+                         "The initial elements at the epoch (ElementSet), as kovarin's report shows them.");
+    twoLine.def("__repr__", [](const TwoLineSet& s) {
+        return "TwoLineSet(name='" + s.name + "',\n  '" + s.line1 + "',\n  '" + s.line2 + "')";
+    }, "The name and the two lines.");
+    m.def("read_two_line_set", &ReadTwoLineSet, py::arg("file"), py::arg("name"),
+          R"doc(The two-line set of an object from a file of sets in the three-line form.
+
+read_two_line_set(file, name) -> TwoLineSet
+
+name: text of the object's name line (cut to 20 characters); with several
+matching name lines the last is used, as in the programs.  Raises IoError
+when the file cannot be read or no name line matches.)doc");
+    m.def("read_elements", &ReadElementsAsRead, py::arg("file"), py::arg("name"),
+          R"doc(The elements of an object's two-line set as written, as tessoma takes them.
+
+read_elements(file, name) -> ElementSet
+
+No two-line model is run: epoch, angles, eccentricity, mean motion and its
+rate as the two lines read.  Raises IoError as read_two_line_set().)doc");
+
+    py::class_<orbitlib::EarthOrientation> erp(m, "ErpTable", R"doc(The data lines of an IGS Earth-rotation-parameter (ERP) file.
+
+read_erp(file) -> ErpTable.  A file that cannot be used gives found = False
+(and problem says why); its values at any epoch are 0, as in the programs.)doc");
+    erp.def_readonly("file", &orbitlib::EarthOrientation::file, "The file name.");
+    erp.def_readonly("found", &orbitlib::EarthOrientation::found, "True when the file gave at least one data line.");
+    erp.def_readonly("problem", &orbitlib::EarthOrientation::problem, "Why the file was not used ('' when it was).");
+    const auto column = [](Real orbitlib::EarthOrientationLine::*member) {
+        return [member](const orbitlib::EarthOrientation& e) {
+            std::vector<Real> values;
+            for (const auto& line : e.lines) values.push_back(line.*member);
+            return Reals(values);
+        };
+    };
+    erp.def_property_readonly("dates", column(&orbitlib::EarthOrientationLine::referenceDate),
+                              "Dates of the data lines (n,), UTC MJD (numpy.longdouble).");
+    erp.def_property_readonly("xp", column(&orbitlib::EarthOrientationLine::xp), "Pole x (n,), arcseconds.");
+    erp.def_property_readonly("yp", column(&orbitlib::EarthOrientationLine::yp), "Pole y (n,), arcseconds.");
+    erp.def_property_readonly("ut1_utc", column(&orbitlib::EarthOrientationLine::ut1MinusUtc),
+                              "UT1 - UTC at the dates (n,), seconds.");
+    erp.def_property_readonly("lod", column(&orbitlib::EarthOrientationLine::lengthOfDay),
+                              "Excess length of day (n,), seconds per day.");
+    erp.def("__len__", [](const orbitlib::EarthOrientation& e) { return e.lines.size(); }, "Number of data lines.");
+    erp.def("at", [](const orbitlib::EarthOrientation& e, py::handle epochs) {
+        const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
+        std::vector<Real> xp, yp, dut;
+        for (const Mjd epoch : t) {
+            const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(e, epoch);
+            xp.push_back(v.xp);
+            yp.push_back(v.yp);
+            dut.push_back(v.ut1MinusUtc);
+        }
+        return py::make_tuple(Reals(xp), Reals(yp), Reals(dut));
+    }, py::arg("epochs"), R"doc(The pole and UT1 - UTC at UTC epochs, as the programs take them.
+
+at(epochs) -> (xp, yp, ut1_utc): arcseconds, arcseconds, seconds, each (n,).
+Linear between two data lines; before the first or after the last, that
+line's pole and UT1 - UTC carried with its LOD.)doc");
+    erp.def("__repr__", [](const orbitlib::EarthOrientation& e) {
+        return "ErpTable('" + e.file + "', " + std::to_string(e.lines.size()) + " lines" +
+               (e.found ? "" : ", not found: " + e.problem) + ")";
+    }, "The file and its number of lines.");
+    m.def("read_erp", [](const std::string& file) {
+        return orbitlib::ReadEarthOrientation(file);
+    }, py::arg("file"), R"doc(The data lines of an IGS ERP file.
+
+read_erp(file) -> ErpTable.  A file that cannot be used is no error (see
+ErpTable.found); a damaged data line after the first raises IoError.)doc");
+}
+
+void BindFit(py::module_& m) {
+    py::class_<Parameter>(m, "Parameter", "An estimated parameter: name, unit, value and formal standard deviation.")
+        .def_readonly("name", &Parameter::name, "Name, e.g. 'x' or 'ReflectionCoefficient'.")
+        .def_readonly("unit", &Parameter::unit, "Unit: km, km/s or km/s^2.")
+        .def_property_readonly("value", [](const Parameter& p) { return LongDouble(p.value); },
+                               "Value after the fit (numpy.longdouble); position and velocity in the CRS at the fit epoch.")
+        .def_property_readonly("sigma", [](const Parameter& p) { return LongDouble(p.sigma); },
+                               "Formal standard deviation from the normal equations of the last iteration, scaled "
+                               "by its RMS after the correction; nan for a parameter the data cannot determine.")
+        .def("__repr__", [](const Parameter& p) {
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, "Parameter(%s = %.15Lg +- %.3Lg %s)", p.name.c_str(), p.value,
+                          p.sigma, p.unit.c_str());
+            return std::string(buffer);
+        }, "Name, value, sigma and unit.");
+
+    py::class_<IterationFigures>(m, "Iteration", "The figures of one iteration of the fit, as its report block shows them.")
+        .def_readonly("number", &IterationFigures::number, "Iteration number, 1 to 4.")
+        .def_readonly("points", &IterationFigures::points, "Number of points (three per observed position).")
+        .def_readonly("rank", &IterationFigures::rank, "Rank of the normal matrix.")
+        .def_readonly("unknowns", &IterationFigures::list,
+                      "The column list of the solution: the independent unknowns (1 to 7) first.")
+        .def_property_readonly("rms_before", [](const IterationFigures& f) { return LongDouble(f.rmsBefore); },
+                               "RMS of the residuals before the correction, m.")
+        .def_property_readonly("rms_after", [](const IterationFigures& f) { return LongDouble(f.rmsAfter); },
+                               "RMS after the correction, m (the report's 'RMS error in metr').")
+        .def_property_readonly("smallest", [](const IterationFigures& f) { return LongDouble(f.smallest); },
+                               "Smallest residual after the correction, m.")
+        .def_property_readonly("largest", [](const IterationFigures& f) { return LongDouble(f.largest); },
+                               "Largest residual after the correction, m.")
+        .def_property_readonly("corrections", [](const IterationFigures& f) { return CorrectionsByName(f.corrections); },
+                               "Corrections by parameter name, in the parameters' units.")
+        .def("__repr__", [](const IterationFigures& f) {
+            char buffer[128];
+            std::snprintf(buffer, sizeof buffer, "Iteration(%d, rms_before=%.3Lf m, rms_after=%.3Lf m, rank=%d)",
+                          f.number, f.rmsBefore, f.rmsAfter, f.rank);
+            return std::string(buffer);
+        }, "Number, RMS values and rank.");
+
+    py::class_<Prediction, std::shared_ptr<Prediction>>(m, "Prediction",
+        "The improved orbit at UTC epochs: CRS and TRS positions (km) and velocities (km/s), arrays (n, 3) of numpy.longdouble.")
+        .def_property_readonly("epochs", [](const Prediction& p) { return Reals(p.epochs); }, "Epochs (n,), UTC MJD (numpy.longdouble).")
+        .def_property_readonly("epochs_datetime", [](const Prediction& p) { return Datetimes(p.epochs); },
+                               "Epochs (n,), UTC, numpy.datetime64[ms], for display.")
+        .def_property_readonly("crs_position", [](const Prediction& p) { return Vectors(p.crsPosition); }, "Positions (n, 3), km, CRS.")
+        .def_property_readonly("crs_velocity", [](const Prediction& p) { return Vectors(p.crsVelocity); }, "Velocities (n, 3), km/s, CRS.")
+        .def_property_readonly("trs_position", [](const Prediction& p) { return Vectors(p.trsPosition); }, "Positions (n, 3), km, TRS.")
+        .def_property_readonly("trs_velocity", [](const Prediction& p) { return Vectors(p.trsVelocity); },
+                               "Velocities (n, 3), km/s, TRS, relative to the rotating Earth.")
+        .def("__len__", [](const Prediction& p) { return p.epochs.size(); }, "Number of epochs.");
+
+    py::class_<Comparison, std::shared_ptr<Comparison>>(m, "Comparison",
+        "The predicted minus the observed positions at the observations' epochs, m (the sign of kovarin's comparison).")
+        .def_property_readonly("epochs", [](const Comparison& c) { return Reals(c.prediction.epochs); }, "Epochs (n,), UTC MJD (numpy.longdouble).")
+        .def_property_readonly("epochs_datetime", [](const Comparison& c) { return Datetimes(c.prediction.epochs); },
+                               "Epochs (n,), UTC, numpy.datetime64[ms], for display.")
+        .def_property_readonly("differences", [](const Comparison& c) { return Vectors(c.differences); },
+                               "Predicted minus observed X, Y, Z (n, 3), m, TRS: the numbers of kovarin's comparison lines.")
+        .def_property_readonly("rac", [](const Comparison& c) { return Vectors(c.rac); },
+                               "The same differences as radial, along-track, cross-track (n, 3), m, in the frame of the "
+                               "predicted CRS state (radial r/|r|, cross-track along r x v).")
+        .def_property_readonly("prediction", [](const Comparison& c) { return c.prediction; }, "The Prediction at the epochs.")
+        .def("__len__", [](const Comparison& c) { return c.prediction.epochs.size(); }, "Number of epochs.");
+
+    py::class_<FitOutcome, std::shared_ptr<FitOutcome>> result(m, "FitResult", R"doc(What a fit found.
+
+The improved orbit at the fit epoch (the first observation's epoch): state
+(CRS), elements, the estimated parameters with their formal standard
+deviations, the figures of every iteration and the residuals of the last.
+propagate() and compare() predict the improved orbit as kovarin does.)doc");
+    result.def_readonly("model", &FitOutcome::model, "The model name of the fit.");
+    result.def_property_readonly("fit_epoch", [](const FitOutcome& f) { return LongDouble(f.fitEpoch); },
+                                 "The fit epoch, UTC MJD (numpy.longdouble).");
+    result.def_property_readonly("fit_epoch_datetime", [](const FitOutcome& f) { return Datetimes({f.fitEpoch})[py::int_(0)]; },
+                                 "The fit epoch, UTC, numpy.datetime64[ms], for display.");
+    result.def_property_readonly("state", [](const FitOutcome& f) { return State{f.fitEpoch, f.position, f.velocity}; },
+                                 "The improved state at the fit epoch (State, CRS).");
+    result.def_readonly("elements", &FitOutcome::improvedElements,
+                        "The improved elements at the fit epoch (ElementSet; they rebuild the improved state).");
+    result.def_readonly("initial_elements", &FitOutcome::initialElements,
+                        "The initial elements carried to the fit epoch (ElementSet).");
+    result.def_property_readonly("reflection_coefficient", [](const FitOutcome& f) { return LongDouble(f.reflectionCoefficient); },
+                                 "The improved ReflectionCoefficient, km/s^2 (radiation-pressure acceleration at 1 AU).");
+    result.def_property_readonly("parameters", [](const FitOutcome& f) {
+        py::dict d;
+        for (const Parameter& p : Parameters(f)) d[py::str(p.name)] = p;
+        return d;
+    }, "The estimated parameters by name ('x', 'y', 'z', 'vx', 'vy', 'vz', 'ReflectionCoefficient'): Parameter objects.");
+    result.def_readonly("iterations", &FitOutcome::iterations, "The figures of each iteration (list of Iteration).");
+    result.def_property_readonly("rms", [](const FitOutcome& f) {
+        std::vector<Real> v;
+        for (const auto& i : f.iterations) v.push_back(i.rmsAfter);
+        return Reals(v);
+    }, "RMS after the correction of each iteration (n,), m: the report's 'RMS error in metr' lines.");
+    result.def_property_readonly("rms_before", [](const FitOutcome& f) {
+        std::vector<Real> v;
+        for (const auto& i : f.iterations) v.push_back(i.rmsBefore);
+        return Reals(v);
+    }, "RMS before the correction of each iteration (n,), m (the console's RMS lines).");
+    result.def_property_readonly("residual_epochs", [](const FitOutcome& f) { return Reals(f.residualEpochs); },
+                                 "Epochs of the residuals (n,), UTC MJD (numpy.longdouble).");
+    result.def_property_readonly("residual_epochs_datetime", [](const FitOutcome& f) { return Datetimes(f.residualEpochs); },
+                                 "Epochs of the residuals (n,), UTC, numpy.datetime64[ms], for display.");
+    result.def_property_readonly("residuals_before", [](const FitOutcome& f) { return Vectors(f.residualsBefore); },
+                                 "Observed minus computed X, Y, Z of the last iteration before its correction (n, 3), m, TRS.");
+    result.def_property_readonly("residuals", [](const FitOutcome& f) { return Vectors(f.residualsAfter); },
+                                 "The residuals of the last iteration after its (linearised) correction (n, 3), m, TRS.");
+    result.def_readonly("failure", &FitOutcome::failure,
+                        "Why the fit plainly failed, '' when it is plausible (fit() raises FitFailedError then).");
+    result.def("propagate", [](const FitOutcome& f, py::handle epochs, py::handle poleX, py::handle poleY,
+                               py::handle ut1, py::object erp) {
+        const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
+        std::vector<Real> xp, yp, dut;
+        if (!erp.is_none()) {
+            const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
+            for (const Mjd epoch : t) {
+                const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
+                xp.push_back(v.xp);
+                yp.push_back(v.yp);
+                dut.push_back(v.ut1MinusUtc);
+            }
+        } else {
+            xp = RealsArgument(poleX, t.size(), "pole_x");
+            yp = RealsArgument(poleY, t.size(), "pole_y");
+            dut = RealsArgument(ut1, t.size(), "ut1_utc");
+        }
+        std::shared_ptr<Prediction> p;
+        {
+            py::gil_scoped_release unlocked;
+            p = std::make_shared<Prediction>(Predict(f, t, xp, yp, dut));
+        }
+        return p;
+    }, py::arg("epochs"), py::arg("pole_x") = 0.0, py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0,
+       py::arg("erp") = py::none(), R"doc(The improved orbit at UTC epochs, as kovarin predicts it.
+
+propagate(epochs, pole_x=0, pole_y=0, ut1_utc=0, erp=None) -> Prediction
+
+epochs: UTC MJD (longdouble kept whole) or datetime64, in time order, none
+before the fit epoch and at most a year after it.  The TRS uses the pole
+(arcseconds) and UT1 - UTC (seconds) given per epoch, or those of the
+ErpTable erp at each epoch.  One forward integration (600 s steps) from the
+improved elements at the fit epoch.  Releases the interpreter lock.  Raises
+OrbitDomainError for an epoch out of order or out of reach.)doc");
+    result.def("compare", [](const FitOutcome& f, const Observations& o) {
+        std::shared_ptr<Comparison> c;
+        {
+            py::gil_scoped_release unlocked;
+            c = std::make_shared<Comparison>(Compare(f, o));
+        }
+        return c;
+    }, py::arg("observations"), R"doc(The prediction minus the observed positions, as kovarin's comparison.
+
+compare(observations) -> Comparison
+
+The improved orbit at the observations' epochs with their pole and
+UT1 - UTC (propagate), minus their positions: X, Y, Z in the TRS and radial,
+along-track, cross-track, in m.  With read_observations() of kovarin's
+comparison files these are the numbers of its comparison lines.  Releases
+the interpreter lock.)doc");
+    result.def("__repr__", [](const FitOutcome& f) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "FitResult(model='%s', fit_epoch=%.10Lf, rms=%.3Lf m, %zu iterations)",
+                      f.model.c_str(), f.fitEpoch, f.iterations.empty() ? 0.0L : f.iterations.back().rmsAfter,
+                      f.iterations.size());
+        return std::string(buffer);
+    }, "Model, fit epoch, last RMS.");
+
+    m.def("models", &ModelNames, "The names of the force models that fit() accepts.");
+    m.def("fit", [](const Observations& observations, py::handle initial, const std::string& model, int threads,
+                    bool sharing) {
+        CheckModelName(model);
+        if (threads < 1 || threads > orbitlib::MaxRunThreads)
+            throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
+        const ElementSet elements = InitialElements(initial);
+        observations.Check();
+        std::shared_ptr<FitOutcome> outcome;
+        {
+            py::gil_scoped_release unlocked;
+            outcome = std::make_shared<FitOutcome>(Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}));
+        }
+        if (!outcome->failure.empty()) {
+            py::object error = py::reinterpret_borrow<py::object>(FitFailedErrorType)(
+                "orbitlib: stopped: the fit failed: " + outcome->failure);
+            error.attr("result") = outcome;
+            error.attr("reason") = outcome->failure;
+            PyErr_SetObject(FitFailedErrorType, error.ptr());
+            throw py::error_already_set();
+        }
+        return outcome;
+    }, py::arg("observations"), py::arg("initial"), py::arg("model") = "classic", py::arg("threads") = 1,
+       py::arg("sharing") = true, R"doc(The orbit improvement of kovarin and tessoma, on values.
+
+fit(observations, initial, model="classic", threads=1, sharing=True) -> FitResult
+
+observations: Observations (read_observations() or arrays).  initial: a
+TwoLineSet (kovarin's initial orbit), an ElementSet (used as given, as
+tessoma does) or a State (CRS).  model: a name of models(); another name
+raises ValueError.  threads: how many threads run the eight
+finite-difference passes side by side (1 to 256, at most 8 used); sharing:
+whether the time-only part of the force model is computed once per instant
+and shared.  Neither changes a bit of the result (ORBIT_THREADS and
+ORBIT_ENV_CACHE of the programs).
+
+Four iterations of least squares on the CRS state at the fit epoch (the
+first epoch) and the ReflectionCoefficient (from 0).  Releases the
+interpreter lock.  Raises OrbitDomainError for an orbit outside the domain
+of the models and FitFailedError (with .result) for a fit that plainly
+failed, as the programs stop.)doc");
+}
+
+}  // namespace
+
+PYBIND11_MODULE(orbitlib, m) {
+    m.doc() = ModuleDoc;
+    m.attr("__version__") = ORBIT_VERSION;
+    IoErrorType = NewException(m, "IoError",
+                               "A file operation or numeric read failed.  .code: the I/O error code of the programs "
+                               "(2, 3, 5, 100, 101, 103, 106); .operation, .filename, .line (0: none), .reason.",
+                               PyExc_OSError);
+    OrbitDomainErrorType = NewException(m, "OrbitDomainError",
+                                        "An orbit or epoch outside the domain of the models.  .reason: what the "
+                                        "models refused.",
+                                        PyExc_ValueError);
+    FitFailedErrorType = NewException(m, "FitFailedError",
+                                      "The fit ran through its iterations but plainly failed (an RMS above 1 km, "
+                                      "not finite or grown).  .result: the FitResult; .reason: why.",
+                                      PyExc_RuntimeError);
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const orbitlib::IoError& e) {
+            RaiseIoError(e);
+        } catch (const orbitlib::OrbitDomainError& e) {
+            RaiseOrbitDomainError(e);
+        }
+    });
+    BindValues(m);
+    BindFit(m);
+}
