@@ -49,7 +49,9 @@ public:
         figures_.push_back(f);
     }
     void Corrected(const orbitlib::IterationResult& iteration) override {
-        if (!figures_.empty()) figures_.back().after = iteration.parameters;
+        if (figures_.empty()) return;
+        figures_.back().epoch = iteration.fitEpoch;
+        figures_.back().after = iteration.parameters;
     }
 
 private:

@@ -101,7 +101,8 @@ struct IterationFigures {
     Real smallest = 0.0L;     // m, residual after correction
     Real largest = 0.0L;      // m
     std::array<Real, orbitlib::UnknownCount> corrections{};
-    orbitlib::ParameterValues after{};  // state and coefficient after the corrections
+    Mjd epoch = 0.0L;                   // the fit epoch
+    orbitlib::ParameterValues after{};  // state (CRS at epoch) and coefficient after the corrections
 };
 
 // What a fit found, with what its propagation needs.

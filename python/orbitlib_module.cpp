@@ -403,6 +403,10 @@ void BindFit(py::module_& m) {
                                "Largest residual after the correction, m.")
         .def_property_readonly("corrections", [](const IterationFigures& f) { return CorrectionsByName(f.corrections); },
                                "Corrections by parameter name, in the parameters' units.")
+        .def_property_readonly("state", [](const IterationFigures& f) { return State{f.epoch, f.after.position, f.after.velocity}; },
+                               "The corrected state at the fit epoch (State, CRS): the report's 'after improving'.")
+        .def_property_readonly("reflection_coefficient", [](const IterationFigures& f) { return LongDouble(f.after.reflectionCoefficient); },
+                               "The corrected ReflectionCoefficient, km/s^2.")
         .def("__repr__", [](const IterationFigures& f) {
             char buffer[128];
             std::snprintf(buffer, sizeof buffer, "Iteration(%d, rms_before=%.3Lf m, rms_after=%.3Lf m, rank=%d)",

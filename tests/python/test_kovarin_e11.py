@@ -1,0 +1,107 @@
+"""The shared case E11 fitted from Python against kovarin's report: the RMS
+lines, the state and coefficient after every iteration, the residual table
+of the last iteration, the element table and the comparison lines agree to
+every printed digit."""
+import os
+import re
+import subprocess
+
+import numpy as np
+import pytest
+
+import orbitlib
+from conftest import BINARY_DIR, exponential, fixed
+
+SETTINGS = """E11: fit 2012-11-01, compare 2012-11-02 and 2012-11-03
+tle_gnss_121101.txt
+E11
+PE11
+1              fitting SP3 files
+tum17124.sp3
+igs17127.erp
+2              comparison SP3 files
+tum17125.sp3
+igs17127.erp
+tum17126.sp3
+igs17127.erp
+"""
+
+
+def run_kovarin(directory):
+    kovarin = BINARY_DIR / "kovarin"
+    if not kovarin.is_file():
+        pytest.skip("kovarin is not built")
+    (directory / "kovarin.ini").write_text(SETTINGS)
+    subprocess.run([str(kovarin)], cwd=directory, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, ORBIT_THREADS="2"))
+    return (directory / "kovarin.prt").read_text().splitlines()
+
+
+def block_after(lines, start, heading):
+    """Index of the first line at or after start that equals heading."""
+    return next(i for i in range(start, len(lines)) if lines[i] == heading)
+
+
+def test_e11_from_python_matches_kovarin(shared_dir):
+    report = run_kovarin(shared_dir)
+    os.chdir(shared_dir)
+    tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
+    fit = orbitlib.fit(orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")]), tle, threads=3)
+    later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp"), ("tum17126.sp3", "igs17127.erp")])
+    comparison = fit.compare(later)
+
+    # The initial state of the two-line models at the set's epoch.
+    i = report.index("position km velosity km/s")
+    assert report[i + 1].split() == [fixed(tle.epoch, 8)] + [fixed(x, 8) for x in tle.position]
+    assert report[i + 2].split() == [fixed(x, 8) for x in tle.velocity]
+
+    # Per iteration: the RMS line, the range of the residuals and the state
+    # and coefficient after improving.
+    assert len(fit.iterations) == 4
+    start = 0
+    for iteration in fit.iterations:
+        start = block_after(report, start, " iteration number   %d" % iteration.number)
+        rms = next(line for line in report[start:] if line.startswith("  RMS error in metr"))
+        assert rms.split()[-1] == fixed(iteration.rms_after, 3)
+        spread = next(line for line in report[start:] if line.startswith("  residuals    from")).split()
+        assert [spread[2], spread[4]] == [fixed(iteration.smallest, 3), fixed(iteration.largest, 3)]
+        improved = block_after(report, start, " after improving")
+        assert report[improved + 3].split() == [fixed(fit.fit_epoch, 10)]
+        for k in range(3):
+            numbers = report[improved + 4 + k].split()
+            assert numbers[1] == fixed(iteration.state.position[k], 15)
+            assert numbers[3] == fixed(iteration.state.velocity[k], 15)
+        assert report[improved + 8].split()[0] == exponential(iteration.reflection_coefficient, 11)
+    assert np.array_equal(fit.rms, [it.rms_after for it in fit.iterations])
+
+    # The last iteration's state is the improved state and parameters.
+    p = fit.parameters
+    assert [p[n].value for n in ("x", "y", "z")] == list(fit.state.position)
+    assert [p[n].value for n in ("vx", "vy", "vz")] == list(fit.state.velocity)
+    assert p["ReflectionCoefficient"].value == fit.reflection_coefficient
+    assert all(p[n].sigma > 0 for n in p)
+
+    # The residual table of the last iteration, one line per observation.
+    table = block_after(report, start, "           before     after        before     after        before     after  ")
+    rows = report[table + 2: table + 2 + len(fit.residuals)]
+    for row, before, after in zip(rows, fit.residuals_before, fit.residuals):
+        numbers = row.replace(" m", "").split()
+        assert numbers[1:] == [fixed(v, 3) for pair in zip(before, after) for v in pair]
+
+    # The element table: before, after, before minus after.
+    t = next(i for i in range(improved, len(report)) if report[i].startswith(" t "))
+    assert report[t].split() == ["t", fixed(fit.initial_elements.epoch, 10), fixed(fit.elements.epoch, 10)]
+    for k, name in enumerate(["eccentricity", "inclination", "node", "perigee", "mean_anomaly", "mean_motion"]):
+        a, b = getattr(fit.initial_elements, name), getattr(fit.elements, name)
+        assert report[t + 1 + k].split()[1:] == [fixed(a, 10), fixed(b, 10), fixed(a - b, 10)]
+
+    # The comparison lines: the UTC epoch and predicted minus observed, m.
+    lines = report[report.index(" to prognoz and to compare positions in metr") + 2:]
+    assert len(lines) == len(comparison)
+    for line, when, d in zip(lines, comparison.epochs_datetime, comparison.differences):
+        fields = line.replace(" m", "").split()
+        stamp = re.split(r"[-T:]", str(when))
+        assert [int(v) for v in fields[:5]] == [int(v) for v in stamp[:5]]
+        assert fields[5] == "%.2f" % float(stamp[5])
+        assert fields[6:] == [fixed(v, 3) for v in d]
+
