@@ -170,6 +170,15 @@ TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2) {
     return set;
 }
 
+orbitlib::EarthOrientation ReadErp(const std::string& fileName) {
+    ScratchDirectory scratch;
+    const std::string name = scratch.Link(fileName, "e");
+    orbitlib::EarthOrientation table;
+    scratch.Run([&] { table = orbitlib::ReadEarthOrientation(name); });
+    table.file = fileName;
+    return table;
+}
+
 ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pattern) {
     ScratchDirectory scratch;
     const std::string name = scratch.Link(fileName, "t");

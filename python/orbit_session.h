@@ -77,6 +77,10 @@ TwoLineSet ReadTwoLineSet(const std::string& fileName, const std::string& patter
 // The same for the two lines given.
 TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2);
 
+// ReadErp: the data lines of an ERP file (ReadEarthOrientation); file
+// names the caller's file.
+orbitlib::EarthOrientation ReadErp(const std::string& fileName);
+
 // ReadElementsAsRead: tessoma's initial orbit, the elements of the set as
 // written (ReadInitialOrbit without conversion).
 ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pattern);

@@ -78,7 +78,7 @@ void RaiseIoError(const orbitlib::IoError& e) {
     py::object error = py::reinterpret_borrow<py::object>(IoErrorType)(orbitlib::DescribeFailure("orbitlib", e));
     error.attr("code") = e.Code();
     error.attr("operation") = e.Operation();
-    error.attr("filename") = e.File();
+    error.attr("file") = e.File();
     error.attr("line") = e.Line();
     error.attr("reason") = e.Reason();
     PyErr_SetObject(IoErrorType, error.ptr());
@@ -106,7 +106,7 @@ struct State {
     Vector3 position, velocity;
 };
 
-ElementSet InitialElements(py::handle initial) {
+ElementSet InitialElements(py::object initial) {
     if (py::isinstance<TwoLineSet>(initial)) return py::cast<const TwoLineSet&>(initial).elements;
     if (py::isinstance<ElementSet>(initial)) return py::cast<ElementSet>(initial);
     if (py::isinstance<State>(initial)) {
@@ -116,8 +116,8 @@ ElementSet InitialElements(py::handle initial) {
     throw py::type_error("the initial orbit must be a TwoLineSet, an ElementSet or a State");
 }
 
-Observations MakeObservations(py::handle epochs, py::handle positions, py::handle poleX, py::handle poleY,
-                              py::handle ut1MinusUtc) {
+Observations MakeObservations(py::object epochs, py::object positions, py::object poleX, py::object poleY,
+                              py::object ut1MinusUtc) {
     Observations o;
     o.epochs = EpochsArgument(epochs, "epochs");
     const std::size_t n = o.epochs.size();
@@ -170,7 +170,7 @@ std::string ElementsRepr(const ElementSet& e) {
 #define ORBIT_REAL_PROPERTY(cls, Type, name, member, doc)                                              \
     cls.def_property(                                                                                   \
         name, [](const Type& self) { return LongDouble(self.member); },                                 \
-        [](Type& self, py::handle value) { self.member = ToReal(value, name); }, doc)
+        [](Type& self, py::object value) { self.member = ToReal(value, name); }, doc)
 
 void BindValues(py::module_& m) {
     py::class_<ElementSet> elements(m, "ElementSet", R"doc(Mean elements of the intermediate orbit (of two fixed centres).
@@ -183,8 +183,8 @@ revolutions per day, mean_motion_rate in revolutions per day^2.  Every
 attribute is a numpy.longdouble.  As the initial orbit of fit() an element
 set is used as given (tessoma's way); ElementsToState carries it to the fit
 epoch.)doc");
-    elements.def(py::init([](py::handle epoch, py::handle e, py::handle i, py::handle node, py::handle perigee,
-                             py::handle m0, py::handle n, py::handle ndot) {
+    elements.def(py::init([](py::object epoch, py::object e, py::object i, py::object node, py::object perigee,
+                             py::object m0, py::object n, py::object ndot) {
                      ElementSet s{};
                      s.epoch = ToReal(epoch, "epoch");
                      s.eccentricity = ToReal(e, "eccentricity");
@@ -217,7 +217,7 @@ State(epoch, position, velocity): epoch UTC MJD (numpy.longdouble);
 position (3,) km and velocity (3,) km/s, CRS (mean equator and equinox of
 J2000).  As the initial orbit of fit() it is turned into elements at its
 epoch (to the true equator of date, then StateToElements).)doc");
-    state.def(py::init([](py::handle epoch, py::handle position, py::handle velocity) {
+    state.def(py::init([](py::object epoch, py::object position, py::object velocity) {
                   return State{ToReal(epoch, "epoch"), VectorArgument(position, "position"),
                                VectorArgument(velocity, "velocity")};
               }),
@@ -344,7 +344,7 @@ read_erp(file) -> ErpTable.  A file that cannot be used gives found = False
     erp.def_property_readonly("lod", column(&orbitlib::EarthOrientationLine::lengthOfDay),
                               "Excess length of day (n,), seconds per day.");
     erp.def("__len__", [](const orbitlib::EarthOrientation& e) { return e.lines.size(); }, "Number of data lines.");
-    erp.def("at", [](const orbitlib::EarthOrientation& e, py::handle epochs) {
+    erp.def("at", [](const orbitlib::EarthOrientation& e, py::object epochs) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
         std::vector<Real> xp, yp, dut;
         for (const Mjd epoch : t) {
@@ -363,9 +363,7 @@ line's pole and UT1 - UTC carried with its LOD.)doc");
         return "ErpTable('" + e.file + "', " + std::to_string(e.lines.size()) + " lines" +
                (e.found ? "" : ", not found: " + e.problem) + ")";
     }, "The file and its number of lines.");
-    m.def("read_erp", [](const std::string& file) {
-        return orbitlib::ReadEarthOrientation(file);
-    }, py::arg("file"), R"doc(The data lines of an IGS ERP file.
+    m.def("read_erp", &ReadErp, py::arg("file"), R"doc(The data lines of an IGS ERP file.
 
 read_erp(file) -> ErpTable.  A file that cannot be used is no error (see
 ErpTable.found); a damaged data line after the first raises IoError.)doc");
@@ -484,8 +482,8 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
                                  "The residuals of the last iteration after its (linearised) correction (n, 3), m, TRS.");
     result.def_readonly("failure", &FitOutcome::failure,
                         "Why the fit plainly failed, '' when it is plausible (fit() raises FitFailedError then).");
-    result.def("propagate", [](const FitOutcome& f, py::handle epochs, py::handle poleX, py::handle poleY,
-                               py::handle ut1, py::object erp) {
+    result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
+                               py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
         std::vector<Real> xp, yp, dut;
         if (!erp.is_none()) {
@@ -543,7 +541,7 @@ the interpreter lock.)doc");
     }, "Model, fit epoch, last RMS.");
 
     m.def("models", &ModelNames, "The names of the force models that fit() accepts.");
-    m.def("fit", [](const Observations& observations, py::handle initial, const std::string& model, int threads,
+    m.def("fit", [](const Observations& observations, py::object initial, const std::string& model, int threads,
                     bool sharing) {
         CheckModelName(model);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
@@ -592,7 +590,7 @@ PYBIND11_MODULE(orbitlib, m) {
     m.attr("__version__") = ORBIT_VERSION;
     IoErrorType = NewException(m, "IoError",
                                "A file operation or numeric read failed.  .code: the I/O error code of the programs "
-                               "(2, 3, 5, 100, 101, 103, 106); .operation, .filename, .line (0: none), .reason.",
+                               "(2, 3, 5, 100, 101, 103, 106); .operation, .file, .line (0: none), .reason.",
                                PyExc_OSError);
     OrbitDomainErrorType = NewException(m, "OrbitDomainError",
                                         "An orbit or epoch outside the domain of the models.  .reason: what the "

@@ -1,0 +1,106 @@
+"""The fit and the prediction on values: the observations as arrays give the
+fit of the readers bit for bit; the bundled example's truth (its generator's
+ReflectionCoefficient) lies within the formal deviations; the prediction
+starts at the improved state; the radial, along-track and cross-track
+differences of known displacements."""
+import numpy as np
+import pytest
+
+import orbitlib
+
+TRUE_COEFFICIENT = 1.1e-10  # km/s^2, tools/make_example.cpp
+
+
+def test_observations_as_arrays_fit_as_the_read_ones(example_fit):
+    tle, observations, later, fit = example_fit
+    again = orbitlib.Observations(observations.epochs, observations.positions, observations.pole_x,
+                                  observations.pole_y, observations.ut1_utc)
+    other = orbitlib.fit(again, tle, threads=1)
+    assert np.array_equal(other.rms, fit.rms)
+    assert np.array_equal(other.state.position, fit.state.position)
+    assert np.array_equal(other.state.velocity, fit.state.velocity)
+    assert other.reflection_coefficient == fit.reflection_coefficient
+    assert [p.sigma for p in other.parameters.values()] == [p.sigma for p in fit.parameters.values()]
+
+
+def test_epochs_as_datetime64_are_the_mjd_of_the_day_count():
+    when = np.array(["2020-03-01T00:00:00", "2020-03-01T06:00:00"], dtype="datetime64[s]")
+    observations = orbitlib.Observations(when, np.ones((2, 3)))
+    assert observations.epochs.dtype == np.longdouble
+    assert list(observations.epochs) == [58909.0, 58909.25]
+    assert np.array_equal(observations.epochs_datetime, when.astype("datetime64[ms]"))
+
+
+def test_longdouble_values_keep_their_bits():
+    epoch = np.longdouble("58909.123456789012345678")
+    assert np.float64(epoch) != epoch  # the value needs the 80 bits
+    elements = orbitlib.ElementSet(epoch, 0.001, 56.0, 10.0, 20.0, 30.0, 1.7)
+    assert elements.epoch == epoch and elements.epoch.dtype == np.longdouble
+    observations = orbitlib.Observations([epoch], [[26000.0, 1.0, 2.0]])
+    assert observations.epochs[0] == epoch
+
+
+def test_the_example_truth_lies_within_the_formal_deviations(example_fit):
+    tle, observations, later, fit = example_fit
+    coefficient = fit.parameters["ReflectionCoefficient"]
+    assert coefficient.unit == "km/s^2"
+    assert abs(coefficient.value - TRUE_COEFFICIENT) < 4 * coefficient.sigma
+    # 2 cm of noise per coordinate: the RMS and the position deviations are
+    # of that order.
+    assert 0.005 < fit.rms[-1] < 0.04
+    assert all(0 < fit.parameters[n].sigma < 0.02e-3 for n in ("x", "y", "z"))
+    assert list(fit.parameters) == ["x", "y", "z", "vx", "vy", "vz", "ReflectionCoefficient"]
+
+
+def test_a_fit_from_a_state_finds_the_same_orbit(example_fit):
+    tle, observations, later, fit = example_fit
+    start = orbitlib.State(fit.fit_epoch, fit.state.position + [1.0, -0.5, 0.3], fit.state.velocity)
+    again = orbitlib.fit(observations, start)
+    assert np.allclose(again.state.position, fit.state.position, rtol=0, atol=1e-6)
+    assert abs(again.rms[-1] - fit.rms[-1]) < 1e-6
+
+
+def test_the_prediction_starts_at_the_improved_state(example_fit):
+    tle, observations, later, fit = example_fit
+    p = fit.propagate([fit.fit_epoch])
+    assert np.allclose(p.crs_position[0], fit.state.position, rtol=0, atol=1e-9)
+    assert np.allclose(p.crs_velocity[0], fit.state.velocity, rtol=0, atol=1e-12)
+
+
+def test_the_trs_of_the_prediction_with_an_erp_table_is_that_of_its_values(example_fit):
+    tle, observations, later, fit = example_fit
+    from conftest import SOURCE_DIR
+    erp = orbitlib.read_erp(str(SOURCE_DIR / "examples" / "exm0301.erp"))
+    assert erp.found and len(erp) > 0
+    epochs = later.epochs[::50]
+    xp, yp, dut = erp.at(epochs)
+    a = fit.propagate(epochs, erp=erp)
+    b = fit.propagate(epochs, pole_x=xp, pole_y=yp, ut1_utc=dut)
+    assert np.array_equal(a.trs_position, b.trs_position)
+    assert np.array_equal(a.crs_position, b.crs_position)
+    # The TRS keeps the distance from the geocentre, and the velocity
+    # relative to the Earth is slower than the inertial one for a prograde orbit.
+    assert np.allclose(np.linalg.norm(a.trs_position, axis=1), np.linalg.norm(a.crs_position, axis=1), rtol=1e-15)
+    assert np.all(np.linalg.norm(a.trs_velocity, axis=1) < np.linalg.norm(a.crs_velocity, axis=1))
+
+
+@pytest.mark.parametrize("component", [0, 1, 2], ids=["radial", "along-track", "cross-track"])
+def test_known_displacements_come_out_in_their_component(example_fit, component):
+    tle, observations, later, fit = example_fit
+    epochs = later.epochs[::40]
+    p = fit.propagate(epochs)
+    r = p.trs_position
+    # The inertial velocity seen in the terrestrial axes (pole 0): the TRS
+    # velocity plus the rotation of the Earth.
+    v = p.trs_velocity + np.cross([0.0, 0.0, 7.292115146706979e-5], r)
+    radial = r / np.linalg.norm(r, axis=1)[:, None]
+    cross = np.cross(r, v)
+    cross /= np.linalg.norm(cross, axis=1)[:, None]
+    along = np.cross(cross, radial)
+    unit = [radial, along, cross][component]
+    # Observed = predicted - 1 m along the unit: predicted minus observed is +1 m.
+    observed = orbitlib.Observations(epochs, r - 1e-3 * unit)
+    rac = fit.compare(observed).rac
+    expected = np.zeros(3)
+    expected[component] = 1.0
+    assert np.allclose(rac, expected, rtol=0, atol=1e-6)

@@ -1,0 +1,49 @@
+"""Two fits from two Python threads at once: the interpreter lock is
+released while they compute, and each gives the bits of a fit alone."""
+import threading
+
+import numpy as np
+
+import orbitlib
+
+
+def test_two_fits_in_two_threads_give_the_fit_alone(example_fit):
+    tle, observations, later, alone = example_fit
+    results = [None, None]
+    started = threading.Event()
+
+    def work(slot):
+        started.set()
+        results[slot] = orbitlib.fit(observations, tle, threads=1)
+
+    threads = [threading.Thread(target=work, args=(slot,)) for slot in (0, 1)]
+    for t in threads:
+        t.start()
+    started.wait()
+    # Python code of this thread runs while a fit is still computing: the
+    # fits do not hold the interpreter lock.
+    ran_during_a_fit = False
+    while any(t.is_alive() for t in threads):
+        sum(range(1000))
+        ran_during_a_fit = ran_during_a_fit or any(t.is_alive() for t in threads)
+    for t in threads:
+        t.join()
+    assert ran_during_a_fit
+    for result in results:
+        assert np.array_equal(result.rms, alone.rms)
+        assert np.array_equal(result.state.position, alone.state.position)
+        assert np.array_equal(result.state.velocity, alone.state.velocity)
+        assert result.reflection_coefficient == alone.reflection_coefficient
+    # Two predictions at once as well.
+    predictions = [None, None]
+
+    def predict(slot):
+        predictions[slot] = results[slot].compare(later)
+
+    threads = [threading.Thread(target=predict, args=(slot,)) for slot in (0, 1)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert np.array_equal(predictions[0].differences, predictions[1].differences)
+    assert np.array_equal(predictions[0].differences, alone.compare(later).differences)
