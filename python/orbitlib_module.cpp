@@ -446,7 +446,10 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
     result.def_readonly("model", &FitOutcome::model, "The model name of the fit.");
     result.def_property_readonly("fit_epoch", [](const FitOutcome& f) { return LongDouble(f.fitEpoch); },
                                  "The fit epoch, UTC MJD (numpy.longdouble).");
-    result.def_property_readonly("fit_epoch_datetime", [](const FitOutcome& f) { return Datetimes({f.fitEpoch})[py::int_(0)]; },
+    result.def_property_readonly("fit_epoch_datetime", [](const FitOutcome& f) {
+        const py::array epochs = Datetimes({f.fitEpoch});
+        return py::object(epochs[py::int_(0)]);
+    },
                                  "The fit epoch, UTC, numpy.datetime64[ms], for display.");
     result.def_property_readonly("state", [](const FitOutcome& f) { return State{f.fitEpoch, f.position, f.velocity}; },
                                  "The improved state at the fit epoch (State, CRS).");
