@@ -42,9 +42,9 @@ def block_after(lines, start, heading):
     return next(i for i in range(start, len(lines)) if lines[i] == heading)
 
 
-def test_e11_from_python_matches_kovarin(shared_dir):
+def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
     report = run_kovarin(shared_dir)
-    os.chdir(shared_dir)
+    monkeypatch.chdir(shared_dir)
     tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
     fit = orbitlib.fit(orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")]), tle, threads=3)
     later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp"), ("tum17126.sp3", "igs17127.erp")])

@@ -54,5 +54,6 @@ def test_the_installed_module_imports_from_the_prefix(tmp_path):
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     env["PYTHONPATH"] = str(site)
     found = subprocess.run([sys.executable, "-c", "import orbitlib; print(orbitlib.__file__)"], env=env, check=True,
+                           cwd=tmp_path,
                            capture_output=True, text=True).stdout.strip()
     assert pathlib.Path(found).parent == site
