@@ -4,7 +4,12 @@
 // the Sun's disc is taken as uniformly bright (no limb darkening), so the
 // fraction is the part of the Sun's solid angle that the Earth's disc does
 // not cover.  The overlap of the two discs is the exact intersection of two
-// circles on the sphere of directions, not its plane approximation.
+// circles on the sphere of directions, not its plane approximation (which
+// is off by 3e-5 in the fraction at the middle of a navigation satellite's
+// penumbra and by 1.3e-4 for a low orbit).  The Earth is a sphere of the
+// equatorial radius: its flattening (the polar radius is 21 km shorter)
+// would move a shadow boundary that passes over a pole by up to 21 km,
+// some 5 s of a navigation satellite's motion.
 // Positions in km, geocentric, in any one frame (the CRS in the equations
 // of motion); the moment enters through the Sun position the caller passes.
 #pragma once
