@@ -19,10 +19,9 @@ Vector3 Unit(const Vector3& a) {
     return n > 0.0L ? (1.0L / n) * a : Vector3{};
 }
 
-// unit(e x w) for the first w of the list whose cross product with e does
-// not vanish (e a unit vector).  The product is compared with |w| |e|
-// scaled by a few units of the last place, so that a w along e within
-// rounding counts as parallel.
+// unit(e x w) for a unit vector e, or the zero vector when w is parallel
+// to e: the product is compared with |w| scaled by a few units of the last
+// place, so that a w along e within rounding counts as parallel.
 Vector3 UnitNormal(const Vector3& e, const Vector3& w) {
     const Vector3 p = Cross(e, w);
     const Real n = Norm(p);
