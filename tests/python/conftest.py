@@ -4,6 +4,7 @@ the tests that need them skip when they are absent)."""
 import os
 import pathlib
 import shutil
+import subprocess
 
 import numpy as np
 import pytest
@@ -53,3 +54,15 @@ def example_fit():
     observations = orbitlib.read_observations("PE31", [(str(root / "exm0301.sp3"), str(root / "exm0301.erp"))])
     later = orbitlib.read_observations("PE31", [(str(root / "exm0302.sp3"), str(root / "exm0301.erp"))])
     return tle, observations, later, orbitlib.fit(observations, tle, threads=2)
+
+
+def run_program(directory, program, settings):
+    """Runs kovarin or tessoma of the build tree in directory with the given
+    settings text; returns the lines of its report."""
+    binary = BINARY_DIR / program
+    if not binary.is_file():
+        pytest.skip(program + " is not built")
+    (directory / (program + ".ini")).write_text(settings)
+    subprocess.run([str(binary)], cwd=directory, check=True, stdout=subprocess.DEVNULL,
+                   env=dict(os.environ, ORBIT_THREADS="2"))
+    return (directory / (program + ".prt")).read_text().splitlines()

@@ -2,15 +2,12 @@
 lines, the state and coefficient after every iteration, the residual table
 of the last iteration, the element table and the comparison lines agree to
 every printed digit."""
-import os
 import re
-import subprocess
 
 import numpy as np
-import pytest
 
 import orbitlib
-from conftest import BINARY_DIR, exponential, fixed
+from conftest import exponential, fixed, run_program
 
 SETTINGS = """E11: fit 2012-11-01, compare 2012-11-02 and 2012-11-03
 tle_gnss_121101.txt
@@ -27,23 +24,13 @@ igs17127.erp
 """
 
 
-def run_kovarin(directory):
-    kovarin = BINARY_DIR / "kovarin"
-    if not kovarin.is_file():
-        pytest.skip("kovarin is not built")
-    (directory / "kovarin.ini").write_text(SETTINGS)
-    subprocess.run([str(kovarin)], cwd=directory, check=True, stdout=subprocess.DEVNULL,
-                   env=dict(os.environ, ORBIT_THREADS="2"))
-    return (directory / "kovarin.prt").read_text().splitlines()
-
-
 def block_after(lines, start, heading):
     """Index of the first line at or after start that equals heading."""
     return next(i for i in range(start, len(lines)) if lines[i] == heading)
 
 
 def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
-    report = run_kovarin(shared_dir)
+    report = run_program(shared_dir, "kovarin", SETTINGS)
     monkeypatch.chdir(shared_dir)
     tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
     fit = orbitlib.fit(orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")]), tle, threads=3)
