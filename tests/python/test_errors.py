@@ -92,3 +92,42 @@ def test_bad_arguments_are_refused(example_fit, what, call, exception):
     tle, observations, later, fit = example_fit
     with pytest.raises(exception):
         call(observations, tle)
+
+
+def test_damaged_files_raise_and_never_crash(tmp_path):
+    """The example's files cut short, with bytes flipped or lines dropped, go
+    through every reader: each read gives values or one of the module's
+    exceptions (a crash would end the test process)."""
+    rng = np.random.default_rng(20121101)
+    sources = {"sp3": (EXAMPLE / "exm0301.sp3").read_bytes()[:20000], "erp": (EXAMPLE / "exm0301.erp").read_bytes(),
+               "tle": (EXAMPLE / "elements.txt").read_bytes()}
+    readers = {
+        "sp3": lambda path: orbitlib.read_observations("PE31", [(path, "")]),
+        "erp": lambda path: orbitlib.read_erp(path).at([58909.5]),
+        "tle": lambda path: orbitlib.read_two_line_set(path, "E31"),
+    }
+    outcomes = set()
+    for kind, data in sources.items():
+        for case in range(40):
+            damaged = bytearray(data)
+            how = case % 4
+            if how == 0:
+                damaged = damaged[: int(rng.integers(0, len(damaged)))]
+            elif how == 1:
+                for i in rng.integers(0, len(damaged), size=8):
+                    damaged[i] = int(rng.integers(0, 256))
+            elif how == 2:
+                lines = damaged.split(b"\n")
+                del lines[int(rng.integers(0, len(lines)))]
+                damaged = bytearray(b"\n".join(lines))
+            else:
+                damaged = damaged.replace(b" ", b"9", int(rng.integers(1, 50)))
+            path = tmp_path / ("%s%d" % (kind, case))
+            path.write_bytes(bytes(damaged))
+            try:
+                readers[kind](str(path))
+                outcomes.add("read")
+            except (orbitlib.IoError, orbitlib.OrbitDomainError) as error:
+                assert str(error).startswith("orbitlib: ")
+                outcomes.add(type(error).__name__)
+    assert "read" in outcomes and "IoError" in outcomes
