@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/settings_file.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orbitfuzz::EnterScratch("settings");

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/io/fit_files.h"
 #include "orbitlib/core/errors.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orbitfuzz::EnterScratch("sp3");

@@ -58,7 +58,7 @@
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/speed/speed_machinery.h"
 

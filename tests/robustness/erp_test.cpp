@@ -13,7 +13,7 @@
 
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/format.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/fit/improve.h"
 #include "tests/robustness/fixtures.h"
 

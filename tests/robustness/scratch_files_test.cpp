@@ -22,7 +22,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/robustness/fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "tests/robustness/fixtures.h"
 
 namespace {
