@@ -337,7 +337,7 @@ TEST(FitFailure, PlausibleFitsPassAndAstrayOnesAreNamed) {
         {{}, "", "no iteration"},
     };
     for (const auto& c : cases) {
-        const std::string failure = FitFailure(c.rms);
+        const std::string failure = FitFailureText(FitFailure(c.rms));
         if (std::string(c.reason).empty()) EXPECT_EQ(failure, "") << c.why;
         else EXPECT_EQ(failure, c.reason) << c.why;
     }
