@@ -51,10 +51,11 @@ std::vector<PartialsRecord> ReadPartialsRecords(PartialsFile& file);
 // Writes the records from the first on (in place in an existing file).
 void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>& records);
 
-// BuildPartialsFile
-// -----------------
-// Reads xyz.tmp (ReadObservations) and creates der.tmp from its records
-// (any earlier content is lost; without a data line der.tmp is not created).
+// LoadObservations
+// ----------------
+// The observations of xyz.tmp (ReadObservations), with der.tmp created from
+// their records (any earlier content is lost; without a data line der.tmp
+// is not created).
 //
 // Given:
 //   observationsPath  xyz.tmp
