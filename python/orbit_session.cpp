@@ -12,9 +12,11 @@
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
+#include "orbitlib/fit/verdict.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/number_lines.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/twoline/two_line.h"
@@ -171,12 +173,44 @@ TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2) {
 }
 
 orbitlib::EarthOrientation ReadErp(const std::string& fileName) {
-    ScratchDirectory scratch;
-    const std::string name = scratch.Link(fileName, "e");
-    orbitlib::EarthOrientation table;
-    scratch.Run([&] { table = orbitlib::ReadEarthOrientation(name); });
-    table.file = fileName;
-    return table;
+    orbitlib::TextReader reader(fileName);
+    return orbitlib::ReadEarthOrientation(reader);
+}
+
+Sp3File ReadSp3(const std::string& fileName, const std::string& pattern) {
+    orbitlib::TextReader reader(fileName);
+    const orbitlib::Sp3Positions read = orbitlib::ReadSp3Positions(reader, pattern);
+    Sp3File sp3;
+    sp3.file = read.file;
+    sp3.timeSystem = std::string(read.timeScale.name);
+    sp3.timeScaleNote = read.timeScaleNote;
+    sp3.epochLines = read.epochs.size();
+    for (const orbitlib::Sp3Epoch& epoch : read.epochs) {
+        if (!epoch.position) continue;
+        if (epoch.position->missing) {
+            ++sp3.missing;
+            continue;
+        }
+        sp3.epochs.push_back(epoch.utc);
+        sp3.fileEpochs.push_back(orbitlib::EpochLineToMjd(epoch.line).value_or(epoch.utc));
+        sp3.positions.push_back(epoch.position->position);
+        sp3.lines.push_back(epoch.position->lineNumber);
+    }
+    return sp3;
+}
+
+Observations ObservationsOf(const Sp3File& sp3, const orbitlib::EarthOrientation* erp) {
+    Observations observations;
+    observations.epochs = sp3.epochs;
+    observations.positions = sp3.positions;
+    const orbitlib::EarthOrientation none;
+    for (const Mjd t : sp3.epochs) {
+        const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(erp ? *erp : none, t);
+        observations.poleX.push_back(v.xp);
+        observations.poleY.push_back(v.yp);
+        observations.ut1MinusUtc.push_back(v.ut1MinusUtc);
+    }
+    return observations;
 }
 
 ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pattern) {
@@ -240,7 +274,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.velocity = result.velocity;
     outcome.reflectionCoefficient = forces.ReflectionCoefficient();
     outcome.sigma = orbitlib::FormalStandardDeviations(result.lastSolution);
-    outcome.failure = orbitlib::FitFailure(result.rmsAfter);
+    outcome.failure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
     for (std::size_t i = 0; i < result.lastSolution.table.size(); ++i) {
         outcome.residualEpochs.push_back(records.records[i].Epoch);
         outcome.residualsBefore.push_back(result.lastSolution.table[i].before);

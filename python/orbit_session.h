@@ -77,9 +77,32 @@ TwoLineSet ReadTwoLineSet(const std::string& fileName, const std::string& patter
 // The same for the two lines given.
 TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2);
 
-// ReadErp: the data lines of an ERP file (ReadEarthOrientation); file
-// names the caller's file.
+// ReadErp: the data lines of an ERP file (ReadEarthOrientation of the
+// file opened by its name as given).
 orbitlib::EarthOrientation ReadErp(const std::string& fileName);
+
+// The positions of one object in one SP3 file, as its reader gives them:
+// the epochs that hold a position of the object (a missing position, X = Y
+// = Z = 0, is none).
+struct Sp3File {
+    std::string file;
+    std::string timeSystem;        // "GPS", "UTC", ... of the header
+    std::string timeScaleNote;     // the programs' console line about it
+    std::vector<Mjd> epochs;       // UTC
+    std::vector<Mjd> fileEpochs;   // the same epochs on the file's scale
+    std::vector<Vector3> positions;  // km, TRS
+    std::vector<long> lines;       // line of each position in the file
+    std::size_t epochLines = 0;    // epoch lines in the file
+    std::size_t missing = 0;       // positions marked missing
+};
+
+// ReadSp3: ReadSp3Positions of the file opened by its name as given, with
+// the pattern as given.
+Sp3File ReadSp3(const std::string& fileName, const std::string& pattern);
+
+// ObservationsOf: the positions of an SP3 file with the pole and UT1 - UTC
+// of the ERP table at each epoch (EarthOrientationAt), all values whole.
+Observations ObservationsOf(const Sp3File& sp3, const orbitlib::EarthOrientation* erp);
 
 // ReadElementsAsRead: tessoma's initial orbit, the elements of the set as
 // written (ReadInitialOrbit without conversion).

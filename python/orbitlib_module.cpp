@@ -239,6 +239,44 @@ epoch (to the true equator of date, then StateToElements).)doc");
         return std::string(buffer);
     }, "The values, rounded.");
 
+    py::class_<Sp3File> sp3(m, "Sp3File", R"doc(The positions of one object in one SP3 file, as its reader gives them.
+
+read_sp3(file, pattern) -> Sp3File.  Only epochs with a position of the
+object count; a position marked missing (X = Y = Z = 0) is none.)doc");
+    sp3.def_readonly("file", &Sp3File::file, "The file name.");
+    sp3.def_readonly("time_system", &Sp3File::timeSystem, "The time system of the epochs in the file: 'GPS', 'UTC', ...");
+    sp3.def_readonly("time_system_note", &Sp3File::timeScaleNote,
+                     "The programs' console line on the time system and its conversion to UTC.");
+    sp3.def_property_readonly("epochs", [](const Sp3File& f) { return Reals(f.epochs); },
+                              "Epochs (n,), UTC MJD (numpy.longdouble), converted from the file's time system.");
+    sp3.def_property_readonly("epochs_datetime", [](const Sp3File& f) { return Datetimes(f.epochs); },
+                              "Epochs (n,), UTC, numpy.datetime64[ms], for display.");
+    sp3.def_property_readonly("file_epochs", [](const Sp3File& f) { return Reals(f.fileEpochs); },
+                              "The same epochs as the epoch lines read, MJD on the file's time system (numpy.longdouble; "
+                              "whole seconds only).");
+    sp3.def_property_readonly("file_epochs_datetime", [](const Sp3File& f) { return Datetimes(f.fileEpochs); },
+                              "The epochs on the file's time system, numpy.datetime64[ms], for display.");
+    sp3.def_property_readonly("positions", [](const Sp3File& f) { return Vectors(f.positions); },
+                              "Positions (n, 3), km, in the terrestrial frame of the file (numpy.longdouble).");
+    sp3.def_readonly("lines", &Sp3File::lines, "The line of each position in the file (from 1).");
+    sp3.def_readonly("epoch_lines", &Sp3File::epochLines, "The number of epoch lines in the file.");
+    sp3.def_readonly("missing", &Sp3File::missing, "The number of positions of the object marked missing.");
+    sp3.def("__len__", [](const Sp3File& f) { return f.epochs.size(); }, "Number of positions.");
+    sp3.def("__repr__", [](const Sp3File& f) {
+        return "Sp3File('" + f.file + "', " + f.timeSystem + ", " + std::to_string(f.epochs.size()) + " positions)";
+    }, "The file, its time system and number of positions.");
+    m.def("read_sp3", &ReadSp3, py::arg("file"), py::arg("pattern"),
+          R"doc(The positions of one object in an SP3 file.
+
+read_sp3(file, pattern) -> Sp3File
+
+pattern: the text of the object's position lines, e.g. "PE11", used as
+given (the programs cut a settings line to 20 characters).  The header
+gives the time system (versions a and b: GPS); the epochs are converted to
+UTC.  Raises IoError (code 100 for a file without an epoch line, 106 for a
+damaged header, epoch or position line, or two lines of one epoch with the
+pattern).)doc");
+
     py::class_<Observations> observations(m, "Observations", R"doc(Observed TRS positions of one object, with the Earth orientation of each epoch.
 
 Observations(epochs, positions, pole_x=0, pole_y=0, ut1_utc=0)
@@ -270,6 +308,31 @@ is what makes a fit match kovarin to the last digit.)doc");
     observations.def("__repr__", [](const Observations& o) {
         return "Observations(" + std::to_string(o.epochs.size()) + " epochs)";
     }, "The number of epochs.");
+
+    observations.def_static("from_sp3", [](const Sp3File& sp3, py::object erp) {
+        const orbitlib::EarthOrientation* table =
+            erp.is_none() ? nullptr : &py::cast<const orbitlib::EarthOrientation&>(erp);
+        Observations o = ObservationsOf(sp3, table);
+        o.Check();
+        return o;
+    }, py::arg("sp3"), py::arg("erp") = py::none(), R"doc(The observations of an Sp3File with the Earth orientation of an ErpTable.
+
+Observations.from_sp3(sp3, erp=None) -> Observations
+
+Each epoch (UTC) and position of sp3 with the pole and UT1 - UTC of erp at
+the epoch (ErpTable.at; 0 without a table), every value whole: not through
+the decimals of the programs' scratch file, so a fit differs from the
+programs' in the last digits (read_observations() gives theirs).)doc");
+    observations.def("__add__", [](const Observations& a, const Observations& b) {
+        Observations joined = a;
+        joined.epochs.insert(joined.epochs.end(), b.epochs.begin(), b.epochs.end());
+        joined.positions.insert(joined.positions.end(), b.positions.begin(), b.positions.end());
+        joined.poleX.insert(joined.poleX.end(), b.poleX.begin(), b.poleX.end());
+        joined.poleY.insert(joined.poleY.end(), b.poleY.begin(), b.poleY.end());
+        joined.ut1MinusUtc.insert(joined.ut1MinusUtc.end(), b.ut1MinusUtc.begin(), b.ut1MinusUtc.end());
+        joined.Check();
+        return joined;
+    }, py::arg("other"), "The observations of both, those of other after these (their epochs must stay in time order).");
 
     m.def("read_observations", &ObservationsFromSp3, py::arg("pattern"), py::arg("files"),
           R"doc(The positions of one object in SP3 files, as kovarin and tessoma read them.
@@ -323,7 +386,7 @@ rate as the two lines read.  Raises IoError as read_two_line_set().)doc");
 
     py::class_<orbitlib::EarthOrientation> erp(m, "ErpTable", R"doc(The data lines of an IGS Earth-rotation-parameter (ERP) file.
 
-read_erp(file) -> ErpTable.  A file that cannot be used gives found = False
+read_erp(file) -> ErpTable.  A text that cannot be used gives found = False
 (and problem says why); its values at any epoch are 0, as in the programs.)doc");
     erp.def_readonly("file", &orbitlib::EarthOrientation::file, "The file name.");
     erp.def_readonly("found", &orbitlib::EarthOrientation::found, "True when the file gave at least one data line.");
@@ -365,8 +428,10 @@ line's pole and UT1 - UTC carried with its LOD.)doc");
     }, "The file and its number of lines.");
     m.def("read_erp", &ReadErp, py::arg("file"), R"doc(The data lines of an IGS ERP file.
 
-read_erp(file) -> ErpTable.  A file that cannot be used is no error (see
-ErpTable.found); a damaged data line after the first raises IoError.)doc");
+read_erp(file) -> ErpTable.  A file that cannot be opened raises IoError; a
+text without a units line or a usable first data line gives found = False
+(the programs warn and take 0); a damaged data line after the first raises
+IoError (code 106).)doc");
 }
 
 void BindFit(py::module_& m) {

@@ -41,10 +41,13 @@ def test_reader_failures_are_io_errors_with_the_programs_code(tmp_path, what, re
     assert error.file == path
 
 
-def test_an_unusable_erp_file_is_no_error_and_gives_zero(tmp_path):
-    table = orbitlib.read_erp(str(tmp_path / "none.erp"))
+def test_an_erp_text_without_data_is_no_error_and_gives_zero(tmp_path):
+    table = orbitlib.read_erp(write(tmp_path / "a.erp", "version 2\nno units line here\n"))
     assert not table.found and table.problem
     assert [list(v) for v in table.at([58909.0, 58910.5])] == [[0, 0], [0, 0], [0, 0]]
+    with pytest.raises(orbitlib.IoError) as caught:
+        orbitlib.read_erp(str(tmp_path / "none.erp"))
+    assert caught.value.code == 2
 
 
 def test_orbits_outside_the_domain_are_value_errors(example_fit):
@@ -102,7 +105,7 @@ def test_damaged_files_raise_and_never_crash(tmp_path):
     sources = {"sp3": (EXAMPLE / "exm0301.sp3").read_bytes()[:20000], "erp": (EXAMPLE / "exm0301.erp").read_bytes(),
                "tle": (EXAMPLE / "elements.txt").read_bytes()}
     readers = {
-        "sp3": lambda path: orbitlib.read_observations("PE31", [(path, "")]),
+        "sp3": lambda path: (orbitlib.read_observations("PE31", [(path, "")]), orbitlib.read_sp3(path, "PE31")),
         "erp": lambda path: orbitlib.read_erp(path).at([58909.5]),
         "tle": lambda path: orbitlib.read_two_line_set(path, "E31"),
     }
