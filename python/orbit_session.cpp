@@ -125,7 +125,7 @@ Observations ObservationsFromSp3(const std::string& pattern,
             ++number;
             const std::string ordinal = std::to_string(number);
             const std::string sp3Name = scratch.Link(sp3, std::string("s").append(ordinal));
-            const std::string erpName = scratch.Link(erp, std::string("e").append(ordinal));
+            const std::string erpName = scratch.Link(erp, std::string("e").append(ordinal), false);
             orbitlib::LoadSp3Positions(number, pattern, sp3Name, erpName, scratch.Out(), positions);
         }
         orbitlib::TextReader reader(positions);

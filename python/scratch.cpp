@@ -26,8 +26,12 @@ ScratchDirectory::~ScratchDirectory() {
     std::filesystem::remove_all(directory_, ignored);
 }
 
-std::string ScratchDirectory::Link(const std::string& callerPath, const std::string& tag) {
+std::string ScratchDirectory::Link(const std::string& callerPath, const std::string& tag, bool open) {
     if (callerPath.find_first_not_of(' ') == std::string::npos) return callerPath;
+    if (open) {
+        orbitlib::TextReader probe(callerPath);
+        probe.Close();
+    }
     std::error_code error;
     const std::filesystem::path target = std::filesystem::absolute(callerPath, error);
     const std::string link = File(tag);

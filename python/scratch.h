@@ -27,8 +27,10 @@ public:
     // path inside the directory
     std::string File(const std::string& name) const { return directory_ + "/" + name; }
     // A link named tag to the caller's file (made absolute), as a name of
-    // at most 20 characters; an empty name stays empty.
-    std::string Link(const std::string& callerPath, const std::string& tag);
+    // at most 20 characters; an empty name stays empty.  With open, the
+    // caller's file is opened (and closed) first, so that a file that cannot
+    // be opened fails under its own name with the code of its own path.
+    std::string Link(const std::string& callerPath, const std::string& tag, bool open = true);
     // Runs work; an IoError that names a link names the caller's file.
     void Run(const std::function<void()>& work) const;
 

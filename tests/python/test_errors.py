@@ -17,10 +17,12 @@ def write(path, text):
 # Readers on hostile files: (what, reader, file maker, code of the programs).
 READER_CASES = [
     ("missing SP3 file", "sp3", lambda d: str(d / "none.sp3"), 2),
+    ("SP3 file in a missing directory", "sp3", lambda d: str(d / "none" / "a.sp3"), 3),
     ("SP3 name is a directory", "sp3", lambda d: str(d), 5),
     ("SP3 file without an epoch line", "sp3", lambda d: write(d / "a.sp3", "#cP2012 11  1\n"), 100),
     ("SP3 file of another format", "sp3", lambda d: write(d / "b.sp3", "hello\n* 2012 11 1\n"), 106),
     ("missing file with elements", "tle", lambda d: str(d / "none.txt"), 2),
+    ("file with elements in a missing directory", "tle", lambda d: str(d / "none" / "t.txt"), 3),
     ("no set of the name", "tle", lambda d: write(d / "t.txt", "E99\n1 x\n2 y\n"), 100),
     ("set cut short", "tle", lambda d: write(d / "u.txt", "E31\n1 37846U\n"), 100),
 ]
