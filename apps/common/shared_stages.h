@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "orbitlib/forces/force_model.h"
@@ -25,6 +26,26 @@ void LoadGravityFieldStage(RunContext& context);
 // passes of the fit run on context.speed (its store of time environments
 // and its worker pool).
 void ImproveOrbitStage(RunContext& context);
+
+// The name of the force model in the summary.
+inline constexpr const char* ModelName = "classic";
+
+// RunSummaryStage
+// ---------------
+// After the finish stage: writes <program>_residuals.csv (the residuals of
+// the last iteration per observation, with its epoch) and <program>.json
+// (SummaryJson of context.summary, the files listed in it), then prints
+// SummaryLines as the last lines of the console.  Throws IoError for a
+// failed file operation.
+void RunSummaryStage(RunContext& context);
+
+// ResidualCsvLines
+// ----------------
+// The CSV table of the fit residuals of the last iteration: the header line
+//   utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m
+// then one row per observation (residual = observed - computed, TRS, m,
+// before and after the correction of the last iteration).
+std::vector<std::string> ResidualCsvLines(const orbitlib::FitResult& fit);
 
 // ImprovedForceModel
 // ------------------
