@@ -1,5 +1,7 @@
 #include "orbitlib/frames/orbit_frames.h"
 
+#include "orbitlib/core/constants.h"
+
 namespace orbitlib {
 
 namespace {
@@ -11,16 +13,20 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 }  // namespace
 
 PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
-    const Matrix3 rotation = CrsToTrsMatrix(t, dut).matrix;  // R3(GAST) PN
-    const Matrix3 withPole = CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix;
-    // W = (W R3 PN) (R3 PN)^T: the polar motion alone.
-    const Matrix3 pole = MatrixProduct(withPole, Transpose(rotation));
-    const Vector3 r = MatrixTimesVector(rotation, crs.position);
-    const Vector3 v = MatrixTimesVector(rotation, crs.velocity);
-    const Vector3 spin = Cross(Vector3(0.0L, 0.0L, EarthRotationRate), r);
+    const Real h = RotationRateStep;
+    const Matrix3 now = CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix;
+    const Matrix3 ahead1 = CrsToTrsMatrixWithPole(t + h, xp, yp, dut).matrix;
+    const Matrix3 behind1 = CrsToTrsMatrixWithPole(t - h, xp, yp, dut).matrix;
+    const Matrix3 ahead2 = CrsToTrsMatrixWithPole(t + 2.0L * h, xp, yp, dut).matrix;
+    const Matrix3 behind2 = CrsToTrsMatrixWithPole(t - 2.0L * h, xp, yp, dut).matrix;
+    Matrix3 rate;  // per second
+    const Real perSecond = 1.0L / (12.0L * h * SecondsPerDay);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+            rate(i, j) = (8.0L * (ahead1(i, j) - behind1(i, j)) - (ahead2(i, j) - behind2(i, j))) * perSecond;
     PositionVelocity trs;
     trs.position = CrsToTrs(t, xp, yp, dut, crs.position);
-    trs.velocity = MatrixTimesVector(pole, v - spin);
+    trs.velocity = MatrixTimesVector(now, crs.velocity) + MatrixTimesVector(rate, crs.position);
     return trs;
 }
 

@@ -8,18 +8,26 @@
 
 namespace orbitlib {
 
-// Rate of the Earth's rotation in the sidereal time of the model, rad per
-// second of UT1: 2 pi 1.002737909350795 / 86400.
-inline constexpr Real EarthRotationRate = 7.29211585530658706e-05L;
+// The step of the difference of the rotation in CrsToTrsState, days:
+// 2^-12 day (21 s), a binary fraction, so that t +- h and t +- 2h are exact
+// for every epoch of the model's dates and the differences divide by the
+// true steps.  Shorter steps gain nothing: the rotation carries rounding of
+// a few 1e-15 of the position, which a difference divides by the step.
+inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 
 // CrsToTrsState
 // -------------
 // A CRS state in the terrestrial frame, velocity included:
-//   r_TRS = W R3(GAST) PN r,
-//   v_TRS = W (R3(GAST) PN v - omega k x (R3(GAST) PN r)),
-// with omega = EarthRotationRate about the axis k of the true pole and
-// W = R2(-xp) R1(-yp) the polar motion.  The rates of PN, of the pole and of
-// UT1 - UTC are neglected (below 1e-9 of the velocity).
+//   r_TRS = M(t) r,   v_TRS = M(t) v + M'(t) r,
+// with M = W R3(GAST) PN of CrsToTrsMatrixWithPole and its rate M' the
+// five-point difference (8 (M(t+h) - M(t-h)) - (M(t+2h) - M(t-2h))) / 12h,
+// h = RotationRateStep, so that the rates of the Earth's rotation, the
+// precession and the nutation all enter.  The pole coordinates and UT1 - UTC are held at the given
+// values over the difference: their own rates (a length of day of 1 ms
+// changes the rotation rate by 1.2e-8 of itself, 0.03 mm/s at a GNSS
+// satellite) are neglected.  The velocity is good to about 1e-11 km/s (0.01 mm/s) at a
+// GNSS orbit: the truncation of the difference (omega^5 h^4 |r| / 30) and
+// the rounding of the rotation over 12 h, each a few 1e-12 km/s.
 //
 // Given:
 //   t         Mjd      epoch, UTC
