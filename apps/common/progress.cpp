@@ -8,13 +8,6 @@
 
 namespace orbitapp {
 
-namespace {
-
-// The records between two updates of a pass's line.
-inline constexpr long RecordsPerUpdate = 48;
-
-}  // namespace
-
 void ProgressLine::Show(const std::string& text) {
     if (stream_ == nullptr) return;
     const std::string line = program_ + ": " + text;
@@ -32,20 +25,16 @@ void ProgressLine::Clear() {
 
 void FitProgress::IterationStarted(int iterationNumber) {
     iteration_ = iterationNumber;
-    pass_ = 0;
+    pass_ = -1;
     line_.Show("fit iteration " + std::to_string(iterationNumber) + " of " + std::to_string(orbitlib::IterationCount));
 }
 
 void FitProgress::PassProgress(const orbitlib::PassEcho& echo) {
-    if (echo.pass != pass_) {
-        pass_ = echo.pass;
-        records_ = 0;
-    }
-    if (records_++ % RecordsPerUpdate != 0) return;
-    char text[128];
-    std::snprintf(text, sizeof text, "fit iteration %d of %d, pass %d of %d, record %ld", iteration_,
-                  orbitlib::IterationCount, echo.pass, orbitlib::PassCount, records_);
-    line_.Show(text);
+    // The passes are numbered from 0, the pass of the unchanged parameters.
+    if (echo.pass == pass_) return;
+    pass_ = echo.pass;
+    line_.Show("fit iteration " + std::to_string(iteration_) + " of " + std::to_string(orbitlib::IterationCount) +
+               ", pass " + std::to_string(echo.pass + 1) + " of " + std::to_string(orbitlib::PassCount));
 }
 
 void FitProgress::Solved(const orbitlib::NormalEquationsResult& solution) {

@@ -42,8 +42,7 @@ public:
 private:
     ProgressLine& line_;
     int iteration_ = 0;
-    int pass_ = 0;
-    long records_ = 0;  // records of the pass so far
+    int pass_ = -1;  // the pass shown
 };
 
 // IsTerminal: true when the stream is std::cerr and standard error is a

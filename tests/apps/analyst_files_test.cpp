@@ -2,11 +2,13 @@
 // the bundled example in a scratch directory; the SP3, CSV and JSON files
 // read by an independent Python reader (tests/apps/analyst/check_files.py:
 // its own SP3 parser, the csv module, pandas when installed); the summary
-// at the end of the console; the formal standard deviations against the
+// at the end of the console; the SP3 file read back by the project's SP3
+// reader; progress only on a terminal; the formal standard deviations against the
 // actual errors of the fitted state, with the truth the example was
 // generated from (build/make_example prints it).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "orbitlib/io/format.h"
+#include "orbitlib/io/output.h"
+#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/text_file.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -79,9 +84,56 @@ TEST(AnalystFiles, TheBundledExampleReadByOtherTools) {
         EXPECT_EQ(summary.back().rfind(" files: ", 0), 0u) << summary.back();
         EXPECT_EQ(Lines(run.console).back(), summary.back());
     }
-    EXPECT_TRUE(fs::exists(scratch.Path() / "tessoma.sp3"));
+    // The SP3 file read back by the project's SP3 reader gives the TRS
+    // positions of the table to its last (sixth) decimal.
+    {
+        orbittest::InDirectory here(scratch.Path());
+        std::ostringstream console;
+        orbitlib::TextWriter report("readback.prt", orbitlib::TextWriter::Mode::Create);
+        const orbitlib::OutputContext out{console, report};
+        ASSERT_EQ(orbitlib::LoadSp3Positions(1, "PE31", "tessoma.sp3", "", out, "readback.tmp"), 24);
+        report.Close();
+    }
+    std::vector<std::array<Real, 3>> table;
+    bool inTable = false;
+    for (const std::string& line : Lines(Text(scratch.Path() / "tessoma.prt"))) {
+        if (line.find("X(km) (TRS)") != std::string::npos) inTable = true;
+        std::array<Real, 3> p{};
+        if (inTable && line.size() >= 112 && orbitlib::ParseReal(line.substr(68, 16), p[0]) &&
+            orbitlib::ParseReal(line.substr(84, 14), p[1]) && orbitlib::ParseReal(line.substr(98, 14), p[2]))
+            table.push_back(p);
+    }
+    const std::vector<std::string> readBack = Lines(Text(scratch.Path() / "readback.tmp"));
+    ASSERT_EQ(table.size(), 24u);
+    ASSERT_EQ(readBack.size(), 2u + table.size());
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        std::istringstream in(readBack[k + 2]);
+        Real epoch, x[3];
+        in >> epoch >> x[0] >> x[1] >> x[2];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(double(x[c]), double(table[k][c]), 1e-9) << readBack[k + 2];
+    }
+
     if (!HavePython()) GTEST_SKIP() << "python3 not installed: the independent reader is skipped";
     EXPECT_EQ(RunReader(scratch.Path()), 0);
+}
+
+TEST(AnalystFiles, ProgressOnlyOnATerminal) {
+    // Standard error on a pseudo-terminal gets the progress; the console is
+    // the console of a run without a terminal, byte for byte.
+    if (!HavePython()) GTEST_SKIP() << "python3 not installed: the pseudo-terminal is made by Python";
+    Scratch scratch("analyst_progress");
+    CopyExample(scratch.Path());
+    const orbittest::ProcessOutcome plain = orbittest::RunProgram(scratch.Path(), "tessoma");
+    ASSERT_EQ(plain.status, 0);
+    const std::string command = "python3 '" + std::string(ORBIT_SOURCE_DIR) +
+                                "/tests/apps/analyst/progress_on_terminal.py' '" + orbittest::Binary("tessoma") +
+                                "' '" + scratch.Path().string() + "' >'" + (scratch.Path() / "terminal.txt").string() +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string terminal = Text(scratch.Path() / "terminal.txt");
+    EXPECT_NE(terminal.find("tessoma: fit iteration 4 of 4, pass 8 of 8"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("tessoma: table epoch 1, 2020-03-02T00:00:00.000Z"), std::string::npos) << terminal;
+    EXPECT_EQ(Text(scratch.Path() / "console.txt"), plain.console);
 }
 
 TEST(AnalystFiles, VelocitiesAreTheRateOfThePositions) {
