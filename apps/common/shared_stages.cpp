@@ -39,7 +39,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
-    context.fitFailure = orbitlib::FitFailure(result.rmsAfter);
+    context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
 }
 
 std::vector<std::string> ResidualCsvLines(const orbitlib::FitResult& fit) {

@@ -13,7 +13,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 namespace kovarin {
 

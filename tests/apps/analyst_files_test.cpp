@@ -20,7 +20,7 @@
 
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/support/process.h"
 

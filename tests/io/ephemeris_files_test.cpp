@@ -14,7 +14,7 @@
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
