@@ -1,6 +1,5 @@
 #include "apps/common/shared_stages.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "apps/common/progress.h"
@@ -42,26 +41,11 @@ void ImproveOrbitStage(RunContext& context) {
     context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
 }
 
-std::vector<std::string> ResidualCsvLines(const orbitlib::FitResult& fit) {
-    std::vector<std::string> lines{"utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m"};
-    const auto& table = fit.lastSolution.table;
-    for (std::size_t k = 0; k < table.size() && k < fit.observationEpochs.size(); ++k) {
-        const orbitlib::ResidualRow& row = table[k];
-        const Mjd t = fit.observationEpochs[k];
-        char text[256];
-        std::snprintf(text, sizeof text, "%s,%.11Lf,%lld,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf",
-                      orbitlib::IsoUtc(t).c_str(), t, row.point, row.before(1), row.before(2), row.before(3),
-                      row.after(1), row.after(2), row.after(3));
-        lines.push_back(text);
-    }
-    return lines;
-}
-
 void RunSummaryStage(RunContext& context) {
     orbitlib::RunSummary& summary = context.summary;
     if (context.fitResult) {
         const std::string residuals = context.program + "_residuals.csv";
-        orbitlib::WriteLinesFile(residuals, ResidualCsvLines(*context.fitResult));
+        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(*context.fitResult));
         summary.files.push_back({residuals, "the fit residuals of the last iteration per observation (CSV)"});
     }
     const std::string json = context.program + ".json";

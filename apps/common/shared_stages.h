@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "orbitlib/forces/force_model.h"
@@ -38,14 +37,6 @@ inline constexpr const char* ModelName = "classic";
 // SummaryLines as the last lines of the console.  Throws IoError for a
 // failed file operation.
 void RunSummaryStage(RunContext& context);
-
-// ResidualCsvLines
-// ----------------
-// The CSV table of the fit residuals of the last iteration: the header line
-//   utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m
-// then one row per observation (residual = observed - computed, TRS, m,
-// before and after the correction of the last iteration).
-std::vector<std::string> ResidualCsvLines(const orbitlib::FitResult& fit);
 
 // ImprovedForceModel
 // ------------------

@@ -208,6 +208,21 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
     return lines;
 }
 
+std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
+    std::vector<std::string> lines{"utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m"};
+    const auto& table = fit.lastSolution.table;
+    for (std::size_t k = 0; k < table.size() && k < fit.observationEpochs.size(); ++k) {
+        const ResidualRow& row = table[k];
+        const Mjd t = fit.observationEpochs[k];
+        char text[256];
+        std::snprintf(text, sizeof text, "%s,%.11Lf,%lld,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf",
+                      IsoUtc(t).c_str(), t, row.point, row.before(1), row.before(2), row.before(3),
+                      row.after(1), row.after(2), row.after(3));
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
     TextWriter file(path, TextWriter::Mode::Create);
     for (const std::string& line : lines) file.WriteLine(line);

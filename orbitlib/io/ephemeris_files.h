@@ -1,6 +1,6 @@
 // Files for other tools, written from the values of a run: the restored
-// orbit as an SP3 file (version d) and as a CSV table, and the comparison
-// of a prediction with observed positions as a CSV table.  Epochs are UTC;
+// orbit as an SP3 file (version d) and as a CSV table, the comparison of a
+// prediction with observed positions and the fit residuals as CSV tables.  Epochs are UTC;
 // each text is the whole file, written by WriteLinesFile.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/improve.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 
 namespace orbitlib {
@@ -104,6 +105,14 @@ std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& po
 // then one row per point; file is the comparison file's name (files[file]).
 std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
                                             const std::vector<std::string>& files);
+
+// ResidualCsvLines
+// ----------------
+// The CSV table of the fit residuals of the last iteration: the header line
+//   utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m
+// then one row per observation (residual = observed - computed, TRS, m,
+// before and after the correction of the last iteration).
+std::vector<std::string> ResidualCsvLines(const FitResult& fit);
 
 // WriteLinesFile
 // --------------

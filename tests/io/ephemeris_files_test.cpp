@@ -147,6 +147,21 @@ TEST(CsvTables, EveryRowHoldsTheColumnsOfTheHeader) {
     EXPECT_EQ(Columns(comparison[0]), 15u);
     EXPECT_EQ(comparison[1].substr(0, 50), "2020-03-02T00:00:00.000Z,58910.00000000000,exm0302");
     EXPECT_NE(comparison[1].find(",-1.000,0.000,0.500,"), std::string::npos) << comparison[1];
+
+    // The residual rows pair the residual table with the observation epochs.
+    FitResult fit;
+    fit.observationEpochs = {58909.0L, 58909.0L + 300.0L / 86400.0L};
+    for (int k = 0; k < 2; ++k) {
+        ResidualRow row;
+        row.point = 1 + 3 * k;
+        row.before = Vector3(0.01L * (k + 1), -0.02L, 0.03L);
+        row.after = Vector3(0.001L, 0.002L, -0.0035L);
+        fit.lastSolution.table.push_back(row);
+    }
+    const std::vector<std::string> residuals = ResidualCsvLines(fit);
+    ASSERT_EQ(residuals.size(), 3u);
+    EXPECT_EQ(Columns(residuals[0]), 9u);
+    EXPECT_EQ(residuals[2], "2020-03-01T00:05:00.000Z,58909.00347222222,4,0.0200,-0.0200,0.0300,0.0010,0.0020,-0.0035");
 }
 
 }  // namespace
