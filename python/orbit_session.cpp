@@ -11,6 +11,7 @@
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/fit/verdict.h"
 #include "orbitlib/io/fit_report.h"
@@ -273,7 +274,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.position = result.position;
     outcome.velocity = result.velocity;
     outcome.reflectionCoefficient = forces.ReflectionCoefficient();
-    outcome.sigma = orbitlib::FormalStandardDeviations(result.lastSolution);
+    outcome.sigma = result.lastSolution.standardDeviations.e;
     outcome.failure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
     for (std::size_t i = 0; i < result.lastSolution.table.size(); ++i) {
         outcome.residualEpochs.push_back(records.records[i].Epoch);
@@ -307,24 +308,13 @@ Prediction Predict(const FitOutcome& fit, const std::vector<Mjd>& epochs, const 
         const orbitlib::PositionVelocity crs = propagation.StateAt(t);
         const orbitlib::PositionVelocity trs =
             orbitlib::CrsToTrsState(t, poleX[i] * orbitlib::ArcsecondToRadian, poleY[i] * orbitlib::ArcsecondToRadian,
-                                    ut1MinusUtc[i], crs.position, crs.velocity);
+                                    ut1MinusUtc[i], crs);
         prediction.crsPosition.push_back(crs.position);
         prediction.crsVelocity.push_back(crs.velocity);
         prediction.trsPosition.push_back(trs.position);
         prediction.trsVelocity.push_back(trs.velocity);
     }
     return prediction;
-}
-
-Vector3 RadialAlongCross(const Vector3& position, const Vector3& velocity, const Vector3& d) {
-    const auto unit = [](const Vector3& v) { return (1.0L / orbitlib::Norm(v)) * v; };
-    const auto cross = [](const Vector3& a, const Vector3& b) {
-        return Vector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1));
-    };
-    const Vector3 radial = unit(position);
-    const Vector3 normal = unit(cross(position, velocity));
-    const Vector3 along = cross(normal, radial);
-    return Vector3(orbitlib::Dot(d, radial), orbitlib::Dot(d, along), orbitlib::Dot(d, normal));
 }
 
 Comparison Compare(const FitOutcome& fit, const Observations& observations) {
@@ -344,7 +334,7 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
                                              observations.ut1MinusUtc[i])
                 .matrix;
         const Vector3 dCrs = orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), d);
-        comparison.rac.push_back(RadialAlongCross(p.crsPosition[i], p.crsVelocity[i], dCrs));
+        comparison.rac.push_back(orbitlib::RadialAlongCross(p.crsPosition[i], p.crsVelocity[i], dCrs));
     }
     return comparison;
 }

@@ -173,22 +173,20 @@ struct Prediction {
 // kovarin's prediction: the improved elements at the fit epoch as a CRS
 // state (ImprovedStartState), one forward propagation through the epochs
 // (StateAt), each state into the TRS with the Earth orientation of its
-// epoch (CrsToTrsState).
+// epoch (CrsToTrsState: the velocity relative to the Earth).
 // Throws OrbitDomainError for an epoch before the fit epoch or before the
 // epoch before it, and as the propagation.
 Prediction Predict(const FitOutcome& fit, const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
                    const std::vector<Real>& poleY, const std::vector<Real>& ut1MinusUtc);
 
-// Predicted minus observed positions at the epochs of observations.
+// Predicted minus observed positions at the epochs of observations: in the
+// TRS as kovarin's comparison, and in the CRS (the TRS difference rotated
+// back) split along the predicted CRS state (RadialAlongCross).
 struct Comparison {
     Prediction prediction;
     std::vector<Vector3> differences;  // m, TRS, as kovarin's comparison lines
     std::vector<Vector3> rac;          // m, radial, along-track, cross-track
 };
 Comparison Compare(const FitOutcome& fit, const Observations& observations);
-
-// RadialAlongCross: a CRS difference d in the frame of the state (r, v):
-// radial r/|r|, cross-track r x v/|r x v|, along-track cross x radial.
-Vector3 RadialAlongCross(const Vector3& position, const Vector3& velocity, const Vector3& d);
 
 }  // namespace orbitpy

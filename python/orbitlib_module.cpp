@@ -139,12 +139,8 @@ std::vector<Parameter> Parameters(const FitOutcome& f) {
     std::vector<Parameter> list;
     for (int j = 1; j <= orbitlib::UnknownCount; ++j) {
         const orbitlib::EstimatedParameter& p = orbitlib::FitParameter(j);
-        Real value = 0.0L;
-        switch (p.kind) {
-            case orbitlib::ParameterKind::Position: value = f.position(p.component); break;
-            case orbitlib::ParameterKind::Velocity: value = f.velocity(p.component); break;
-            case orbitlib::ParameterKind::ReflectionCoefficient: value = f.reflectionCoefficient; break;
-        }
+        const Real value =
+            orbitlib::ParameterValue(j, orbitlib::ParameterValues{f.position, f.velocity, f.reflectionCoefficient});
         list.push_back({std::string(p.name), std::string(p.unit), value, f.sigma[static_cast<std::size_t>(j - 1)]});
     }
     return list;
@@ -442,7 +438,7 @@ void BindFit(py::module_& m) {
                                "Value after the fit (numpy.longdouble); position and velocity in the CRS at the fit epoch.")
         .def_property_readonly("sigma", [](const Parameter& p) { return LongDouble(p.sigma); },
                                "Formal standard deviation from the normal equations of the last iteration, scaled "
-                               "by its RMS after the correction; nan for a parameter the data cannot determine.")
+                               "by its RMS after the correction; 0 for a parameter the data cannot determine (rank below 7).")
         .def("__repr__", [](const Parameter& p) {
             char buffer[160];
             std::snprintf(buffer, sizeof buffer, "Parameter(%s = %.15Lg +- %.3Lg %s)", p.name.c_str(), p.value,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "orbitlib/fit/pseudo_inverse.h"
@@ -58,7 +57,6 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     const PseudoInverseResult inverse = PseudoInverse(normal, RankThreshold);
     result.rank = inverse.rank;
     result.list = inverse.list;
-    for (int j = 1; j <= n; ++j) result.inverseDiagonal[static_cast<std::size_t>(j - 1)] = inverse.inverse(j, j);
     result.rmsBefore = std::sqrt(sumBefore / static_cast<Real>(std::max(result.points, 1LL)));
 
     for (int j = 1; j <= n; ++j) {
@@ -70,21 +68,10 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     result.residuals = ResidualTable(records, n, result.corrections, result.table);
     const long long freedom = std::max(result.points - static_cast<long long>(result.rank), 1LL);
     result.rmsAfter = std::sqrt(result.residuals.sumOfSquares / static_cast<Real>(freedom));
+    for (int j = 1; j <= n; ++j)
+        result.standardDeviations(j) =
+            DifferenceStep(j) * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
     return result;
-}
-
-std::array<Real, UnknownCount> FormalStandardDeviations(const NormalEquationsResult& result) {
-    std::array<Real, UnknownCount> sigma{};
-    for (int j = 1; j <= UnknownCount; ++j) {
-        const auto i = static_cast<std::size_t>(j - 1);
-        sigma[i] = DifferenceStep(j) * result.rmsAfter * std::sqrt(result.inverseDiagonal[i]);
-    }
-    const auto independent = static_cast<std::size_t>(std::max(result.rank, 0));
-    for (std::size_t k = independent; k < result.list.size(); ++k) {
-        const int j = result.list[k];
-        if (j >= 1 && j <= UnknownCount) sigma[static_cast<std::size_t>(j - 1)] = std::numeric_limits<Real>::quiet_NaN();
-    }
-    return sigma;
 }
 
 void CheckRmsBefore(const NormalEquationsResult& result) {

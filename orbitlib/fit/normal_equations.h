@@ -46,11 +46,13 @@ struct NormalEquationsResult {
     std::vector<int> list;           // the pseudo-inverse's column list
     Real rmsBefore = 0.0L;           // m
     Real rmsAfter = 0.0L;            // m
+    // Formal standard deviation of each unknown, in the unit of its
+    // parameter: step_j sqrt(X[j][j]) rmsAfter, with X the pseudo-inverse of
+    // the normal matrix (the covariance of the unknowns scaled by the
+    // a-posteriori RMS of unit weight).
+    CorrectionVector standardDeviations;
     ResidualSummary residuals;
     std::vector<ResidualRow> table;  // one row per record
-    // The diagonal of the pseudo-inverse of the normal matrix, per unknown,
-    // in difference steps squared per m^2.
-    std::array<Real, UnknownCount> inverseDiagonal{};
 };
 
 // ResidualTable
@@ -76,7 +78,7 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // (N[i][j] = sum Partials(k,i) Partials(k,j), R_k[i] = sum Residual(k)
 // Partials(k,i)), inverts N with PseudoInverse (threshold RankThreshold), and
 // returns correction(j) = step_j sum_i X[j][i] (R1[i] + R2[i] + R3[i]), the
-// residual table and the RMS values.  Values that are not finite are
+// residual table, the RMS values and the formal standard deviations.  Values that are not finite are
 // returned as they are: CheckRmsBefore, CheckCorrections and CheckRmsAfter
 // refuse them.
 //
@@ -85,20 +87,6 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // Returned:
 //   the corrections and the figures of the solution
 NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records);
-
-// FormalStandardDeviations
-// ------------------------
-// The formal standard deviation of each unknown from the normal equations
-// scaled by the RMS after the correction:
-//   sigma_j = step_j rmsAfter sqrt(inverseDiagonal(j)).
-//
-// Given:
-//   result  a solution of SolveNormalEquations
-// Returned:
-//   per unknown in the order of FitParameters, in its unit (km, km/s,
-//   km/s^2); NaN for an unknown that the data cannot determine (after the
-//   rank in the column list)
-std::array<Real, UnknownCount> FormalStandardDeviations(const NormalEquationsResult& result);
 
 // Throw OrbitDomainError when the RMS before correction, a correction or the
 // RMS after correction of a solution is not a finite number.

@@ -53,16 +53,4 @@ Vector3 CrsToTrs(Mjd t, Real xp, Real yp, Real dut, const Vector3& v) {
     return MatrixTimesVector(CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix, v);
 }
 
-PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const Vector3& position, const Vector3& velocity) {
-    PositionVelocity result;
-    result.position = CrsToTrs(t, xp, yp, dut, position);
-    const Matrix3 rpn = CrsToTrsMatrix(t, dut).matrix;
-    const Vector3 r = MatrixTimesVector(rpn, position);
-    const Vector3 v = MatrixTimesVector(rpn, velocity);
-    const Vector3 relative(v(1) + EarthRotationRate * r(2), v(2) - EarthRotationRate * r(1), v(3));
-    const Matrix3 w = MatrixProduct(RotationMatrix(2, -xp), RotationMatrix(1, -yp));
-    result.velocity = MatrixTimesVector(w, relative);
-    return result;
-}
-
 }  // namespace orbitlib

@@ -105,28 +105,4 @@ TerrestrialRotation CrsToTrsMatrixWithPole(Mjd t, Real xp, Real yp, Real dut);
 //   (value)  Vector3  W R3(GAST) PN(TDB) v, same unit, TRS
 Vector3 CrsToTrs(Mjd t, Real xp, Real yp, Real dut, const Vector3& v);
 
-// The rate of the Earth's rotation, rad/s (IERS Conventions 2010, 1.6): the
-// rate of the sidereal time that carries velocities into the terrestrial
-// frame.
-inline constexpr Real EarthRotationRate = 7.292115146706979e-5L;
-
-// CrsToTrsState
-// -------------
-// A CRS state in the terrestrial frame, velocity relative to the rotating
-// Earth.
-//
-// Given:
-//   t         Mjd      epoch, UTC
-//   xp, yp    Real     pole coordinates (radians)
-//   dut       Real     UT1 - UTC (s)
-//   position  Vector3  km, CRS
-//   velocity  Vector3  km/s, CRS
-// Returned:
-//   position  CrsToTrs(t, xp, yp, dut, position), km, TRS
-//   velocity  W (R PN v - w x R PN r), km/s, TRS, with R PN of
-//             CrsToTrsMatrix, W the polar motion and w = EarthRotationRate
-//             about the third axis; the rates of PN and of the pole are
-//             neglected (a few 1e-7 km/s at 26 000 km)
-PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const Vector3& position, const Vector3& velocity);
-
 }  // namespace orbitlib

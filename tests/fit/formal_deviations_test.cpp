@@ -13,7 +13,8 @@ using namespace orbitlib;
 // proportional), with residuals that no correction removes: the normal
 // matrix is the 2 x 2 [[Saa, Sab], [Sab, Sbb]], so the inverse diagonal is
 // Sbb / det and Saa / det, and sigma_j = step_j rms sqrt(inverse(j, j));
-// unknowns 3 to 7 have no partials and no deviation (NaN).
+// unknowns 3 to 7 have no partials, a zero row of the pseudo-inverse and
+// a deviation of 0.
 TEST(FormalDeviations, TwoUnknownsMatchTheClosedForm) {
     std::vector<PartialsRecord> records(9);
     Real saa = 0.0L, sab = 0.0L, sbb = 0.0L;
@@ -32,8 +33,8 @@ TEST(FormalDeviations, TwoUnknownsMatchTheClosedForm) {
     ASSERT_EQ(result.rank, 2);
     ASSERT_GT(result.rmsAfter, 0.0L);
     const Real det = saa * sbb - sab * sab;
-    const auto sigma = FormalStandardDeviations(result);
-    EXPECT_VVD(sigma[0], DifferenceStep(1) * result.rmsAfter * std::sqrt(sbb / det), 1e-15L * sigma[0], "x, km");
-    EXPECT_VVD(sigma[1], DifferenceStep(2) * result.rmsAfter * std::sqrt(saa / det), 1e-15L * sigma[1], "y, km");
-    for (int j = 3; j <= UnknownCount; ++j) EXPECT_TRUE(std::isnan(sigma[static_cast<std::size_t>(j - 1)])) << j;
+    const CorrectionVector& sigma = result.standardDeviations;
+    EXPECT_VVD(sigma(1), DifferenceStep(1) * result.rmsAfter * std::sqrt(sbb / det), 1e-15L * sigma(1), "x, km");
+    EXPECT_VVD(sigma(2), DifferenceStep(2) * result.rmsAfter * std::sqrt(saa / det), 1e-15L * sigma(2), "y, km");
+    for (int j = 3; j <= UnknownCount; ++j) EXPECT_EQ(sigma(j), 0.0L) << j;
 }

@@ -93,23 +93,3 @@ TEST(CelestialTerrestrial, PnAtJ2000IsNutationOnly) {
     EXPECT_VVD(pn(1, 2), -n.longitude * std::cos(eps0), 1e-13L, "first order in dpsi (dpsi^3/6 ~ 5e-14)");
     EXPECT_VVD(pn(1, 2), 6.2e-05L, 0.05e-05L, "about 6.2e-05");
 }
-
-// The terrestrial velocity is the rate of the terrestrial position: a CRS
-// point moving uniformly, carried into the TRS at t - h and t + h, gives by
-// the central difference (h = 1 s: truncation below 1e-11 km/s) the velocity
-// of CrsToTrsState, to the neglected rates of precession-nutation and of
-// the sidereal time (a few 1e-7 km/s at 26 000 km); the position is that of
-// CrsToTrs bit for bit.
-TEST(CelestialTerrestrial, TerrestrialVelocityIsTheRateOfThePosition) {
-    const Vector3 r(-12345.678L, 20111.222L, 13999.5L);
-    const Vector3 v(-2.5L, -1.25L, 3.0625L);
-    constexpr Real h = 1.0L;  // s
-    for (const Mjd t : Epochs) {
-        const PositionVelocity trs = CrsToTrsState(t, Xp, Yp, -0.3L, r, v);
-        EXPECT_EQ(trs.position, CrsToTrs(t, Xp, Yp, -0.3L, r));
-        const Vector3 before = CrsToTrs(t - h / SecondsPerDay, Xp, Yp, -0.3L, r - h * v);
-        const Vector3 after = CrsToTrs(t + h / SecondsPerDay, Xp, Yp, -0.3L, r + h * v);
-        for (int i = 1; i <= 3; ++i)
-            EXPECT_VVD(trs.velocity(i), (after(i) - before(i)) / (2.0L * h), 1e-6L, "TRS velocity, km/s");
-    }
-}
