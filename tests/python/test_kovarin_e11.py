@@ -1,7 +1,10 @@
-"""The shared case E11 fitted from Python against kovarin's report: the RMS
-lines, the state and coefficient after every iteration, the residual table
-of the last iteration, the element table and the comparison lines agree to
+"""The shared case E11 fitted from Python against kovarin's report and
+summary: the RMS lines, the state and coefficient after every iteration,
+the parameters with their formal standard deviations, the residual table of
+the last iteration, the element table and the comparison lines agree to
 every printed digit."""
+import decimal
+import json
 import re
 
 import numpy as np
@@ -67,6 +70,13 @@ def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
     assert [p[n].value for n in ("vx", "vy", "vz")] == list(fit.state.velocity)
     assert p["ReflectionCoefficient"].value == fit.reflection_coefficient
     assert all(p[n].sigma > 0 for n in p)
+    # kovarin's summary holds the parameters, their formal standard
+    # deviations and the RMS values with 17 significant digits.
+    summary = json.loads((shared_dir / "kovarin.json").read_text(), parse_float=decimal.Decimal)["fit"]
+    assert [(q["name"], q["unit"]) for q in summary["parameters"]] == [(n, p[n].unit) for n in p]
+    assert [q["value"] for q in summary["parameters"]] == [digits17(p[n].value) for n in p]
+    assert [q["standard_deviation"] for q in summary["parameters"]] == [digits17(p[n].sigma) for n in p]
+    assert summary["rms_per_iteration_m"] == [digits17(v) for v in fit.rms]
 
     # The residual table of the last iteration, one line per observation.
     table = block_after(report, start, "           before     after        before     after        before     after  ")
@@ -92,3 +102,8 @@ def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
         assert fields[5] == "%.2f" % float(stamp[5])
         assert fields[6:] == [fixed(v, 3) for v in d]
 
+
+
+def digits17(x):
+    """x rounded to 17 significant digits from its whole longdouble value."""
+    return decimal.Decimal(np.format_float_scientific(np.longdouble(x), precision=16, unique=False))
