@@ -191,9 +191,10 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
     };
     for (const Run run : {Run{1, false}, Run{1, true}, Run{3, true}, Run{8, false}}) {
         SCOPED_TRACE(std::to_string(run.threads) + (run.shared ? " threads, shared" : " threads, not shared"));
+        WorkerPool pool(run.threads);
         const ForceModel model(field, 2.5e-11L,
                                ShareEnvironments(run.shared ? std::make_shared<EnvironmentCache>(
-                                                                  EnvironmentCache::DefaultCapacity, run.threads - 1)
+                                                                  EnvironmentCache::DefaultCapacity, &pool)
                                                             : nullptr));
         std::vector<PartialsRecord> records = start;
         std::vector<PassEcho> echo;

@@ -174,7 +174,8 @@ TEST(EnvironmentCache, ConcurrentUseGivesTheSameBitsAndComputesEachInstantOnce) 
     // Eight threads walk the same instants in the same order (as the fit's
     // passes do), half of them announcing them first; the cache has helpers.
     for (const int helpers : {0, 3}) {
-        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, helpers);
+        WorkerPool pool(helpers + 1);
+        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, &pool);
         constexpr int Threads = 8;
         std::vector<int> mismatches(Threads, 0);
         std::vector<std::thread> threads;
@@ -196,7 +197,8 @@ TEST(EnvironmentCache, ConcurrentUseGivesTheSameBitsAndComputesEachInstantOnce) 
 
     // Under eviction pressure (room for a tenth of the instants) the values
     // stay exact.
-    EnvironmentCache small(5, 2);
+    WorkerPool smallPool(3);
+    EnvironmentCache small(5, &smallPool);
     std::vector<std::thread> threads;
     std::vector<int> mismatches(6, 0);
     for (int k = 0; k < 6; ++k) {
@@ -221,10 +223,11 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
         std::shared_ptr<EnvironmentCache> cache;
         const char* why;
     };
+    WorkerPool pool(5);
     const Case cases[] = {
         {nullptr, "no cache"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, 0), "cache without helpers"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, 4), "cache with helpers"},
+        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity), "cache without helpers"},
+        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &pool), "cache with helpers"},
     };
     constexpr int Steps = 6;
     std::vector<PositionVelocity> first;
@@ -252,7 +255,7 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
             const EnvironmentCache::Statistics stats = c.cache->Stats();
             EXPECT_EQ(stats.lookups, 8u * Steps) << c.why;
             const int ahead = GaussRadauIntegrator<ForceModel>::LookAheadSteps;
-            const std::size_t expected = 8u * (c.cache->HelperThreads() > 0 ? Steps + ahead : Steps);
+            const std::size_t expected = 8u * (c.cache->Workers() != nullptr ? Steps + ahead : Steps);
             EXPECT_EQ(stats.entries, expected) << c.why;
             EXPECT_LE(stats.computations, expected) << c.why;
         }

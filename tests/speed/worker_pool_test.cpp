@@ -88,14 +88,13 @@ TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
         RunOptions options;
         int workers;
         bool store;
-        int helpers;
     };
     const Case cases[] = {
-        {{1, true}, 1, true, 0},
-        {{1, false}, 1, false, 0},
-        {{5, true}, 5, true, 4},
-        {{64, true}, SpeedMachinery::MaxWorkerThreads, true, EnvironmentCache::MaxHelperThreads},
-        {{64, false}, SpeedMachinery::MaxWorkerThreads, false, 0},
+        {{1, true}, 1, true},
+        {{1, false}, 1, false},
+        {{5, true}, 5, true},
+        {{64, true}, SpeedMachinery::MaxWorkerThreads, true},
+        {{64, false}, SpeedMachinery::MaxWorkerThreads, false},
     };
     for (const Case& c : cases) {
         SpeedMachinery speed(c.options);
@@ -103,7 +102,7 @@ TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
         EXPECT_EQ(speed.Workers().Size(), c.workers) << why;
         ASSERT_EQ(speed.Environments() != nullptr, c.store) << why;
         if (c.store) {
-            EXPECT_EQ(speed.Environments()->HelperThreads(), c.helpers) << why;
+            EXPECT_EQ(speed.Environments()->Workers(), &speed.Workers()) << why << ": the look-ahead runs on the one pool";
         }
         EXPECT_EQ(speed.Model(LoadGravityField(), 0.0L).SharesEnvironments(), c.store) << why;
     }
