@@ -11,6 +11,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace kovarin {
 
@@ -79,6 +80,10 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 //   positionsPath     xyz.tmp in layout A: two header lines, then per line
 //                     t (Mjd, UTC), X, Y, Z (km, TRS), xp, yp (arcseconds),
 //                     UT1 - UTC (s), as blank-separated reals
+//   workers           the pool on which the time-only work of the
+//                     propagation and the rotations of the epochs are
+//                     computed ahead (null: all on the calling thread);
+//                     the results are the same bits either way
 // Returned:
 //   the number of lines, the largest differences and the steps taken
 // Throws IoError for a failed file operation or a data line that does not
@@ -86,6 +91,7 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 // the epoch of the line above it, and OrbitDomainError from the elements.
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out,
-                                    const std::string& positionsPath = orbitlib::PositionsFileName);
+                                    const std::string& positionsPath = orbitlib::PositionsFileName,
+                                    orbitlib::WorkerPool* workers = nullptr);
 
 }  // namespace kovarin

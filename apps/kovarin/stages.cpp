@@ -32,7 +32,7 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& rec
 
 void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords&) {
     const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the prediction");
-    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile);
+    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &context.speed.Workers());
 }
 
 }  // namespace kovarin

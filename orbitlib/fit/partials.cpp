@@ -76,7 +76,12 @@ ForceModel PartialsPass::ModelOfPass(const ForceModel& model, Real coefficient) 
 PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start)
     : pass_(j),
       previous_(fitEpoch),
-      propagation_(ModelOfPass(model, start.reflectionCoefficient), fitEpoch, start.position, start.velocity) {}
+      propagation_(ModelOfPass(model, start.reflectionCoefficient), fitEpoch, start.position, start.velocity) {
+    // The passes walk the same instants: whichever is ahead announces them,
+    // and the threads the passes leave free compute them before the passes
+    // arrive.
+    propagation_.SetLookAheadSteps(DeepLookAheadSteps);
+}
 
 Vector3 PartialsPass::PositionAt(Mjd t) {
     if (t < previous_)
