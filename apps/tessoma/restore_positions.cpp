@@ -1,11 +1,15 @@
 #include "apps/tessoma/restore_positions.h"
 
+#include <exception>
+#include <vector>
+
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
 #include "orbitlib/io/text_file.h"
+#include "orbitlib/speed/ordered_look_ahead.h"
 
 namespace tessoma {
 
@@ -13,6 +17,8 @@ namespace {
 
 // Numbers of a line of layout B: t, xp, yp, UT1 - UTC.
 inline constexpr int GridLineFields = 4;
+// Grid lines read ahead of the table at most.
+inline constexpr std::size_t GridBlock = 1024;
 
 // One line of layout B.
 struct GridEpoch {
@@ -46,7 +52,8 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 }
 
 RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
-                                    const orbitlib::OutputContext& out, const std::string& positionsPath) {
+                                    const orbitlib::OutputContext& out, const std::string& positionsPath,
+                                    orbitlib::WorkerPool* workers) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
@@ -56,22 +63,51 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
     const Mjd t0 = improvedElements.epoch;
     const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
     orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
+    // The instants of the steps are known ahead: the store computes their
+    // time-only part on the pool while this thread integrates.
+    propagation.SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
 
     RestorationSummary summary;
     orbitlib::TextReader grid(positionsPath);
-    do {
-        const GridEpoch g = ParseGridLine(grid, grid.ReadLine());
-        propagation.AdvanceTo(g.epoch);
-        // No epoch is left out: one in the window of under 1e-8 day after
-        // the end of the current step has not made the integration step
-        // and is taken from this step's polynomial a little beyond 600 s.
-        const Real offset = propagation.OffsetInStep(g.epoch);
-        const Vector3 crs = propagation.EvaluateAtOffset(offset).position;
-        const Vector3 trs = orbitlib::CrsToTrs(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
-                                               g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc, crs);
-        WriteTableLine(g.epoch, crs, trs, out);
-        ++summary.lines;
-    } while (!grid.AtEnd());
+    // The grid epochs are read a block at a time, and the rotations of a
+    // block's epochs to the TRS computed ahead on the pool while the block
+    // is integrated.  A line that fails to read ends the block: the epochs
+    // before it are tabulated first, as if each line were read just before
+    // its table line, and then its failure is thrown.
+    std::exception_ptr readFailure;
+    bool more = true;
+    while (more) {
+        std::vector<GridEpoch> block;
+        try {
+            do {
+                block.push_back(ParseGridLine(grid, grid.ReadLine()));
+                more = !grid.AtEnd();
+            } while (more && block.size() < GridBlock);
+        } catch (...) {
+            readFailure = std::current_exception();
+            more = false;
+        }
+        orbitlib::OrderedLookAhead<orbitlib::Matrix3> rotations(
+            workers, block.size(), block.size(), [&block](std::size_t i) {
+                const GridEpoch& g = block[i];
+                return orbitlib::CrsToTrsMatrixWithPole(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
+                                                        g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc)
+                    .matrix;
+            });
+        for (const GridEpoch& g : block) {
+            propagation.AdvanceTo(g.epoch);
+            // No epoch is left out: one in the window of under 1e-8 day after
+            // the end of the current step has not made the integration step
+            // and is taken from this step's polynomial a little beyond 600 s.
+            const Real offset = propagation.OffsetInStep(g.epoch);
+            const Vector3 crs = propagation.EvaluateAtOffset(offset).position;
+            // CrsToTrs at the epoch, its rotation formed ahead.
+            const Vector3 trs = orbitlib::MatrixTimesVector(rotations.Take(), crs);
+            WriteTableLine(g.epoch, crs, trs, out);
+            ++summary.lines;
+        }
+    }
+    if (readFailure) std::rethrow_exception(readFailure);
     summary.steps = propagation.StepCount();
     grid.Close();
     orbitlib::DeleteFile(positionsPath);

@@ -23,7 +23,7 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
 
 void RestorePositionsStage(orbitapp::RunContext& context) {
     const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the position table");
-    RestorePositions(context.improvedElements, model, context.out, context.positionsFile);
+    RestorePositions(context.improvedElements, model, context.out, context.positionsFile, &context.speed.Workers());
 }
 
 }  // namespace tessoma
