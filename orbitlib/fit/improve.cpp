@@ -50,13 +50,18 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     Vector3 velocity = state.velocity;
 
     const PassEchoSink echo = [&observer](const PassEcho& line) { observer.PassProgress(line); };
+    // The rotations of the observation epochs depend on nothing that the
+    // iterations change: with shared time-only work they are formed once.
+    ObservationRotations rotations;
+    if (workers != nullptr && model.SharesEnvironments())
+        rotations = FormObservationRotations(observations.records, *workers);
     while (result.iterationNumber != IterationCount) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
         if (workers != nullptr)
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo,
-                            *workers);
+                            *workers, &rotations);
         else
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);

@@ -78,6 +78,10 @@ std::size_t ShardCountFor(std::size_t capacity) {
     return count;
 }
 
+// Instants needed later that one job of the look-ahead computes, in order:
+// the eight of an integration step.
+constexpr std::size_t LookAheadGroup = 8;
+
 }  // namespace
 
 struct EnvironmentCache::Shared {
@@ -266,17 +270,29 @@ void EnvironmentCache::Prefetch(const Mjd* instants, int count, int needed) {
         if (shared_->ClaimLocked(shard, key, first ? EntryState::Computing : EntryState::Queued))
             (i < needed ? urgent : later).push_back(instants[i]);
     }
-    // Queued in time order: the ones needed now, then the ones after.  One
-    // that the pool does not take is left to the caller (needed now) or
-    // given up (needed later, for At to compute).
-    const auto queue = [this](Mjd t, bool neededNow) {
-        std::shared_ptr<Shared> shared = shared_;
-        if (!workers_->Post([shared, t] { shared->RunQueued(t); }) && !neededNow && shared_->TakeQueued(KeyOf(t)))
-            shared_->Abandon(KeyOf(t));
-    };
+    // Queued in time order: the ones needed now one by one (to be computed
+    // side by side at once), then the ones after in groups of a step's
+    // instants (one helper per group, so that the helpers wake and meet in
+    // the queue less often).  What the pool does not take is left to the
+    // caller (needed now) or given up (needed later, for At to compute).
     if (ahead) {
-        for (std::size_t i = 1; i < urgent.size(); ++i) queue(urgent[i], true);
-        for (const Mjd t : later) queue(t, false);
+        for (std::size_t i = 1; i < urgent.size(); ++i) {
+            std::shared_ptr<Shared> shared = shared_;
+            const Mjd t = urgent[i];
+            workers_->Post([shared, t] { shared->RunQueued(t); });
+        }
+        for (std::size_t from = 0; from < later.size(); from += LookAheadGroup) {
+            std::shared_ptr<Shared> shared = shared_;
+            const std::size_t to = std::min(later.size(), from + LookAheadGroup);
+            std::vector<Mjd> group(later.begin() + static_cast<std::ptrdiff_t>(from),
+                                   later.begin() + static_cast<std::ptrdiff_t>(to));
+            auto job = [shared, group] {
+                for (const Mjd t : group) shared->RunQueued(t);
+            };
+            if (!workers_->Post(std::move(job)))
+                for (const Mjd t : group)
+                    if (shared_->TakeQueued(KeyOf(t))) shared_->Abandon(KeyOf(t));
+        }
     }
     // The caller computes the first instant it needs and then takes over
     // those needed now that no helper has begun.
