@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -294,6 +295,18 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // bench_orbit --write-synthetic DAYS DIRECTORY: only writes the
+    // synthetic fit of DAYS days into DIRECTORY (for timing kovarin by hand).
+    if (argc == 4 && std::string(argv[1]) == "--write-synthetic") {
+        const int days = std::atoi(argv[2]);
+        if (days < 1 || days > orbitbench::MaximumSyntheticDays) {
+            std::fprintf(stderr, "bench_orbit: days must be 1 to %d\n", orbitbench::MaximumSyntheticDays);
+            return 64;
+        }
+        fs::create_directories(argv[3]);
+        orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", argv[3], days);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;

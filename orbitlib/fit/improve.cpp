@@ -50,6 +50,16 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     Vector3 velocity = state.velocity;
 
     const PassEchoSink echo = [&observer](const PassEcho& line) { observer.PassProgress(line); };
+    // The store of time environments is to hold every instant of the
+    // passes from one iteration to the next: the steps from the fit epoch
+    // to the last observation, those announced beyond, eight instants each.
+    if (!observations.records.empty()) {
+        const Real span = observations.records.back().Epoch - fitEpoch;
+        if (span >= 0.0L && span <= MaximumPropagationSpan) {
+            const auto steps = static_cast<std::size_t>(span * SecondsPerDay / PropagationStep) + 2 + DeepLookAheadSteps;
+            model.ReserveInstants(steps * IntegratorNodeCount);
+        }
+    }
     // The rotations of the observation epochs depend on nothing that the
     // iterations change: with shared time-only work they are formed once.
     ObservationRotations rotations;

@@ -81,4 +81,8 @@ void ForceModel::PrepareInstants(const Mjd* instants, int count, int needed) con
     if (sharing_) sharing_->Prefetch(instants, count, needed);
 }
 
+void ForceModel::ReserveInstants(std::size_t instants) const {
+    if (sharing_) sharing_->Reserve(instants);
+}
+
 }  // namespace orbitlib

@@ -78,6 +78,11 @@ std::size_t ShardCountFor(std::size_t capacity) {
     return count;
 }
 
+// The capacity that holds instants distinct instants however they fall on
+// the shards: a quarter more, and a little besides for the instants
+// announced ahead.
+std::size_t CapacityFor(std::size_t instants) { return instants + instants / 4 + 1024; }
+
 // Instants needed later that one job of the look-ahead computes, in order:
 // the eight of an integration step.
 constexpr std::size_t LookAheadGroup = 8;
@@ -331,6 +336,7 @@ public:
     void Prefetch(const Mjd* instants, int count, int needed) const override {
         cache_->Prefetch(instants, count, needed);
     }
+    void Reserve(std::size_t instants) const override { cache_->Reserve(CapacityFor(instants)); }
 
 private:
     std::shared_ptr<EnvironmentCache> cache_;
