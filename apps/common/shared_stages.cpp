@@ -26,6 +26,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
     context.fitFailure = orbitlib::FitFailure(result.rmsAfter);
+    context.observationRotations = result.rotations;
 }
 
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {

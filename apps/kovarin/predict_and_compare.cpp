@@ -63,7 +63,8 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
-                                    orbitlib::WorkerPool* workers) {
+                                    orbitlib::WorkerPool* workers,
+                                    const orbitlib::ObservationRotations* fitRotations) {
     ComparisonSummary summary;
     orbitlib::TextReader reader(positionsPath);
     for (int i = 0; i < PositionsHeaderLines; ++i) reader.ReadLine();
@@ -108,11 +109,14 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
             line.reset();
         }
         orbitlib::OrderedLookAhead<orbitlib::Matrix3> rotations(
-            workers, block.size(), block.size(), [&block](std::size_t i) {
+            workers, block.size(), block.size(), [&block, fitRotations](std::size_t i) {
                 const ComparisonPosition& p = block[i];
-                return orbitlib::CrsToTrsMatrixWithPole(p.epoch, p.poleX * orbitlib::ArcsecondToRadian,
-                                                        p.poleY * orbitlib::ArcsecondToRadian, p.ut1MinusUtc)
-                    .matrix;
+                const Real xp = p.poleX * orbitlib::ArcsecondToRadian;
+                const Real yp = p.poleY * orbitlib::ArcsecondToRadian;
+                if (fitRotations != nullptr)
+                    if (const orbitlib::Matrix3* known = fitRotations->Find(p.epoch, xp, yp, p.ut1MinusUtc))
+                        return *known;
+                return orbitlib::CrsToTrsMatrixWithPole(p.epoch, xp, yp, p.ut1MinusUtc).matrix;
             });
         for (std::size_t i = 0; i < block.size(); ++i) {
             const ComparisonPosition& p = block[i];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orbitlib/elements/element_set.h"
+#include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
@@ -84,6 +85,10 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 //                     propagation and the rotations of the epochs are
 //                     computed ahead (null: all on the calling thread);
 //                     the results are the same bits either way
+//   fitRotations      the rotations the fit formed for its observation
+//                     epochs (null: none); an epoch of the comparison with
+//                     the same epoch and Earth orientation takes its
+//                     rotation from there
 // Returned:
 //   the number of lines, the largest differences and the steps taken
 // Throws IoError for a failed file operation or a data line that does not
@@ -92,6 +97,7 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
-                                    orbitlib::WorkerPool* workers = nullptr);
+                                    orbitlib::WorkerPool* workers = nullptr,
+                                    const orbitlib::ObservationRotations* fitRotations = nullptr);
 
 }  // namespace kovarin

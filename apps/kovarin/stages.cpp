@@ -32,7 +32,8 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& rec
 
 void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords&) {
     const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the prediction");
-    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &context.speed.Workers());
+    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &context.speed.Workers(),
+                      context.observationRotations.get());
 }
 
 }  // namespace kovarin

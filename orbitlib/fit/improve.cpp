@@ -62,16 +62,17 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     }
     // The rotations of the observation epochs depend on nothing that the
     // iterations change: with shared time-only work they are formed once.
-    ObservationRotations rotations;
+    std::shared_ptr<ObservationRotations> rotations;
     if (workers != nullptr && model.SharesEnvironments())
-        rotations = FormObservationRotations(observations.records, *workers);
+        rotations = std::make_shared<ObservationRotations>(FormObservationRotations(observations.records, *workers));
+    result.rotations = rotations;
     while (result.iterationNumber != IterationCount) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
         if (workers != nullptr)
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo,
-                            *workers, &rotations);
+                            *workers, rotations.get());
         else
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);

@@ -3,6 +3,7 @@
 // coefficient, against observed terrestrial positions.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct FitResult {
     Vector3 velocity;            // km/s, CRS at fitEpoch
     NormalEquationsResult lastSolution;  // the normal equations of the last iteration
     std::vector<Real> rmsAfter;          // m, "RMS error in metr" of each iteration
+    // The rotations of the observation epochs to the TRS that the fit
+    // formed once for its iterations (null when it formed none): the
+    // comparison takes them at the epochs it shares with the fit.
+    std::shared_ptr<const ObservationRotations> rotations;
 };
 
 // What the improvement tells as it goes, in this order: the elements it

@@ -143,7 +143,11 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
     rotations.matrices.assign(n, Matrix3());
     rotations.failures.assign(n, nullptr);
     rotations.keys.resize(n);
-    for (std::size_t i = 0; i < n; ++i) rotations.keys[i] = KeyOf(records[i]);
+    rotations.epochs.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        rotations.keys[i] = KeyOf(records[i]);
+        rotations.epochs[i] = records[i].Epoch;
+    }
     const int blocks = static_cast<int>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(team.Size())));
     team.Run(blocks, [&](int b) {
         for (std::size_t i = b; i < n; i += static_cast<std::size_t>(blocks)) {
@@ -157,6 +161,30 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
         }
     });
     return rotations;
+}
+
+const Matrix3* ObservationRotations::Find(Mjd t, Real xp, Real yp, Real dut) const {
+    PartialsRecord wanted;
+    wanted.Epoch = t;
+    wanted.PoleX = xp;
+    wanted.PoleY = yp;
+    wanted.Ut1MinusUtc = dut;
+    const Key key = KeyOf(wanted);
+    // The epochs are in time order: the first record at or after t, and the
+    // ones of the same epoch after it.
+    std::size_t low = 0;
+    std::size_t high = keys.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (epochs[middle] < t) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (std::size_t i = low; i < keys.size() && !(t < epochs[i]); ++i)
+        if (keys[i] == key && !failures[i]) return &matrices[i];
+    return nullptr;
 }
 
 bool ObservationRotations::Fit(const std::vector<PartialsRecord>& records) const {

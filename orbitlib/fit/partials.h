@@ -121,9 +121,15 @@ struct ObservationRotations {
     std::vector<Matrix3> matrices;
     std::vector<std::exception_ptr> failures;
     std::vector<Key> keys;
+    std::vector<Mjd> epochs;
     // True when they are those of these records, one per record, formed
     // from the same bits.
     bool Fit(const std::vector<PartialsRecord>& records) const;
+    // The rotation formed for an epoch with these Earth-orientation values
+    // (xp, yp in radians, UT1 - UTC in seconds; the same bits as a record's),
+    // or null when none was (or its forming failed).  The records are in
+    // time order.
+    const Matrix3* Find(Mjd t, Real xp, Real yp, Real dut) const;
 };
 
 // FormObservationRotations

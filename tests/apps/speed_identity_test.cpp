@@ -131,6 +131,17 @@ TEST(SpeedIdentity, KovarinStoppedPartWayThroughThePrediction) {
                     {1, "the comparison epochs must be in time order"});
 }
 
+// The comparison list begins with the fitting day: its epochs take their
+// rotations to the TRS from those the fit formed, the next day's are formed
+// ahead.
+TEST(SpeedIdentity, KovarinComparedOnItsFittingDayToo) {
+    ExpectSameBytes("kovarin", Examples(), ExampleFiles,
+                    {"kovarin: fit 2020-03-01, compare 03-01 and 03-02", "elements.txt", "E31", "PE31",
+                     "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp",
+                     "2              comparison SP3 files", "exm0301.sp3", "exm0301.erp", "exm0302.sp3",
+                     "exm0301.erp"});
+}
+
 // The second grid lies two years on: the table stops there, after the lines
 // of the first grid, with the time environments and the rotations of the
 // grid epochs computed ahead of it.
