@@ -22,13 +22,15 @@
 //   4. ReflectionCoefficient := 0, then loadGravityField
 //   5. improveOrbit                 InitialElements -> ImprovedElements
 //   6. the element table (report only); when the fit plainly failed
-//      (FitFailure), a line " the fit failed: <why>" on the console and in
-//      the report, the files are closed and the run stops there with
+//      (FitFailure, FitFailureText), a line " the fit failed: <why>" on
+//      the console and in the report, the files are closed and the run stops there with
 //      "<name>: stopped: the fit failed: ..." and status 1
 //   7. the second count (kovarin CompareFileCount, tessoma IntervalCount)
 //      and secondListEntry per ordinal from 1
 //   8. finish                       (kovarin PredictAndCompare,
 //                                    tessoma RestorePositions)
+//   -  summary                      the summary (JSON) and its lines, the
+//                                    last lines of the console
 //   9. the settings file and the report are closed; exit status 0 (after a
 //      check that the console took every line: a failed write to standard
 //      output is a write failure, code 101); the lock file is removed.
@@ -58,8 +60,10 @@
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/improve.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
+#include "orbitlib/io/run_summary.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/speed/speed_machinery.h"
 
@@ -112,7 +116,7 @@ struct RunContext {
     int iterationNumber = 0;
     orbitlib::Vector3 improvedPosition;  // km, CRS at fitEpoch
     orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
-    // Why the fit plainly failed (FitFailure), empty when it is plausible.
+    // Why the fit plainly failed (FitFailureText), empty when it is plausible.
     std::string fitFailure;
     // The rotations of the fit's observation epochs (null when the fit
     // formed none), for the epochs the comparison shares with the fit.
@@ -120,6 +124,14 @@ struct RunContext {
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;
+
+    // Where the progress of the long stages goes: standard error when it is
+    // a terminal, else nowhere (null).
+    std::ostream* progress = nullptr;
+    // What the improvement returned, for the summary and the residual file.
+    std::optional<orbitlib::FitResult> fitResult;
+    // The summary of the run, filled by the stages and written at the end.
+    orbitlib::RunSummary summary;
 };
 
 using Stage = std::function<void(RunContext&)>;
@@ -137,6 +149,7 @@ struct ProgramDefinition {
     std::string secondCountName;  // what the second count counts, for messages
     ListEntry secondListEntry;    // stage 7, once per ordinal
     Stage finish;                 // stage 8
+    Stage summary;                // after stage 8: the summary files and lines
 };
 
 // RunMainSequence

@@ -8,6 +8,7 @@
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
@@ -63,7 +64,8 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
-                                    orbitlib::WorkerPool* workers,
+                                    std::vector<orbitlib::ComparisonPoint>* points,
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers,
                                     const orbitlib::ObservationRotations* fitRotations) {
     ComparisonSummary summary;
     orbitlib::TextReader reader(positionsPath);
@@ -134,10 +136,23 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
 
             const orbitlib::PositionVelocity crs = propagation.StateAt(p.epoch);
             // CrsToTrs at the epoch, its rotation formed ahead.
-            const Vector3 predicted = orbitlib::MatrixTimesVector(rotations.Take(), crs.position);
+            const orbitlib::Matrix3 toTrs = rotations.Take();
+            const Vector3 predicted = orbitlib::MatrixTimesVector(toTrs, crs.position);
             WriteComparisonLine(p.epoch, predicted, p.observed, out);
 
+            if (points != nullptr) {
+                const Vector3 difference =
+                    orbitlib::MetresPerKilometre *
+                    orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - p.observed);
+                orbitlib::ComparisonPoint point;
+                point.epoch = p.epoch;
+                point.predicted = predicted;
+                point.observed = p.observed;
+                point.radialAlongCross = orbitlib::RadialAlongCross(crs.position, crs.velocity, difference);
+                points->push_back(point);
+            }
             ++summary.epochs;
+            if (onEpoch) onEpoch(summary.epochs, p.epoch);
             for (int k = 1; k <= 3; ++k)
                 summary.largest(k) = std::fmax(summary.largest(k),
                                                std::fabs((predicted(k) - p.observed(k)) * orbitlib::MetresPerKilometre));

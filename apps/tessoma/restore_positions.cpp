@@ -5,6 +5,7 @@
 
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
@@ -53,7 +54,8 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 
 RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
-                                    orbitlib::WorkerPool* workers) {
+                                    std::vector<orbitlib::EphemerisPoint>* points,
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
@@ -70,10 +72,12 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
     RestorationSummary summary;
     orbitlib::TextReader grid(positionsPath);
     // The grid epochs are read a block at a time, and the rotations of a
-    // block's epochs to the TRS computed ahead on the pool while the block
-    // is integrated.  A line that fails to read ends the block: the epochs
-    // before it are tabulated first, as if each line were read just before
-    // its table line, and then its failure is thrown.
+    // block's epochs to the TRS (with their rates when the points are
+    // wanted) computed ahead on the pool while the block is integrated.  A
+    // line that fails to read ends the block: the epochs before it are
+    // tabulated first, as if each line were read just before its table
+    // line, and then its failure is thrown.
+    const bool rates = points != nullptr;
     std::exception_ptr readFailure;
     bool more = true;
     while (more) {
@@ -87,12 +91,15 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
             readFailure = std::current_exception();
             more = false;
         }
-        orbitlib::OrderedLookAhead<orbitlib::Matrix3> rotations(
-            workers, block.size(), block.size(), [&block](std::size_t i) {
+        orbitlib::OrderedLookAhead<orbitlib::TerrestrialRotationRate> rotations(
+            workers, block.size(), block.size(), [&block, rates](std::size_t i) {
                 const GridEpoch& g = block[i];
-                return orbitlib::CrsToTrsMatrixWithPole(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
-                                                        g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc)
-                    .matrix;
+                const Real xp = g.poleX * orbitlib::ArcsecondToRadian;
+                const Real yp = g.poleY * orbitlib::ArcsecondToRadian;
+                if (rates) return orbitlib::RotationAndRate(g.epoch, xp, yp, g.ut1MinusUtc);
+                orbitlib::TerrestrialRotationRate m;
+                m.rotation = orbitlib::CrsToTrsMatrixWithPole(g.epoch, xp, yp, g.ut1MinusUtc).matrix;
+                return m;
             });
         for (const GridEpoch& g : block) {
             propagation.AdvanceTo(g.epoch);
@@ -100,11 +107,21 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
             // the end of the current step has not made the integration step
             // and is taken from this step's polynomial a little beyond 600 s.
             const Real offset = propagation.OffsetInStep(g.epoch);
-            const Vector3 crs = propagation.EvaluateAtOffset(offset).position;
+            const orbitlib::PositionVelocity state = propagation.EvaluateAtOffset(offset);
+            const Vector3 crs = state.position;
             // CrsToTrs at the epoch, its rotation formed ahead.
-            const Vector3 trs = orbitlib::MatrixTimesVector(rotations.Take(), crs);
+            const orbitlib::TerrestrialRotationRate m = rotations.Take();
+            const Vector3 trs = orbitlib::MatrixTimesVector(m.rotation, crs);
             WriteTableLine(g.epoch, crs, trs, out);
             ++summary.lines;
+            if (points != nullptr) {
+                orbitlib::EphemerisPoint point;
+                point.epoch = g.epoch;
+                point.crs = state;
+                point.trs = orbitlib::CrsToTrsState(m, state);
+                points->push_back(point);
+            }
+            if (onEpoch) onEpoch(summary.lines, g.epoch);
         }
     }
     if (readFailure) std::rethrow_exception(readFailure);

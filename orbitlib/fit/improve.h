@@ -36,6 +36,8 @@ struct FitResult {
     Vector3 velocity;            // km/s, CRS at fitEpoch
     NormalEquationsResult lastSolution;  // the normal equations of the last iteration
     std::vector<Real> rmsAfter;          // m, "RMS error in metr" of each iteration
+    ParameterValues parameters{};        // the improved parameters, CRS at fitEpoch
+    std::vector<Mjd> observationEpochs;  // UTC, of the records in time order
     // The rotations of the observation epochs to the TRS that the fit
     // formed once for its iterations (null when it formed none): the
     // comparison takes them at the epochs it shares with the fit.

@@ -68,6 +68,9 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     result.residuals = ResidualTable(records, n, result.corrections, result.table);
     const long long freedom = std::max(result.points - static_cast<long long>(result.rank), 1LL);
     result.rmsAfter = std::sqrt(result.residuals.sumOfSquares / static_cast<Real>(freedom));
+    for (int j = 1; j <= n; ++j)
+        result.standardDeviations(j) =
+            DifferenceStep(j) * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
     return result;
 }
 

@@ -68,4 +68,15 @@ inline void AddToParameter(int j, Real amount, ParameterValues& values) {
     }
 }
 
+// The value of parameter j of values, in its unit.
+inline Real ParameterValue(int j, const ParameterValues& values) {
+    const EstimatedParameter& p = FitParameter(j);
+    switch (p.kind) {
+        case ParameterKind::Position: return values.position(p.component);
+        case ParameterKind::Velocity: return values.velocity(p.component);
+        case ParameterKind::ReflectionCoefficient: return values.reflectionCoefficient;
+    }
+    return 0.0L;
+}
+
 }  // namespace orbitlib
