@@ -3,6 +3,7 @@
 // tides, the Moon and the Sun as point masses, and solar radiation pressure.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -60,6 +61,9 @@ public:
     // A hint: instants[0..needed) are needed now, instants[needed..count)
     // probably soon after (ForceModel::PrepareInstants).
     virtual void Prefetch(const Mjd* instants, int count, int needed) const = 0;
+    // A hint: some instants distinct instants will be asked for and asked
+    // again (ForceModel::ReserveInstants); a store may make room for them.
+    virtual void Reserve(std::size_t /*instants*/) const {}
 };
 
 // The force model: the gravity-field tables and the radiation-pressure
@@ -160,6 +164,15 @@ public:
     // (EnvironmentSharing::Prefetch), which may compute them ahead; without
     // one, nothing is done.  Results do not depend on it.
     void PrepareInstants(const Mjd* instants, int count, int needed) const;
+
+    // ReserveInstants
+    // ---------------
+    // A hint of the fit before its first iteration: its passes and
+    // iterations will use some instants distinct instants, every one again
+    // in each iteration; passed to the shared store
+    // (EnvironmentSharing::Reserve), which may make room for them.  Without
+    // one, nothing is done.  Results do not depend on it.
+    void ReserveInstants(std::size_t instants) const;
 
 private:
     GravityField field_;
