@@ -324,17 +324,21 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
         Predict(fit, observations.epochs, observations.poleX, observations.poleY, observations.ut1MinusUtc);
     const Prediction& p = comparison.prediction;
     for (std::size_t i = 0; i < observations.epochs.size(); ++i) {
+        const Vector3& predicted = p.trsPosition[i];
+        const Vector3& observed = observations.positions[i];
         Vector3 d;
-        for (int k = 1; k <= 3; ++k)
-            d(k) = (p.trsPosition[i](k) - observations.positions[i](k)) * orbitlib::MetresPerKilometre;
+        for (int k = 1; k <= 3; ++k) d(k) = (predicted(k) - observed(k)) * orbitlib::MetresPerKilometre;
         comparison.differences.push_back(d);
+        // As kovarin splits its comparison: the TRS difference rotated back
+        // to the CRS, along the predicted CRS state.
         const orbitlib::Matrix3 toTrs =
             orbitlib::CrsToTrsMatrixWithPole(observations.epochs[i], observations.poleX[i] * orbitlib::ArcsecondToRadian,
                                              observations.poleY[i] * orbitlib::ArcsecondToRadian,
                                              observations.ut1MinusUtc[i])
                 .matrix;
-        const Vector3 dCrs = orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), d);
-        comparison.rac.push_back(orbitlib::RadialAlongCross(p.crsPosition[i], p.crsVelocity[i], dCrs));
+        const Vector3 difference = orbitlib::MetresPerKilometre *
+                                   orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - observed);
+        comparison.rac.push_back(orbitlib::RadialAlongCross(p.crsPosition[i], p.crsVelocity[i], difference));
     }
     return comparison;
 }

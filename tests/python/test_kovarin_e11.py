@@ -3,6 +3,7 @@ summary: the RMS lines, the state and coefficient after every iteration,
 the parameters with their formal standard deviations, the residual table of
 the last iteration, the element table and the comparison lines agree to
 every printed digit."""
+import csv
 import decimal
 import json
 import re
@@ -101,6 +102,15 @@ def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
         assert [int(v) for v in fields[:5]] == [int(v) for v in stamp[:5]]
         assert fields[5] == "%.2f" % float(stamp[5])
         assert fields[6:] == [fixed(v, 3) for v in d]
+
+    # kovarin.csv: the predicted TRS position and the radial, along-track
+    # and cross-track differences of each comparison line.
+    with open(shared_dir / "kovarin.csv", newline="") as table:
+        rows = list(csv.DictReader(table))
+    assert len(rows) == len(comparison)
+    for row, predicted, rac in zip(rows, comparison.prediction.trs_position, comparison.rac):
+        assert [row["pred_x_km"], row["pred_y_km"], row["pred_z_km"]] == [fixed(v, 6) for v in predicted]
+        assert [row["radial_m"], row["along_m"], row["cross_m"]] == [fixed(v, 3) for v in rac]
 
 
 
