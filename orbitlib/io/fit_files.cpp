@@ -42,21 +42,22 @@ PartialsRecord ObservationRecord(const Real (&value)[ObservationFields]) {
 // written in place after the passes, read back before the solution.
 class ScratchFileFit : public FitReportWriter {
 public:
-    ScratchFileFit(const OutputContext& out, const std::string& partialsPath)
-        : FitReportWriter(out), partialsPath_(partialsPath) {}
+    ScratchFileFit(const OutputContext& out, const std::string& partialsPath, int unknowns)
+        : FitReportWriter(out), partialsPath_(partialsPath), unknowns_(unknowns) {}
 
     void PartialsComputed(std::vector<PartialsRecord>& records) override {
-        PartialsFile file(partialsPath_, PartialsFile::Mode::Update);
+        PartialsFile file(partialsPath_, PartialsFile::Mode::Update, unknowns_);
         WritePartialsRecords(file, records);
         file.Close();
         FitReportWriter::PartialsComputed(records);
-        file.Open(partialsPath_, PartialsFile::Mode::Read);
+        file.Open(partialsPath_, PartialsFile::Mode::Read, unknowns_);
         records = ReadPartialsRecords(file);
         file.Close();
     }
 
 private:
     std::string partialsPath_;
+    int unknowns_;
 };
 
 }  // namespace
@@ -104,11 +105,11 @@ void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>&
     for (std::size_t i = 0; i < records.size(); ++i) file.WriteAt(static_cast<long long>(i), records[i]);
 }
 
-ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath) {
+ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath, int unknowns) {
     TextReader reader(observationsPath);
     ObservationSet observations = ReadObservations(reader);
     reader.Close();
-    PartialsFile partials(partialsPath, PartialsFile::Mode::Create);
+    PartialsFile partials(partialsPath, PartialsFile::Mode::Create, unknowns);
     WritePartialsRecords(partials, observations.records);
     partials.Close();
     return observations;
@@ -121,7 +122,7 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      WorkerPool& workers) {
-    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
+    PartialsFile file(partialsPath, PartialsFile::Mode::Update, PassCountOf(model) - 1);
     std::vector<PartialsRecord> records = ReadPartialsRecords(file);
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
                     [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, workers);
@@ -132,7 +133,7 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      int threads) {
-    WorkerPool workers(std::clamp(threads, 1, PassCount));
+    WorkerPool workers(std::clamp(threads, 1, PassCountOf(model)));
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, partialsPath, console, workers);
 }
 
@@ -148,8 +149,9 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers) {
-    ObservationSet observations = LoadObservations(files.observations, files.partials);
-    ScratchFileFit fit(out, files.partials);
+    const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
+    ObservationSet observations = LoadObservations(files.observations, files.partials, unknowns);
+    ScratchFileFit fit(out, files.partials, unknowns);
     const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, fit, workers);
     DeleteFile(files.partials);
     return result;

@@ -77,6 +77,9 @@ std::size_t ShardCountFor(std::size_t capacity) {
 }  // namespace
 
 struct EnvironmentCache::Shared {
+    // The environment of an instant: ComputeTimeEnvironment for the classic
+    // model, ComputePreciseEnvironment with the table for the precise one.
+    EnvironmentFunction compute;
     std::size_t shardCount = 1;
     std::size_t shardCapacity = 1;
     std::unique_ptr<Shard[]> shards;
@@ -160,7 +163,7 @@ struct EnvironmentCache::Shared {
     void ComputeClaimed(Mjd t) {
         const Key key = KeyOf(t);
         try {
-            Complete(key, ComputeTimeEnvironment(t));
+            Complete(key, compute(t));
         } catch (...) {
             Abandon(key);
         }
@@ -191,9 +194,15 @@ struct EnvironmentCache::Shared {
 };
 
 EnvironmentCache::EnvironmentCache(std::size_t capacity, int helperThreads)
+    : EnvironmentCache(ModelKind::Classic, ComputeTimeEnvironment, capacity, helperThreads) {}
+
+EnvironmentCache::EnvironmentCache(ModelKind kind, EnvironmentFunction compute, std::size_t capacity,
+                                   int helperThreads)
     : capacity_(std::max<std::size_t>(capacity, 1)),
       helperThreads_(std::max(helperThreads, 0)),
+      kind_(kind),
       shared_(std::make_unique<Shared>()) {
+    shared_->compute = std::move(compute);
     shared_->shardCount = ShardCountFor(capacity_);
     shared_->shardCapacity = (capacity_ + shared_->shardCount - 1) / shared_->shardCount;
     shared_->shards = std::make_unique<Shard[]>(shared_->shardCount);
@@ -228,7 +237,7 @@ TimeEnvironment EnvironmentCache::At(Mjd t) {
     }
     TimeEnvironment environment;
     try {
-        environment = ComputeTimeEnvironment(t);
+        environment = shared_->compute(t);
     } catch (...) {
         shared_->Abandon(key);
         throw;
@@ -303,6 +312,7 @@ public:
     explicit CachedEnvironments(std::shared_ptr<EnvironmentCache> cache) : cache_(std::move(cache)) {}
     std::unique_ptr<EnvironmentSharing> Copy() const override { return std::make_unique<CachedEnvironments>(*this); }
     TimeEnvironment At(Mjd t) const override { return cache_->At(t); }
+    ModelKind Kind() const override { return cache_->Kind(); }
     const TimeEnvironment& AtForOneThread(Mjd t) override {
         const TimeEnvironment* held = recent_.Find(t);
         return held != nullptr ? *held : recent_.Keep(t, cache_->At(t));
@@ -317,6 +327,14 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
+                                                          std::size_t capacity, int helperThreads) {
+    if (!orientation) orientation = std::make_shared<const EarthOrientation>();
+    return std::make_shared<EnvironmentCache>(
+        ModelKind::Precise,
+        [orientation](Mjd t) { return ComputePreciseEnvironment(t, *orientation); }, capacity, helperThreads);
+}
 
 std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {
     if (!cache) return nullptr;

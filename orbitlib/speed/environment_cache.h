@@ -12,8 +12,11 @@
 //
 // The key is the exact bit pattern of the UTC epoch (sign, exponent and the
 // 64-bit significand of the 80-bit extended real), and the value is filled by
-// ComputeTimeEnvironment, the function that an uncached evaluation calls: a
-// shared environment is bit for bit the one the evaluation would compute.
+// the function that an uncached evaluation calls (ComputeTimeEnvironment for
+// the classic model, ComputePreciseEnvironment with its Earth-orientation
+// table for the precise one): a shared environment is bit for bit the one the
+// evaluation would compute.  One cache holds the environments of one kind of
+// model only (Kind); a precise model refuses a classic cache.
 //
 // Memory is bounded: at most Capacity() environments are kept (plus those
 // being computed at the moment); beyond that the least recently used ones are
@@ -30,6 +33,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "orbitlib/core/vectors.h"
@@ -83,6 +87,9 @@ private:
     int next_ = 0;
 };
 
+// The environment of a UTC instant, computed from scratch.
+using EnvironmentFunction = std::function<TimeEnvironment(Mjd)>;
+
 class EnvironmentCache {
 public:
     // Environments kept at most by default: 16384 instants, some 13 MB.
@@ -103,6 +110,9 @@ public:
     //   helperThreads  threads that Prefetch may use besides its caller
     //                  (started on the first Prefetch that has work for them)
     explicit EnvironmentCache(std::size_t capacity = DefaultCapacity, int helperThreads = 0);
+    // The same for the environments of kind, each computed by compute.
+    EnvironmentCache(ModelKind kind, EnvironmentFunction compute, std::size_t capacity = DefaultCapacity,
+                     int helperThreads = 0);
     ~EnvironmentCache();
     EnvironmentCache(const EnvironmentCache&) = delete;
     EnvironmentCache& operator=(const EnvironmentCache&) = delete;
@@ -127,6 +137,7 @@ public:
     void Prefetch(const Mjd* instants, int count, int needed);
 
     std::size_t Capacity() const { return capacity_; }
+    ModelKind Kind() const { return kind_; }
     int HelperThreads() const { return helperThreads_; }
     Statistics Stats() const;
 
@@ -134,8 +145,17 @@ private:
     struct Shared;
     std::size_t capacity_;
     int helperThreads_;
+    ModelKind kind_ = ModelKind::Classic;
     std::unique_ptr<Shared> shared_;
 };
+
+// PreciseEnvironmentCache
+// -----------------------
+// A cache of the precise model's environments of the given Earth-orientation
+// table (held by the cache; null: a table without lines).
+std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
+                                                          std::size_t capacity = EnvironmentCache::DefaultCapacity,
+                                                          int helperThreads = 0);
 
 // ShareEnvironments
 // -----------------

@@ -6,10 +6,13 @@ namespace orbitlib {
 
 namespace {
 
+int HelpersFor(const RunOptions& options) {
+    return std::clamp(options.threads - 1, 0, EnvironmentCache::MaxHelperThreads);
+}
+
 std::shared_ptr<EnvironmentCache> StoreFor(const RunOptions& options) {
     if (!options.environmentSharing) return nullptr;
-    return std::make_shared<EnvironmentCache>(
-        EnvironmentCache::DefaultCapacity, std::clamp(options.threads - 1, 0, EnvironmentCache::MaxHelperThreads));
+    return std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, HelpersFor(options));
 }
 
 }  // namespace
@@ -21,6 +24,23 @@ SpeedMachinery::SpeedMachinery(const RunOptions& options)
 
 ForceModel SpeedMachinery::Model(const GravityField& field, Real reflectionCoefficient) const {
     return ForceModel(field, reflectionCoefficient, ShareEnvironments(environments_));
+}
+
+ForceModel SpeedMachinery::PreciseModel(const GravityField& field, std::shared_ptr<const EarthOrientation> orientation,
+                                        const EmpiricalCoefficients& coefficients) const {
+    if (!orientation) orientation = std::make_shared<const EarthOrientation>();
+    if (!options_.environmentSharing) return ForceModel::Precise(field, std::move(orientation), coefficients);
+    std::shared_ptr<EnvironmentCache> store;
+    {
+        std::lock_guard<std::mutex> lock(preciseMutex_);
+        if (!preciseEnvironments_ || preciseTable_ != orientation) {
+            preciseTable_ = orientation;
+            preciseEnvironments_ =
+                PreciseEnvironmentCache(orientation, EnvironmentCache::DefaultCapacity, HelpersFor(options_));
+        }
+        store = preciseEnvironments_;
+    }
+    return ForceModel::Precise(field, std::move(orientation), coefficients, ShareEnvironments(store));
 }
 
 }  // namespace orbitlib

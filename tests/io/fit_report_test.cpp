@@ -74,7 +74,7 @@ TEST(FitReport, OneIterationMatchesTheGoldenText) {
     iteration.iterationNumber = 1;
     iteration.fitEpoch = 56232.25L;
     iteration.parameters = ParameterValues{Vector3(-20547.5L, 14314.25L, 15770.625L),
-                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L};
+                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L, {}};
     writer.Corrected(iteration);
     o.report.Close();
 
