@@ -1,7 +1,10 @@
 #include "apps/common/shared_stages.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
+#include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/fit_files.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/forces/force_model.h"
@@ -9,18 +12,53 @@
 
 namespace orbitapp {
 
+namespace {
+
+// The model of the run's kind with the run's coefficients.
+orbitlib::ForceModel ModelOf(const RunContext& context) {
+    if (context.model.kind == orbitlib::ModelKind::Precise)
+        return context.speed.PreciseModel(*context.gravityField, context.modelOrientation, context.empirical);
+    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+}
+
+}  // namespace
+
+std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames) {
+    auto merged = std::make_shared<orbitlib::EarthOrientation>();
+    for (const std::string& name : erpNames) {
+        const orbitlib::EarthOrientation table = orbitlib::ReadEarthOrientation(name);
+        if (!table.found) continue;
+        for (std::size_t i = 0; i < table.lines.size(); ++i) {
+            const orbitlib::EarthOrientationLine& line = table.lines[i];
+            const auto at = std::lower_bound(
+                merged->lines.begin(), merged->lines.end(), line.referenceDate,
+                [](const orbitlib::EarthOrientationLine& a, orbitlib::Mjd t) { return a.referenceDate < t; });
+            if (at != merged->lines.end() && at->referenceDate == line.referenceDate) continue;
+            const auto index = at - merged->lines.begin();
+            merged->lines.insert(at, line);
+            merged->fileLines.insert(merged->fileLines.begin() + index, table.fileLines[i]);
+        }
+        if (merged->file.empty()) merged->file = table.file;
+    }
+    merged->found = !merged->lines.empty();
+    return merged;
+}
+
 void LoadGravityFieldStage(RunContext& context) { context.gravityField = orbitlib::LoadGravityField(); }
 
 void ImproveOrbitStage(RunContext& context) {
     if (!context.gravityField)
         throw std::logic_error("the orbit improvement needs the gravity-field tables, which are not loaded");
-    orbitlib::ForceModel model = context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+    if (context.model.kind == orbitlib::ModelKind::Precise && !context.modelOrientation)
+        context.modelOrientation = MergedEarthOrientation(context.values.fitErpFileNames);
+    orbitlib::ForceModel model = ModelOf(context);
     orbitlib::FitFiles files;
     files.observations = context.positionsFile;
     const orbitlib::FitResult result =
         orbitlib::ImproveOrbit(context.initialElements, context.improvedElements, model, context.out, files,
                                &context.speed.Workers());
     context.reflectionCoefficient = model.ReflectionCoefficient();
+    context.empirical = model.Empirical();
     context.fitEpoch = result.fitEpoch;
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
@@ -31,7 +69,7 @@ void ImproveOrbitStage(RunContext& context) {
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {
     if (!context.gravityField)
         throw std::logic_error(what + " needs the gravity-field tables, which are not loaded");
-    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+    return ModelOf(context);
 }
 
 }  // namespace orbitapp

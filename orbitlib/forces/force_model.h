@@ -16,7 +16,6 @@
 #include <optional>
 #include <utility>
 
-#include "orbitlib/core/constants.h"
 #include "orbitlib/forces/empirical_radiation.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/earth_orientation.h"
@@ -228,14 +227,19 @@ public:
     // one, nothing is done.  Results do not depend on it.
     void PrepareInstants(const Mjd* instants, int count, int needed) const;
 
-    // ShadowBoundaryInStep
-    // --------------------
-    // Where, within an integration step of h seconds from the UTC epoch t0,
+    // True for the precise model: its steps end at the shadow boundaries
+    // (StepBoundaryInStep).
+    bool HasStepBoundaries() const { return kind_ == ModelKind::Precise; }
+
+    // StepBoundaryInStep
+    // ------------------
+    // Where, within an integration step of h seconds from the UTC epoch t0
+    // to t1,
     // the satellite first enters or leaves the penumbra or the umbra of the
     // Earth: the first offset s in [MinimumBoundaryOffset, h) at which
     // PenumbraMargin or UmbraMargin changes sign, found on the positions the
     // step gives (positionAt(s), km, CRS) with the Sun of the radiation
-    // pressure taken linearly between its places at t0 and t0 + h; sampled
+    // pressure taken linearly between its places at t0 and t1; sampled
     // every ShadowSampling seconds and refined by bisection to
     // ShadowBoundaryTolerance.  Nothing for the classic model, whose
     // radiation pressure knows no shadow, and for a step without such a
@@ -243,7 +247,7 @@ public:
     // kinks of the shadow factor at step ends, where its polynomials do not
     // have to follow them.
     template <class PositionAt>
-    std::optional<Real> ShadowBoundaryInStep(Mjd t0, Real h, const PositionAt& positionAt) const;
+    std::optional<Real> StepBoundaryInStep(Mjd t0, Mjd t1, Real h, const PositionAt& positionAt) const;
 
     static constexpr Real MinimumBoundaryOffset = 1.0L;      // s
     static constexpr Real ShadowSampling = 30.0L;            // s
@@ -264,10 +268,9 @@ private:
 };
 
 template <class PositionAt>
-std::optional<Real> ForceModel::ShadowBoundaryInStep(Mjd t0, Real h, const PositionAt& positionAt) const {
-    if (kind_ != ModelKind::Precise || !(h > MinimumBoundaryOffset)) return std::nullopt;
-    return FirstSignChange(h, RadiationSunAt(t0), RadiationSunAt(t0 + h / SecondsPerDay),
-                           std::function<Vector3(Real)>(positionAt));
+std::optional<Real> ForceModel::StepBoundaryInStep(Mjd t0, Mjd t1, Real h, const PositionAt& positionAt) const {
+    if (kind_ != ModelKind::Precise || !(h > 2.0L * MinimumBoundaryOffset)) return std::nullopt;
+    return FirstSignChange(h, RadiationSunAt(t0), RadiationSunAt(t1), std::function<Vector3(Real)>(positionAt));
 }
 
 }  // namespace orbitlib
