@@ -68,6 +68,25 @@ void SetModelConstants(IntermediateOrbit& orbit) {
     orbit.sigma = CentreShift;
 }
 
+// The values of the passes settled: `fixed` passes, then confirming passes
+// until one is settled (PassSettled of the change it would make, which
+// `settled` reports) or the `maximum`-th pass or values that are no longer
+// finite end them with the error `failure` builds from the pass number and
+// whether the values were still finite.
+template <class Values, class Pass, class Settled, class Finite, class Failure>
+Values SettlePasses(Values now, int fixed, int maximum, const Pass& pass, const Settled& settled,
+                    const Finite& finite, const Failure& failure) {
+    for (int passes = 1; passes <= fixed; ++passes) pass(now);
+    for (int passes = fixed + 1;; ++passes) {
+        Values next = now;
+        pass(next);
+        if (settled(now, next)) return now;
+        const bool stillFinite = finite(next);
+        if (passes == maximum || !stillFinite) throw failure(passes, now, next, stillFinite);
+        now = next;
+    }
+}
+
 }  // namespace
 
 void InitFromElements(Real inclination, Real eccentricity, Real meanMotion,
@@ -153,25 +172,25 @@ void InitFromElements(Real inclination, Real eccentricity, Real meanMotion,
     };
     const Real limitTolerance =
         PassTolerance + LatitudeLimitRoundingUnits * std::numeric_limits<Real>::epsilon() / sI;
-    for (int passes = 1; passes <= ElementPasses; ++passes) pass(now);
-    for (int passes = ElementPasses + 1;; ++passes) {
-        ElementPassValues next = now;
-        pass(next);
-        if (PassSettled(now.aPrime, next.aPrime,
-                        {{next.eta1 - now.eta1, limitTolerance}, {next.eta2 - now.eta2, limitTolerance}}))
-            break;
-        const bool finite = std::isfinite(next.aPrime) && std::isfinite(next.eta1) && std::isfinite(next.eta2);
-        if (passes == MaximumElementPasses || !finite)
-            throw OrbitDomainError(
+    now = SettlePasses(
+        now, ElementPasses, MaximumElementPasses, pass,
+        [&](const ElementPassValues& before, const ElementPassValues& after) {
+            return PassSettled(before.aPrime, after.aPrime,
+                               {{after.eta1 - before.eta1, limitTolerance}, {after.eta2 - before.eta2, limitTolerance}});
+        },
+        [](const ElementPassValues& p) {
+            return std::isfinite(p.aPrime) && std::isfinite(p.eta1) && std::isfinite(p.eta2);
+        },
+        [&](int passes, const ElementPassValues& before, const ElementPassValues& after, bool finite) {
+            return OrbitDomainError(
                 "intermediate orbit: the elements i = " + ShowReal(inclination) + " deg, e = " +
                 ShowReal(eccentricity) + ", n = " + ShowReal(meanMotion) +
                 " rev/day give no orbit: the passes for a' and the latitude limits " +
                 (finite ? "do not settle: pass " + std::to_string(passes) + " still moves a' by " +
-                              ShowReal(next.aPrime - now.aPrime) + " km, eta1 by " +
-                              ShowReal(next.eta1 - now.eta1) + " and eta2 by " + ShowReal(next.eta2 - now.eta2)
+                              ShowReal(after.aPrime - before.aPrime) + " km, eta1 by " +
+                              ShowReal(after.eta1 - before.eta1) + " and eta2 by " + ShowReal(after.eta2 - before.eta2)
                         : "leave the finite numbers at pass " + std::to_string(passes)));
-        now = next;
-    }
+        });
     aPrime = now.aPrime;
     eta1 = now.eta1;
     eta2 = now.eta2;
@@ -260,27 +279,28 @@ void InitFromConstants(IntermediateOrbit& orbit) {
         p.zeta2 = W * (1.0L + B * x2 + P * P * (x2 * x2)) /
                   (p.aPrime * p.psi * (1.0L + B + P * P) * (1.0L - 2.0L * ks * s2 - P * x2));
     };
-    for (int passes = 1; passes <= IntegralPasses; ++passes) pass(now);
-    for (int passes = IntegralPasses + 1;; ++passes) {
-        IntegralPassValues next = now;
-        pass(next);
-        // zeta2 (the lower latitude limit) feeds none of the other values
-        // and no element; near the equator, where that limit comes close to
-        // the plane of the two centres, its passes need not settle at all.
-        if (PassSettled(now.aPrime, next.aPrime,
-                        {{next.psi - now.psi, PassTolerance}, {next.zeta1 - now.zeta1, PassTolerance}}))
-            break;
-        const bool finite = std::isfinite(next.aPrime) && std::isfinite(next.psi) && std::isfinite(next.zeta1);
-        if (passes == MaximumIntegralPasses || !finite)
-            throw OrbitDomainError(
+    // zeta2 (the lower latitude limit) feeds none of the other values and
+    // no element; near the equator, where that limit comes close to the
+    // plane of the two centres, its passes need not settle at all.
+    now = SettlePasses(
+        now, IntegralPasses, MaximumIntegralPasses, pass,
+        [](const IntegralPassValues& before, const IntegralPassValues& after) {
+            return PassSettled(before.aPrime, after.aPrime,
+                               {{after.psi - before.psi, PassTolerance}, {after.zeta1 - before.zeta1, PassTolerance}});
+        },
+        [](const IntegralPassValues& p) {
+            return std::isfinite(p.aPrime) && std::isfinite(p.psi) && std::isfinite(p.zeta1);
+        },
+        [&](int passes, const IntegralPassValues& before, const IntegralPassValues& after, bool finite) {
+            return OrbitDomainError(
                 "intermediate orbit: the first integrals h = " + ShowReal(h) + ", c2 = " + ShowReal(c2) +
                 ", c3 = " + ShowReal(c3) + " give no orbit: the passes for a', e and the inclination " +
                 (finite ? "do not settle: pass " + std::to_string(passes) + " still moves a' by " +
-                              ShowReal(next.aPrime - now.aPrime) + " km, 1 - e^2 by " +
-                              ShowReal(next.psi - now.psi) + " and 1 - eta1^2 by " + ShowReal(next.zeta1 - now.zeta1)
+                              ShowReal(after.aPrime - before.aPrime) + " km, 1 - e^2 by " +
+                              ShowReal(after.psi - before.psi) + " and 1 - eta1^2 by " +
+                              ShowReal(after.zeta1 - before.zeta1)
                         : "leave the finite numbers at pass " + std::to_string(passes)));
-        now = next;
-    }
+        });
     aPrime = now.aPrime;
     psi = now.psi;
     zeta1 = now.zeta1;

@@ -1,7 +1,61 @@
 #include "orbitlib/forces/conventional_tides.h"
 
+#include <cmath>
+
+#include "orbitlib/forces/constants.h"
+
 namespace orbitlib {
 
-TidalIncrements ConventionalTides(const Vector3&, const Vector3&) { return {}; }
+Real LegendreNormalisation(int n, int m) {
+    // (n - m)! / (n + m)! as the product of 1/k for k = n - m + 1 .. n + m.
+    Real ratio = 1.0L;
+    for (int k = n - m + 1; k <= n + m; ++k) ratio /= static_cast<Real>(k);
+    const Real orderFactor = m == 0 ? 1.0L : 2.0L;
+    return std::sqrt(orderFactor * static_cast<Real>(2 * n + 1) * ratio);
+}
+
+void AddConventionalBodyTide(const Vector3& terrestrial, Real massRatio, TidalIncrements& increments) {
+    const Real x = terrestrial.e[0];
+    const Real y = terrestrial.e[1];
+    const Real z = terrestrial.e[2];
+    // Latitude and longitude of the body in the terrestrial frame.
+    const Real d = std::sqrt(x * x + y * y + z * z);
+    const Real sinPhi = z / d;
+    const Real rho = std::sqrt(x * x + y * y);
+    const Real cosPhi = rho / d;
+    const Real cosLambda = x / rho;
+    const Real sinLambda = y / rho;
+    const Real cos2Lambda = cosLambda * cosLambda - sinLambda * sinLambda;
+    const Real sin2Lambda = 2.0L * sinLambda * cosLambda;
+    // (k2/5) mu (R/d)^3.
+    const Real ratio = EarthRadius / d;
+    const Real f = LoveNumberK2 / 5.0L * massRatio * (ratio * ratio * ratio);
+
+    // Fully normalised Legendre functions of degree 2.
+    const Real sqrt5 = std::sqrt(5.0L);
+    const Real sqrt15 = std::sqrt(15.0L);
+    const Real p20 = sqrt5 * (1.5L * sinPhi * sinPhi - 0.5L);
+    const Real p21 = sqrt15 * sinPhi * cosPhi;
+    const Real p22 = 0.5L * sqrt15 * cosPhi * cosPhi;
+
+    // Normalised increments, each turned into the field's convention.
+    const Real n20 = LegendreNormalisation(2, 0);
+    const Real n21 = LegendreNormalisation(2, 1);
+    const Real n22 = LegendreNormalisation(2, 2);
+    increments.DeltaC[0] += n20 * (f * p20);
+    increments.DeltaC[1] += n21 * (f * p21 * cosLambda);
+    increments.DeltaS[1] += n21 * (f * p21 * sinLambda);
+    increments.DeltaC[2] += n22 * (f * p22 * cos2Lambda);
+    increments.DeltaS[2] += n22 * (f * p22 * sin2Lambda);
+}
+
+TidalIncrements ConventionalTides(const Vector3& moonTerrestrial, const Vector3& sunTerrestrial) {
+    TidalIncrements increments;
+    // The field is zero-tide: take out the time average of the zonal tide.
+    increments.DeltaC[0] = LegendreNormalisation(2, 0) * PermanentTideC20;
+    AddConventionalBodyTide(moonTerrestrial, MoonEarthMassRatio, increments);
+    AddConventionalBodyTide(sunTerrestrial, SunEarthMassRatio, increments);
+    return increments;
+}
 
 }  // namespace orbitlib

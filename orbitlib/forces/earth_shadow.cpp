@@ -1,9 +1,73 @@
 #include "orbitlib/forces/earth_shadow.h"
 
-namespace orbitlib {
+#include <algorithm>
+#include <cmath>
 
-Real SunlitFraction(const Vector3&, const Vector3&) { return 1.0L; }
-Real PenumbraMargin(const Vector3&, const Vector3&) { return 1.0L; }
-Real UmbraMargin(const Vector3&, const Vector3&) { return 1.0L; }
+#include "orbitlib/core/constants.h"
+#include "orbitlib/forces/constants.h"
+
+namespace orbitlib {
+namespace {
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.e[1] * b.e[2] - a.e[2] * b.e[1], a.e[2] * b.e[0] - a.e[0] * b.e[2],
+            a.e[0] * b.e[1] - a.e[1] * b.e[0]};
+}
+
+// (1 - cos x) / 2 without the cancellation of 1 - cos x for small x.
+Real HalfVersine(Real x) {
+    const Real s = std::sin(0.5L * x);
+    return s * s;
+}
+
+}  // namespace
+
+ShadowGeometry ShadowAngles(const Vector3& position, const Vector3& sun) {
+    const Vector3 toSun = sun - position;
+    const Vector3 toEarth = (-1.0L) * position;
+    const Real earthRatio = EarthRadius / Norm(position);
+    ShadowGeometry g;
+    g.sunRadius = std::asin(SunRadius / Norm(toSun));
+    g.earthRadius = earthRatio >= 1.0L ? HalfPi : std::asin(earthRatio);
+    g.separation = std::atan2(Norm(Cross(toSun, toEarth)), Dot(toSun, toEarth));
+    return g;
+}
+
+Real SunlitFraction(const Vector3& position, const Vector3& sun) {
+    const ShadowGeometry g = ShadowAngles(position, sun);
+    const Real a = g.sunRadius;
+    const Real b = g.earthRadius;
+    const Real c = g.separation;
+    if (c >= a + b) return 1.0L;
+    if (c <= b - a) return 0.0L;
+    const Real sunCap = HalfVersine(a);
+    if (c <= a - b) return 1.0L - HalfVersine(b) / sunCap;
+
+    // Half-angle formulas of the triangle (Sun centre, Earth centre, rim
+    // crossing) with sides a, b, c; the differences are taken from the sides
+    // themselves, so each factor is accurate when it approaches zero.
+    const Real s = 0.5L * (a + b + c);
+    const Real sinS = std::sin(s);
+    const Real sinSA = std::sin(std::max(0.0L, 0.5L * (b + c - a)));
+    const Real sinSB = std::sin(std::max(0.0L, 0.5L * (a + c - b)));
+    const Real sinSC = std::sin(std::max(0.0L, 0.5L * (a + b - c)));
+    const Real alpha = 2.0L * std::atan2(std::sqrt(sinSA * sinSC), std::sqrt(sinS * sinSB));
+    const Real beta = 2.0L * std::atan2(std::sqrt(sinSB * sinSC), std::sqrt(sinS * sinSA));
+    const Real piMinusGamma = 2.0L * std::atan2(std::sqrt(sinS * sinSC), std::sqrt(sinSA * sinSB));
+    // Lens area A / 2 over the Sun's cap area / 2 = 2 pi (1 - cos a) / 2.
+    const Real halfLens = piMinusGamma - alpha * std::cos(a) - beta * std::cos(b);
+    const Real fraction = 1.0L - halfLens / (TwoPi * sunCap);
+    return std::clamp(fraction, 0.0L, 1.0L);
+}
+
+Real PenumbraMargin(const Vector3& position, const Vector3& sun) {
+    const ShadowGeometry g = ShadowAngles(position, sun);
+    return g.separation - (g.sunRadius + g.earthRadius);
+}
+
+Real UmbraMargin(const Vector3& position, const Vector3& sun) {
+    const ShadowGeometry g = ShadowAngles(position, sun);
+    return g.separation - (g.earthRadius - g.sunRadius);
+}
 
 }  // namespace orbitlib

@@ -1,10 +1,68 @@
 #include "orbitlib/forces/empirical_radiation.h"
 
-namespace orbitlib {
+#include <cmath>
+#include <limits>
 
-SunOrientedFrame SunFrame(const Vector3&, const Vector3&, const Vector3&) { return {}; }
-Vector3 EmpiricalRadiationAcceleration(const Vector3&, const Vector3&, const Vector3&, const EmpiricalCoefficients&) {
-    return Vector3();
+#include "orbitlib/forces/constants.h"
+
+namespace orbitlib {
+namespace {
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.e[1] * b.e[2] - a.e[2] * b.e[1], a.e[2] * b.e[0] - a.e[0] * b.e[2],
+            a.e[0] * b.e[1] - a.e[1] * b.e[0]};
+}
+
+// a / |a|, or the zero vector for a = 0.
+Vector3 Unit(const Vector3& a) {
+    const Real n = Norm(a);
+    return n > 0.0L ? (1.0L / n) * a : Vector3{};
+}
+
+// unit(e x w) for a unit vector e, or the zero vector when w is parallel
+// to e: the product is compared with |w| scaled by a few units of the last
+// place, so that a w along e within rounding counts as parallel.
+Vector3 UnitNormal(const Vector3& e, const Vector3& w) {
+    const Vector3 p = Cross(e, w);
+    const Real n = Norm(p);
+    if (n > 64.0L * std::numeric_limits<Real>::epsilon() * Norm(w)) return (1.0L / n) * p;
+    return Vector3{};
+}
+
+}  // namespace
+
+SunOrientedFrame SunFrame(const Vector3& position, const Vector3& velocity, const Vector3& sun) {
+    SunOrientedFrame f;
+    f.d = Unit(sun - position);
+    // e_Y = unit(e_D x r), with the fallbacks of the header on the Sun line.
+    f.y = UnitNormal(f.d, position);
+    if (f.y == Vector3{}) f.y = UnitNormal(f.d, velocity);
+    if (f.y == Vector3{}) f.y = UnitNormal(f.d, Vector3(0.0L, 0.0L, 1.0L));
+    if (f.y == Vector3{}) f.y = UnitNormal(f.d, Vector3(1.0L, 0.0L, 0.0L));
+    f.b = Cross(f.d, f.y);
+
+    // Argument of latitude: the node direction n = unit(z x h) and the
+    // in-plane direction 90 degrees ahead of it, m = unit(h) x n.
+    const Vector3 h = Cross(position, velocity);
+    const Vector3 hUnit = Unit(h);
+    Vector3 node(-h.e[1], h.e[0], 0.0L);
+    const Real nodeNorm = Norm(node);
+    node = nodeNorm > 64.0L * std::numeric_limits<Real>::epsilon() * Norm(h)
+               ? (1.0L / nodeNorm) * node
+               : Vector3(1.0L, 0.0L, 0.0L);
+    const Vector3 ahead = Cross(hUnit, node);
+    f.argumentOfLatitude = std::atan2(Dot(position, ahead), Dot(position, node));
+    return f;
+}
+
+Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity,
+                                       const Vector3& sun, const EmpiricalCoefficients& c) {
+    const SunOrientedFrame f = SunFrame(position, velocity, sun);
+    const Real ratio = AstronomicalUnit / Norm(sun - position);
+    const Real scale = ratio * ratio;
+    const Real u = f.argumentOfLatitude;
+    const Real along = c.b0 + c.bc * std::cos(u) + c.bs * std::sin(u);
+    return (scale * c.d0) * f.d + (scale * c.y0) * f.y + (scale * along) * f.b;
 }
 
 }  // namespace orbitlib

@@ -1,28 +1,77 @@
-// Placeholder until the radiation-pressure terms are merged.
+// Solar radiation pressure as a reduced empirical model of five parameters
+// in the Sun-oriented frame of the satellite, the model used for navigation
+// satellites whose attitude keeps one axis on the Sun.  Positions in km,
+// velocities in km/s, accelerations in km/s^2, all geocentric in the frame
+// of integration (mean equator and equinox of J2000, "CRS").  The functions
+// depend on the state and the Sun only; the moment enters through the Sun
+// position the caller passes (light time and ephemeris are the caller's).
 #pragma once
 
 #include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
 
+// The five parameters of the model, km/s^2 at one astronomical unit from
+// the Sun: a constant term along each axis of the Sun-oriented frame (D0,
+// Y0, B0) and a once-per-revolution term along e_B (Bc, Bs) in the
+// argument of latitude u.
 struct EmpiricalCoefficients {
-    Real d0 = 0.0L;
-    Real y0 = 0.0L;
-    Real b0 = 0.0L;
-    Real bc = 0.0L;
-    Real bs = 0.0L;
+    Real d0 = 0.0L;  // along e_D, km/s^2
+    Real y0 = 0.0L;  // along e_Y, km/s^2
+    Real b0 = 0.0L;  // along e_B, km/s^2
+    Real bc = 0.0L;  // cos u along e_B, km/s^2
+    Real bs = 0.0L;  // sin u along e_B, km/s^2
+
     friend constexpr bool operator==(const EmpiricalCoefficients&, const EmpiricalCoefficients&) = default;
 };
 
+// The Sun-oriented frame of the satellite at one moment: three orthonormal
+// unit vectors in the CRS forming a right-handed triad (e_D x e_Y = e_B),
+// and the argument of latitude of the satellite.
 struct SunOrientedFrame {
-    Vector3 d;
-    Vector3 y;
-    Vector3 b;
-    Real argumentOfLatitude = 0.0L;
+    Vector3 d;  // e_D: unit vector from the satellite to the Sun
+    Vector3 y;  // e_Y = unit(e_D x r): normal to the plane of Sun, Earth and satellite
+    Vector3 b;  // e_B = e_D x e_Y
+    Real argumentOfLatitude = 0.0L;  // u, rad, in (-pi, pi]
 };
 
+// SunFrame
+// --------
+// The Sun-oriented frame e_D, e_Y, e_B and the argument of latitude u.
+// u is the angle in the orbital plane (normal h = r x v) from the ascending
+// node on the CRS equator (direction z x h) to the position, counted in the
+// sense of the motion.
+//
+// Given:
+//   position  satellite, km, geocentric CRS
+//   velocity  satellite, km/s, geocentric CRS
+//   sun       the Sun, km, geocentric CRS
+// Returned:
+//   the frame (unit vectors in the CRS) and u in rad
+//
+// Degenerate geometries, chosen so that the result stays defined:
+// - satellite exactly on the Sun line (r parallel to e_D): e_Y is
+//   unit(e_D x v), the limit of unit(e_D x r) just after the crossing
+//   (e_Y turns over at the crossing); if v is parallel to e_D as well,
+//   e_Y is unit(e_D x z) (or unit(e_D x x) when e_D is along z);
+// - equatorial orbit (h along z): the node is taken on the x axis, so u
+//   is counted from x in the sense of the motion.
 SunOrientedFrame SunFrame(const Vector3& position, const Vector3& velocity, const Vector3& sun);
-Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity, const Vector3& sun,
-                                       const EmpiricalCoefficients& c);
+
+// EmpiricalRadiationAcceleration
+// ------------------------------
+// The radiation-pressure acceleration of the reduced empirical model
+//   a = (AU/d)^2 [D0 e_D + Y0 e_Y + (B0 + Bc cos u + Bs sin u) e_B],
+// d the Sun-satellite distance in km, AU = AstronomicalUnit, the frame and
+// u from SunFrame.  No shadow: the caller scales the result by the visible
+// fraction of the Sun (SunlitFraction of forces/earth_shadow.h).
+//
+// Given:
+//   position, velocity, sun  as SunFrame (km, km/s, geocentric CRS)
+//   c                        the five parameters, km/s^2 at 1 AU
+// Returned:
+//   the acceleration, km/s^2, CRS (all zero when every parameter is 0)
+Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity,
+                                       const Vector3& sun, const EmpiricalCoefficients& c);
 
 }  // namespace orbitlib
