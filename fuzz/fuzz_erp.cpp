@@ -1,10 +1,11 @@
-// The ERP reader: the input is the ERP file.  Whatever the file holds, the
+// The ERP reader: the input is the text of the ERP file, read in memory.  Whatever the file holds, the
 // reader either finds data lines of five finite values in time order, or
 // refuses the file, or reports why it did not use it (and every value at an
 // epoch is 0); the values at an epoch of the valid calendar range stay
 // finite.
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -17,10 +18,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orbitlib;
-    orbitfuzz::WriteFile("f.erp", data, size);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     EarthOrientation e;
     try {
-        e = ReadEarthOrientation("f.erp");
+        e = ReadEarthOrientation(in, "f.erp");
     } catch (const IoError& error) {
         orbitfuzz::CheckIoError(error);
         return 0;
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 orbitfuzz::Broken("non-finite Earth orientation at an epoch");
         }
     } else {
-        if (e.problem.empty()) orbitfuzz::Broken("a named file not used without a reason");
+        if (e.problem.empty()) orbitfuzz::Broken("a text not used without a reason");
         if (!e.lines.empty()) orbitfuzz::Broken("lines left behind when not found");
         const OrientationValues v = EarthOrientationAt(e, 56232.5L);
         if (v.xp != 0 || v.yp != 0 || v.ut1MinusUtc != 0) orbitfuzz::Broken("values not 0 when not found");

@@ -2,6 +2,7 @@
 // file and its pattern, the object pattern, the fitting count and its pairs of
 // SP3/ERP lines, then the second count, read as tessoma reads its time grids
 // (WriteOrientationGrid: begin, end and step lines, xyz.tmp in layout B).
+// The settings are read from the input in memory.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -9,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/settings_file.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orbitfuzz::EnterScratch("settings");
@@ -18,12 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace orbitlib;
-    orbitfuzz::WriteFile("t.ini", data, size);
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream console;
     TextWriter report("t.prt", TextWriter::Mode::Create);
     const OutputContext out{console, report};
     try {
-        TextReader settings("t.ini");
+        TextReader settings(text, "t.ini");
         for (int i = 0; i < 4; ++i) ReadSettingsLine(settings);
         const std::uint8_t fitCount = ReadSettingsCount(settings, "FitFileCount");
         if (fitCount == 0) orbitfuzz::Broken("a count of 0 was accepted");

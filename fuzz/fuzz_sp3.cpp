@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_support.h"
 #include "orbitlib/io/fit_files.h"
 #include "orbitlib/core/errors.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orbitfuzz::EnterScratch("sp3");
@@ -34,13 +34,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextWriter report("f.prt", TextWriter::Mode::Create);
     const OutputContext out{console, report};
     bool loaded = false;
+    std::string refusal;
     try {
         LoadSp3Positions(1, pattern, "f.sp3", "", out, "xyz.tmp");
         loaded = true;
     } catch (const IoError& error) {
         orbitfuzz::CheckIoError(error);
+        refusal = error.Reason();
+        // A write of xyz.tmp beyond the cap on file sizes is no refusal of
+        // the text.
+        if (error.Operation() != "read") return 0;
     }
     report.Close();
+    // The reader on the same text in memory refuses what the file is
+    // refused for, with the same reason, and its epochs are finite.
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        const Sp3Positions positions = ReadSp3Positions(text, "f.sp3", TrimField(pattern));
+        if (!loaded) orbitfuzz::Broken("the text in memory is read, the file refused: " + refusal);
+        for (const Sp3Epoch& epoch : positions.epochs)
+            if (!std::isfinite(epoch.utc)) orbitfuzz::Broken("non-finite epoch read from memory");
+    } catch (const IoError& error) {
+        if (loaded || error.Reason() != refusal)
+            orbitfuzz::Broken("the text in memory and the file are read differently: " + error.Reason());
+    }
     if (!loaded) return 0;
     // The two header lines echo the pattern and the file name; the data
     // lines after them hold only numbers.

@@ -26,8 +26,8 @@
 //   4. ReflectionCoefficient := 0, then loadGravityField
 //   5. improveOrbit                 InitialElements -> ImprovedElements
 //   6. the element table (report only); when the fit plainly failed
-//      (FitFailure), a line " the fit failed: <why>" on the console and in
-//      the report, the files are closed and the run stops there with
+//      (FitFailure, FitFailureText), a line " the fit failed: <why>" on
+//      the console and in the report, the files are closed and the run stops there with
 //      "<name>: stopped: the fit failed: ..." and status 1
 //   7. the second count (kovarin CompareFileCount, tessoma IntervalCount)
 //      and secondListEntry per ordinal from 1
@@ -64,7 +64,7 @@
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/speed/speed_machinery.h"
 
@@ -124,7 +124,7 @@ struct RunContext {
     int iterationNumber = 0;
     orbitlib::Vector3 improvedPosition;  // km, CRS at fitEpoch
     orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
-    // Why the fit plainly failed (FitFailure), empty when it is plausible.
+    // Why the fit plainly failed (FitFailureText), empty when it is plausible.
     std::string fitFailure;
 
     // The scratch file of positions and grid epochs.

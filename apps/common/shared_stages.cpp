@@ -63,7 +63,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
-    context.fitFailure = orbitlib::FitFailure(result.rmsAfter);
+    context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
 }
 
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {

@@ -12,7 +12,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 
 namespace tessoma {
 

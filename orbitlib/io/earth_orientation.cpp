@@ -54,19 +54,8 @@ std::string BeyondTheEarth(const EarthOrientationLine& line) {
 
 }  // namespace
 
-EarthOrientation ReadEarthOrientation(std::string_view erpName) {
+EarthOrientation ReadEarthOrientation(TextReader& file) {
     EarthOrientation result;
-    const std::string name = TrimField(erpName);
-    if (name.empty()) return result;
-
-    TextReader file;
-    try {
-        OpenNamedFile(file, erpName);
-    } catch (const IoError& error) {
-        result.problem = error.Reason();
-        return result;
-    }
-
     bool units = false;
     while (!file.AtEnd()) {
         if (file.ReadLine().find(ErpUnitsMarker) != std::string::npos) {
@@ -134,9 +123,27 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName) {
                          file.LineEndNote();
         return result;
     }
-    result.file = name;
+    result.file = file.Path();
     result.found = true;
     return result;
+}
+
+EarthOrientation ReadEarthOrientation(std::istream& in, const std::string& name) {
+    TextReader file(in, name);
+    return ReadEarthOrientation(file);
+}
+
+EarthOrientation ReadEarthOrientation(std::string_view erpName) {
+    if (TrimField(erpName).empty()) return {};
+    TextReader file;
+    try {
+        OpenNamedFile(file, erpName);
+    } catch (const IoError& error) {
+        EarthOrientation result;
+        result.problem = error.Reason();
+        return result;
+    }
+    return ReadEarthOrientation(file);
 }
 
 }  // namespace orbitlib

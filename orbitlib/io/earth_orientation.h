@@ -1,15 +1,19 @@
-// The reader of an IGS Earth-rotation-parameter (ERP) file: its data lines
-// into the Earth-orientation table of frames (EarthOrientation, whose values
-// at an epoch EarthOrientationAt gives).
+// The reader of an IGS Earth-rotation-parameter (ERP) file (the ultra-rapid
+// and the weekly "version 2" layout): pole coordinates, UT1 - UTC and the
+// excess length of day of every data line, read from a file or text in
+// memory into the Earth-orientation table of frames (EarthOrientation, whose
+// values at an epoch EarthOrientationAt gives).
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/frames/earth_orientation.h"
+#include "orbitlib/io/text_file.h"
 
 namespace orbitlib {
 
@@ -45,30 +49,41 @@ inline constexpr Real ErpDistanceWarning = 3.0L;  // days
 
 // ReadEarthOrientation
 // --------------------
-// The data lines of an ERP file: the name is trimmed (TrimField); the file
-// is read up to the first line that contains 10**-6" (the units line); every
-// later line that is not blank is a data line, whose first five
-// blank-separated fields are the reference date (a real, MJD) and xp, yp,
-// UT1 - UTC and LOD (32-bit integers).  xp and yp are scaled by 1e-06
-// (arcseconds), UT1 - UTC and LOD by 1e-07 (seconds, seconds per day).
+// The data lines of an ERP file.  The units line is the first line that
+// contains ErpUnitsMarker; every later line that is not blank is a data
+// line, whose first five blank-separated fields are the reference date (a
+// real, MJD, UTC) and xp, yp, UT1 - UTC and LOD (32-bit integers, scaled by
+// ErpPoleScale and ErpTimeScale).  Of a line longer than MaxLineLength only
+// the first part is read.
 //
-// A file that cannot be opened, that has no units line, that ends before a
-// data line, or whose first data line does not hold the five numbers (or
-// gives a date outside ErpFirstDate..ErpLastDate) gives found = false with
-// no lines and the reason in problem; it is not an error.  A later data line
-// that does not hold the five numbers or a date of that range, or whose date
-// is not after the date of the line before (lines out of time order, two
-// lines of one date), is an IoError (code 106, naming the file and the line),
-// and so is a data line of any number beyond the bounds of the Earth
-// (|UT1 - UTC| > ErpLimitUt1MinusUtc, |xp| or |yp| > ErpLimitPole, |LOD| >
-// ErpLimitLod), the first included, and a failure while reading or closing
-// a file that did open.  Every line's number in the file is kept in
-// `fileLines` of the result, for the messages of later checks.
+// Given:
+//   file  the ERP file or text, at its first line; its Path() names it in
+//         the messages and in `file` of the result.  The reader closes it.
+// Returned:
+//   the data lines in file order, with their lines in the file, and
+//   found = true; or found = false, no lines and the reason in `problem` for
+//   a text without a units line, without a data line after it, or whose
+//   first data line does not hold the five numbers or a date of
+//   ErpFirstDate..ErpLastDate (not an error: the caller warns and takes 0)
+// Throws IoError (code 106, naming the file and the line) for a later data
+// line that does not hold the five numbers or a date of that range, whose
+// date is not after the date of the line before (lines out of time order,
+// two lines of one date), or (the first line included) with a value beyond
+// the bounds of the Earth (ErpLimitUt1MinusUtc, ErpLimitPole, ErpLimitLod);
+// and for a failure while reading.
+EarthOrientation ReadEarthOrientation(TextReader& file);
+// The same over a stream (text in memory), named name in the messages.
+EarthOrientation ReadEarthOrientation(std::istream& in, const std::string& name);
+
+// ReadEarthOrientation (by the name of a settings line)
+// --------------------
+// The ERP file named by a settings line (TrimField, OpenNamedFile) read as
+// above.  A blank name gives found = false with an empty problem; a file
+// that cannot be opened gives found = false with the reason of the open in
+// problem.
 //
 // Given:
 //   erpName  the ERP file name as read from the settings
-// Returned:
-//   the data lines, or found = false
 EarthOrientation ReadEarthOrientation(std::string_view erpName);
 
 }  // namespace orbitlib

@@ -94,6 +94,11 @@ ObservationSet ReadObservations(TextReader& reader) {
     return observations;
 }
 
+ObservationSet ReadObservations(std::istream& in, const std::string& name) {
+    TextReader reader(in, name);
+    return ReadObservations(reader);
+}
+
 std::vector<PartialsRecord> ReadPartialsRecords(PartialsFile& file) {
     std::vector<PartialsRecord> records;
     PartialsRecord record;

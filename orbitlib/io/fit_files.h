@@ -4,6 +4,7 @@
 // text (FitReportWriter).
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,23 +35,27 @@ struct FitFiles {
 // Ut1MinusUtc filled and the rest 0.  Blank lines are skipped.
 //
 // Given:
-//   reader  xyz.tmp, open at its first line
+//   reader  xyz.tmp or its text in memory, at its first line; its Path()
+//           names it in the messages
 // Returned:
 //   the records and FitEpoch, the epoch of the first data line (UTC)
 // Throws IoError when the file holds no data line or a data line does not
 // hold seven numbers, and OrbitDomainError when an epoch is earlier than the
 // one before it.
 ObservationSet ReadObservations(TextReader& reader);
+// The same over a stream (text in memory), named name in the messages.
+ObservationSet ReadObservations(std::istream& in, const std::string& name);
 
 // The records of der.tmp, every one in file order.
 std::vector<PartialsRecord> ReadPartialsRecords(PartialsFile& file);
 // Writes the records from the first on (in place in an existing file).
 void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>& records);
 
-// BuildPartialsFile
-// -----------------
-// Reads xyz.tmp (ReadObservations) and creates der.tmp from its records
-// (any earlier content is lost; without a data line der.tmp is not created).
+// LoadObservations
+// ----------------
+// The observations of xyz.tmp (ReadObservations), with der.tmp created from
+// their records (any earlier content is lost; without a data line der.tmp
+// is not created).
 //
 // Given:
 //   observationsPath  xyz.tmp

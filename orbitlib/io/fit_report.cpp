@@ -155,18 +155,19 @@ void WriteImprovedState(const IterationResult& iteration, const OutputContext& o
     for (const auto& line : block) out.ReportLine(line);
 }
 
-std::string FitFailure(const std::vector<Real>& rmsAfter) {
-    if (rmsAfter.empty()) return {};
-    const Real last = rmsAfter.back();
-    const std::string after = "the RMS after iteration " + std::to_string(rmsAfter.size()) + " is ";
-    if (!std::isfinite(last)) return after + "not a finite number";
-    if (last > FitRmsLimit)
-        return after + Fixed(last, 1, 3) + " m, above " + Fixed(FitRmsLimit, 1, 0) +
-               " m: the orbit found does not fit the observations";
-    if (last > FitRmsGrowthFloor && last > FitRmsGrowth * rmsAfter.front())
-        return after + Fixed(last, 1, 3) + " m, more than " + Fixed(FitRmsGrowth, 1, 0) +
-               " times the " + Fixed(rmsAfter.front(), 1, 3) +
-               " m after iteration 1: the iterations ran away from the observations";
+std::string FitFailureText(const std::optional<FitFailureReason>& failure) {
+    if (!failure) return {};
+    const std::string after = "the RMS after iteration " + std::to_string(failure->iterations) + " is ";
+    switch (failure->kind) {
+        case FitFailureKind::NotFinite: return after + "not a finite number";
+        case FitFailureKind::AboveLimit:
+            return after + Fixed(failure->lastRms, 1, 3) + " m, above " + Fixed(FitRmsLimit, 1, 0) +
+                   " m: the orbit found does not fit the observations";
+        case FitFailureKind::RanAway:
+            return after + Fixed(failure->lastRms, 1, 3) + " m, more than " + Fixed(FitRmsGrowth, 1, 0) +
+                   " times the " + Fixed(failure->firstRms, 1, 3) +
+                   " m after iteration 1: the iterations ran away from the observations";
+    }
     return {};
 }
 

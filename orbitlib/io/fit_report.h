@@ -3,6 +3,7 @@
 // both outputs, the console copy comes first.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "orbitlib/fit/improve.h"
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/fit/partials.h"
+#include "orbitlib/fit/verdict.h"
 #include "orbitlib/io/output.h"
 
 namespace orbitlib {
@@ -70,30 +72,16 @@ protected:
     OutputContext out_;  // two references, held by value
 };
 
-// A fit whose RMS after its last iteration is above FitRmsLimit has plainly
-// failed: precise orbits fit to centimetres or decimetres, a fit that went
-// astray (an element set of another epoch or object, a pattern that takes
-// two vehicles, a damaged file) to kilometres or thousands of kilometres.
-inline constexpr Real FitRmsLimit = 1000.0L;  // m
-// So has one whose RMS grew more than FitRmsGrowth times from the first
-// iteration to the last and ends above FitRmsGrowthFloor: the iterations
-// ran away from the observations instead of toward them (on good data the
-// RMS after each iteration is that of the first or smaller).
-inline constexpr Real FitRmsGrowth = 10.0L;
-inline constexpr Real FitRmsGrowthFloor = 1.0L;  // m
-
-// FitFailure
-// ----------
-// Why a fit that ran through its iterations has plainly failed, or nothing
-// when its figures are plausible: an RMS after the last iteration that is
-// not a finite number, above FitRmsLimit, or grown as FitRmsGrowth says.
+// FitFailureText
+// --------------
+// The text of the verdict of FitFailure, for the console and the report.
 //
 // Given:
-//   rmsAfter  m, the RMS after each iteration, the first first
+//   failure  the verdict, or nothing for a plausible fit
 // Returned:
 //   the reason, e.g. "the RMS after iteration 4 is 5431914.995 m, above
-//   1000 m: the orbit found does not fit the observations"; empty when the
-//   fit is plausible (or ran no iteration)
-std::string FitFailure(const std::vector<Real>& rmsAfter);
+//   1000 m: the orbit found does not fit the observations"; empty when there
+//   is no failure
+std::string FitFailureText(const std::optional<FitFailureReason>& failure);
 
 }  // namespace orbitlib

@@ -79,6 +79,104 @@ std::string ParseElementLine2(const std::string& line, ElementSet& set) {
     return {};
 }
 
+std::vector<ElementSetLines> ReadElementSetLines(TextReader& reader, const std::string& pattern,
+                                                 ElementSetObserver* observer) {
+    ElementSetObserver silent;
+    ElementSetObserver& seen = observer != nullptr ? *observer : silent;
+    std::vector<ElementSetLines> sets;
+    while (!reader.AtEnd()) {
+        const std::string nameLine = reader.ReadLine();
+        if (nameLine.find(pattern) == std::string::npos) continue;
+        ElementSetLines& set = sets.emplace_back();
+        set.nameLine = nameLine;
+        set.nameLineNumber = reader.LineNumber();
+        seen.NameLineRead(set);
+        for (int k = 0; k < 2; ++k) {
+            if (reader.AtEnd())
+                throw IoError("read", reader.Path(), reader.LineNumber() + 1,
+                              "the element set of pattern '" + pattern + "' (line " +
+                                  std::to_string(reader.LineNumber()) +
+                                  " and before) ends before its two element lines" + reader.LineEndNote(),
+                              IoReadPastEnd);
+            set.lines[k] = reader.ReadLine();
+            set.lineNumbers[k] = reader.LineNumber();
+            set.lineEndNotes[k] = reader.LineEndNote();
+            seen.ElementLineRead(set, k + 1);
+        }
+        seen.SetRead(set);
+    }
+    if (sets.empty())
+        throw IoError("read", reader.Path(), 0,
+                      "no element set matches the pattern '" + pattern + "'" + reader.LineEndNote(), IoReadPastEnd);
+    return sets;
+}
+
+std::vector<ElementSetLines> ReadElementSetLines(std::istream& in, const std::string& name,
+                                                 const std::string& pattern) {
+    TextReader reader(in, name);
+    return ReadElementSetLines(reader, pattern);
+}
+
+namespace {
+
+// The stage's work while the element sets are read: the echo (console, then
+// report), the elements parsed into the set with their warnings, and the
+// conversion of each set in turn.
+class InitialOrbitReader : public ElementSetObserver {
+public:
+    InitialOrbitReader(const std::string& name, const std::string& pattern, ElementSet& set,
+                       const OutputContext& out, const TwoLineConversion& conversion)
+        : name_(name), pattern_(pattern), set_(set), out_(out), conversion_(conversion) {}
+
+    void NameLineRead(const ElementSetLines& lines) override { EchoLine(lines.nameLine, out_); }
+
+    void ElementLineRead(const ElementSetLines& lines, int number) override {
+        const std::string& line = lines.lines[number - 1];
+        EchoLine(line, out_);
+        const std::string problem = number == 1 ? ParseElementLine1(line, set_) : ParseElementLine2(line, set_);
+        if (!problem.empty())
+            out_.ConsoleLine("warning: file '" + name_ + "', line " + std::to_string(lines.lineNumbers[number - 1]) +
+                             ": " + problem + lines.lineEndNotes[number - 1]);
+    }
+
+    void SetRead(const ElementSetLines& lines) override {
+        if (!conversion_) return;
+        const InitialOrbitState state = conversion_(lines.lines[0], lines.lines[1]);
+        for (const auto& line : state.screenLines) out_.ConsoleLine(line);
+        // The state goes into the report; a set that gives no finite
+        // state stops here rather than writing nan into it.
+        const long last = lines.lineNumbers[1];
+        for (int k = 1; k <= 3; ++k)
+            if (!std::isfinite(state.position(k)) || !std::isfinite(state.velocity(k)) ||
+                !std::isfinite(state.epoch))
+                throw OrbitDomainError("the two-line element set of pattern '" + pattern_ + "' in " + name_ +
+                                       " (lines " + std::to_string(last - 1) + " and " + std::to_string(last) +
+                                       ") gives no finite position and velocity at its epoch");
+        out_.ReportLine("position km velosity km/s");
+        out_.ReportLine(Fixed(state.epoch, 16, 8) + Fixed(state.position(1), 17, 8) +
+                        Fixed(state.position(2), 17, 8) + Fixed(state.position(3), 17, 8));
+        out_.ReportLine(std::string(16, ' ') + Fixed(state.velocity(1), 17, 8) + Fixed(state.velocity(2), 17, 8) +
+                        Fixed(state.velocity(3), 17, 8));
+        const ElementSet elements = StateToElements(state.epoch, state.position, state.velocity);
+        set_.epoch = elements.epoch;
+        set_.perigee = elements.perigee;
+        set_.node = elements.node;
+        set_.inclination = elements.inclination;
+        set_.eccentricity = elements.eccentricity;
+        set_.meanAnomaly = elements.meanAnomaly;
+        set_.meanMotion = elements.meanMotion;
+    }
+
+private:
+    const std::string& name_;
+    const std::string& pattern_;
+    ElementSet& set_;
+    const OutputContext& out_;
+    const TwoLineConversion& conversion_;
+};
+
+}  // namespace
+
 void ReadInitialOrbit(const std::string& fileName, const std::string& pattern, ElementSet& set,
                       const OutputContext& out, const TwoLineConversion& conversion) {
     const std::string name = TrimField(fileName);
@@ -87,59 +185,9 @@ void ReadInitialOrbit(const std::string& fileName, const std::string& pattern, E
 
     TextReader reader;
     OpenNamedFile(reader, fileName);
-    bool matched = false;
-    while (!reader.AtEnd()) {
-        const std::string nameLine = reader.ReadLine();
-        if (nameLine.find(text) == std::string::npos) continue;
-        matched = true;
-        EchoLine(nameLine, out);
-        std::string lines[2];
-        for (auto& line : lines) {
-            if (reader.AtEnd())
-                throw IoError("read", name, reader.LineNumber() + 1,
-                              "the element set of pattern '" + text + "' (line " +
-                                  std::to_string(reader.LineNumber()) +
-                                  " and before) ends before its two element lines" + reader.LineEndNote(),
-                              IoReadPastEnd);
-            line = reader.ReadLine();
-            EchoLine(line, out);
-            const std::string problem =
-                &line == &lines[0] ? ParseElementLine1(line, set) : ParseElementLine2(line, set);
-            if (!problem.empty())
-                out.ConsoleLine("warning: file '" + name + "', line " + std::to_string(reader.LineNumber()) + ": " +
-                                problem + reader.LineEndNote());
-        }
-        if (conversion) {
-            const InitialOrbitState state = conversion(lines[0], lines[1]);
-            for (const auto& line : state.screenLines) out.ConsoleLine(line);
-            // The state goes into the report; a set that gives no finite
-            // state stops here rather than writing nan into it.
-            for (int k = 1; k <= 3; ++k)
-                if (!std::isfinite(state.position(k)) || !std::isfinite(state.velocity(k)) ||
-                    !std::isfinite(state.epoch))
-                    throw OrbitDomainError("the two-line element set of pattern '" + text + "' in " + name +
-                                           " (lines " + std::to_string(reader.LineNumber() - 1) + " and " +
-                                           std::to_string(reader.LineNumber()) +
-                                           ") gives no finite position and velocity at its epoch");
-            out.ReportLine("position km velosity km/s");
-            out.ReportLine(Fixed(state.epoch, 16, 8) + Fixed(state.position(1), 17, 8) +
-                             Fixed(state.position(2), 17, 8) + Fixed(state.position(3), 17, 8));
-            out.ReportLine(std::string(16, ' ') + Fixed(state.velocity(1), 17, 8) +
-                             Fixed(state.velocity(2), 17, 8) + Fixed(state.velocity(3), 17, 8));
-            const ElementSet elements = StateToElements(state.epoch, state.position, state.velocity);
-            set.epoch = elements.epoch;
-            set.perigee = elements.perigee;
-            set.node = elements.node;
-            set.inclination = elements.inclination;
-            set.eccentricity = elements.eccentricity;
-            set.meanAnomaly = elements.meanAnomaly;
-            set.meanMotion = elements.meanMotion;
-        }
-    }
+    InitialOrbitReader stage(name, text, set, out, conversion);
+    ReadElementSetLines(reader, text, &stage);
     reader.Close();
-    if (!matched)
-        throw IoError("read", name, 0, "no element set matches the pattern '" + text + "'" + reader.LineEndNote(),
-                      IoReadPastEnd);
 }
 
 }  // namespace orbitlib

@@ -1,9 +1,12 @@
-// The initial-orbit reader: finds the element set of the object in a file of
-// element sets in the three-line form (a name line, then the two lines of a
-// two-line element set), echoes it and fills an ElementSet.
+// The initial orbit: the element sets of the object in a file of element
+// sets in the three-line form (a name line, then the two lines of a
+// two-line element set), read from a file or text in memory, the fields of
+// their lines, and the stage that echoes them and fills an ElementSet.
 #pragma once
 
+#include <array>
 #include <functional>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/text_fields.h"
+#include "orbitlib/io/text_file.h"
 
 namespace orbitlib {
 
@@ -79,32 +83,79 @@ std::string ParseElementLine1(const std::string& line, ElementSet& set);
 //   the field that did not convert, for a warning; empty when all did
 std::string ParseElementLine2(const std::string& line, ElementSet& set);
 
-// ReadInitialOrbit
-// ----------------
-// Writes "file with elements '...'" and "pattern in file    '...'" to the
-// console, then to the report; reads the file line by line and, for every
-// line that contains the pattern, echoes it and the two lines that follow it
-// (console, then report) and parses them (ParseElementLine1, -2).  With a
-// conversion (kovarin), the two lines are turned into the state at their
-// epoch, which is written to the report ("position km velosity km/s", the
-// epoch and position, the velocity), and the state's elements
-// (StateToElements) replace the epoch and the six elements; the derivative
-// of the mean motion keeps the value read from line 1.  Without one
-// (tessoma) the elements stay as read.  With several matches the set holds
-// the last one.  A field of the element lines that does not convert (see
-// ParseElementLine1, -2) gets a console warning naming the file and line.
+// The three lines of one element set whose name line holds the pattern.
+struct ElementSetLines {
+    std::string nameLine;
+    long nameLineNumber = 0;                // its line in the file (from 1)
+    std::array<std::string, 2> lines;       // line 1 and line 2 of the set
+    std::array<long, 2> lineNumbers{};      // their lines in the file
+    // What a message about each element line adds (TextReader::LineEndNote
+    // after it was read: a cut line, bare carriage returns); mostly empty.
+    std::array<std::string, 2> lineEndNotes;
+};
+
+// What a caller is told while ReadElementSetLines reads, in file order, for
+// work that must keep step with the reading; the defaults do nothing.
+class ElementSetObserver {
+public:
+    virtual ~ElementSetObserver() = default;
+    // A name line that holds the pattern (nameLine, nameLineNumber set).
+    virtual void NameLineRead(const ElementSetLines& /*set*/) {}
+    // Element line 1 or 2 (number) of the set is read.
+    virtual void ElementLineRead(const ElementSetLines& /*set*/, int /*number*/) {}
+    // Both element lines are read, before the next line of the file.
+    virtual void SetRead(const ElementSetLines& /*set*/) {}
+};
+
+// ReadElementSetLines
+// -------------------
+// Every element set of the object: each line that contains the pattern and
+// the two lines after it (which are not searched for the pattern).
 //
 // Given:
-//   fileName    the file with elements (TrimField is applied)
-//   pattern     text of the object's name line (TrimField is applied)
+//   reader    the file or text of element sets, at its first line; its
+//             Path() names it in the messages
+//   pattern   text of the object's name line, as it is to be found
+//   observer  told of each line of a set as it is read, or null
+// Returned:
+//   the sets in file order, at least one
+// Throws IoError (code 100, naming the file) when no line holds the pattern
+// and when a set ends before its two element lines (naming the line after
+// the end); a failure while reading; and what the observer throws.
+std::vector<ElementSetLines> ReadElementSetLines(TextReader& reader, const std::string& pattern,
+                                                 ElementSetObserver* observer = nullptr);
+// The same over a stream (text in memory), named name in the messages.
+std::vector<ElementSetLines> ReadElementSetLines(std::istream& in, const std::string& name,
+                                                 const std::string& pattern);
+
+// ReadInitialOrbit
+// ----------------
+// The initial elements of the object from the file of element sets named by
+// the settings (ReadElementSetLines), with their echo.
+//
+// The console, then the report, get "file with elements '...'" and
+// "pattern in file    '...'", and each set's three lines as read.  Each
+// set's lines are parsed into set in turn (ParseElementLine1, -2); a field
+// that does not convert gets a console warning naming the file and line.
+// With a conversion (kovarin), the two lines are turned into the state at
+// their epoch, which is written to the report ("position km velosity
+// km/s", the epoch and position, the velocity), and the state's elements
+// (StateToElements) replace the epoch and the six elements; the derivative
+// of the mean motion keeps the value read from line 1.  Without one
+// (tessoma) the elements stay as read.  With several sets the set holds the
+// last one, parsed over what the earlier ones left.
+//
+// Given:
+//   fileName    the file with elements as read (TrimField, OpenNamedFile)
+//   pattern     text of the object's name line as read (TrimField)
 //   out         console and report
 //   conversion  the two-line propagation, or empty to keep the elements as read
 // Given and returned:
-//   set         the element set
-// Throws IoError when the file cannot be opened or read, when no line
-// matches the pattern, and when a matching line is not followed by two
-// lines; OrbitDomainError when the conversion gives a state that is not
-// finite (before anything of it is written).
+//   set         the element set: epoch UTC MJD, angles in degrees, mean
+//               motion in revolutions per day
+// Throws IoError when the file cannot be opened or read and for what
+// ReadElementSetLines refuses; OrbitDomainError when the conversion gives a
+// state that is not finite (before anything of it is written).
 void ReadInitialOrbit(const std::string& fileName, const std::string& pattern, ElementSet& set,
                       const OutputContext& out, const TwoLineConversion& conversion = nullptr);
 

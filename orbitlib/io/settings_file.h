@@ -1,5 +1,7 @@
 // Reading of the programs' settings files (kovarin.ini, tessoma.ini): whole
-// lines and the counts of the listed files and grids.
+// lines and the counts of the listed files and grids, from the settings
+// file or its text in memory (a TextReader over a stream); the reader's
+// Path() names the settings in every message.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace orbitlib {
 // The next line of the settings file, whole (an empty line is a line).
 //
 // Given:
-//   settings  the open settings file
+//   settings  the settings file or text, at the line to read
 // Returned:
 //   the line, as read by ReadTextLine
 // Throws IoError (read past end, code 100, naming the line) when the file
@@ -35,7 +37,7 @@ std::string ReadSettingsLine(TextReader& settings);
 // compare.
 //
 // Given:
-//   settings  the open settings file
+//   settings  the settings file or text, at the count line
 //   name      what is counted, for the messages (e.g. "FitFileCount")
 // Returned:
 //   the count, 1 to 255

@@ -8,10 +8,8 @@
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
-#include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
-#include "orbitlib/io/named_file.h"
 #include "orbitlib/io/settings_file.h"
 
 namespace orbitlib {
@@ -80,70 +78,6 @@ bool IsEndLine(std::string_view line) {
 // Pos() of the pattern in the line: an empty pattern is found nowhere.
 bool HoldsPattern(std::string_view line, std::string_view pattern) {
     return !pattern.empty() && line.find(pattern) != std::string_view::npos;
-}
-
-// The ERP values of the file, with a console warning when a named file
-// cannot be used.
-EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& out) {
-    EarthOrientation orientation = ReadEarthOrientation(erpName);
-    if (!orientation.found && !orientation.problem.empty()) {
-        out.ConsoleLine("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
-                        "): xp, yp and UT1-UTC are taken as 0");
-    }
-    return orientation;
-}
-
-// The Earth orientation at the epochs of one SP3 file or time grid: the
-// values of the table; a UT1 - UTC carried to an epoch beyond what the Earth
-// can do is refused, and the largest distance of an epoch from its nearest
-// data line is kept for a warning.
-class OrientationAtEpochs {
-public:
-    explicit OrientationAtEpochs(const EarthOrientation& table) : table_(table) {}
-
-    OrientationValues At(Mjd epoch) {
-        const OrientationValues v = EarthOrientationAt(table_, epoch);
-        if (!table_.found) return v;
-        const EarthOrientationLine& line = table_.lines[v.nearest];
-        if (std::fabs(v.ut1MinusUtc) > ErpLimitUt1MinusUtc) {
-            throw IoError("read", table_.file, table_.fileLines[v.nearest],
-                          CodeReason(IoInvalidNumber) + " (UT1-UTC carried from the data line of MJD " +
-                              Trimmed(line.referenceDate, 2) + " to the epoch MJD " + Trimmed(epoch, 4) + ", " +
-                              Trimmed(v.distance, 1) + " days away, is " + Trimmed(v.ut1MinusUtc, 3) +
-                              " s, beyond the 0.9 s that leap seconds keep it within: the ERP file is not of "
-                              "these days)",
-                          IoInvalidNumber);
-        }
-        if (v.distance > farthest_) {
-            farthest_ = v.distance;
-            farthestEpoch_ = epoch;
-            farthestLine_ = line.referenceDate;
-        }
-        return v;
-    }
-
-    // The console warning when a value was taken more than
-    // ErpDistanceWarning days from its nearest data line; empty otherwise.
-    std::string Warning(const std::string& epochs) const {
-        if (!(farthest_ > ErpDistanceWarning)) return {};
-        return "warning: ERP file '" + table_.file + "': xp, yp and UT1-UTC are taken up to " +
-               Trimmed(farthest_, 1) + " days from a data line for " + epochs + " (epoch MJD " +
-               Trimmed(farthestEpoch_, 4) + ", nearest line MJD " + Trimmed(farthestLine_, 2) +
-               "), which costs metres at the satellite: give the ERP file of these days";
-    }
-
-private:
-    static std::string Trimmed(Real x, int decimals) { return Fixed(x, 1, decimals); }
-    const EarthOrientation& table_;
-    Real farthest_ = 0.0L;
-    Mjd farthestEpoch_ = 0.0L;
-    Mjd farthestLine_ = 0.0L;
-};
-
-std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
-    return Fixed(epoch, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
-           Field(orientation.xp, 10, 6) + Field(orientation.yp, 10, 6) +
-           Field(orientation.ut1MinusUtc, 11, 7);
 }
 
 // The time scale of the epochs of an SP3 file, from its header lines up to
@@ -333,25 +267,12 @@ std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& sca
     return CalendarToMjd(date.day, date.month, date.year, hour, minute, static_cast<Real>(utc->second % 60));
 }
 
-long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
-                      std::string_view erpName, const OutputContext& out, const std::string& positionsPath) {
-    const EarthOrientation orientation = OrientationOf(erpName, out);
-    const std::string object = TrimField(pattern);
-    const std::string name = TrimField(sp3Name);
-    out.BothBlock({"pattern in file    '" + object + "'", "file with  data    '" + name + "'"});
-
-    TextWriter positions;
-    if (fileNumber == 1) {
-        positions.Open(positionsPath, TextWriter::Mode::Create);
-        positions.WriteLine(std::string(PositionsPatternHeader) + object + "'");
-        positions.WriteLine(std::string(PositionsFileHeader) + name + "'");
-    } else {
-        positions.Open(positionsPath, TextWriter::Mode::Append);
-    }
-
-    TextReader sp3;
-    OpenNamedFile(sp3, sp3Name);
-    long written = 0;
+Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Observer* observer) {
+    Sp3Observer silent;
+    Sp3Observer& seen = observer != nullptr ? *observer : silent;
+    const std::string object(pattern);
+    Sp3Positions result;
+    result.file = sp3.Path();
     std::string line;
     bool epochFound = false;
     Sp3HeaderReader header;
@@ -365,12 +286,13 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
         header.Take(line, sp3.LineNumber());
     }
     if (!epochFound)
-        throw IoError("read", name, 0,
+        throw IoError("read", sp3.Path(), 0,
                       "no epoch line (a line beginning with \"* \") in the file" + sp3.LineEndNote(), IoReadPastEnd);
     if (sp3.LineNumber() == 1) header.Take(line, 1);
     const HeaderTimeScale timeScale = header.TimeScale(sp3.Path());
-    out.ConsoleLine(TimeScaleLine(timeScale, line));
-    OrientationAtEpochs orientationAtEpochs(orientation);
+    result.timeScale = timeScale.scale;
+    result.timeScaleNote = TimeScaleLine(timeScale, line);
+    seen.TimeScaleRead(result);
 
     for (;;) {
         const std::optional<Mjd> epoch = EpochLineToUtc(line, timeScale.scale);
@@ -384,27 +306,28 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
             sp3.FailNumber("date and time of the epoch line: an epoch in " + std::string(timeScale.scale.name) +
                            " before 1972, where TAI - UTC is no whole number of seconds");
         }
-        const OrientationValues orientationAtEpoch = orientationAtEpochs.At(*epoch);
-        out.ConsoleLine(line + Fixed(*epoch, 25, 10));
+        Sp3Epoch& current = result.epochs.emplace_back();
+        current.line = line;
+        current.lineNumber = sp3.LineNumber();
+        current.utc = *epoch;
+        seen.EpochRead(current);
         const std::string epochText = EpochText(line);
 
         bool nextEpoch = false;
-        long positionLine = 0;  // the line of the epoch's position of the object
         while (!sp3.AtEnd()) {
             line = sp3.ReadLine();
             if (IsEndLine(line)) break;
             if (HoldsPattern(line, object)) {
-                if (positionLine != 0) {
+                if (current.position) {
                     throw IoError("read", sp3.Path(), sp3.LineNumber(),
                                   "two positions of the object at the epoch " + epochText + ": lines " +
-                                      std::to_string(positionLine) + " and " + std::to_string(sp3.LineNumber()) +
-                                      " both hold the pattern '" + object +
+                                      std::to_string(current.position->lineNumber) + " and " +
+                                      std::to_string(sp3.LineNumber()) + " both hold the pattern '" + object +
                                       "'; give a pattern that only the position lines of one vehicle hold "
                                       "(e.g. PE11, not E11 or PE1)" + sp3.LineEndNote(),
                                   IoInvalidNumber);
                 }
-                positionLine = sp3.LineNumber();
-                out.ConsoleLine(std::string_view(line).substr(0, Sp3EchoLength));
+                seen.PositionLineRead(line);
                 Real x = 0.0L, y = 0.0L, z = 0.0L;
                 if (!ParseCoordinate(FieldText(line, Sp3PositionX), x))
                     sp3.FailNumber("X of the position, columns 5-18" + CoordinateNote);
@@ -412,13 +335,15 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
                     sp3.FailNumber("Y of the position, columns 19-32" + CoordinateNote);
                 if (!ParseCoordinate(FieldText(line, Sp3PositionZ), z))
                     sp3.FailNumber("Z of the position, columns 33-46" + CoordinateNote);
-                if (x == 0.0L && y == 0.0L && z == 0.0L) {
-                    out.ConsoleLine("note: no position at epoch " + epochText + " (X = Y = Z = 0 in line " +
-                                    std::to_string(sp3.LineNumber()) + "): skipped");
-                } else {
-                    positions.WriteLine(PositionLine(*epoch, x, y, z, orientationAtEpoch));
-                    ++written;
-                }
+                Sp3Position& position = current.position.emplace();
+                position.line = line;
+                position.lineNumber = sp3.LineNumber();
+                position.position = Vector3(x, y, z);
+                position.missing = x == 0.0L && y == 0.0L && z == 0.0L;
+                if (position.missing)
+                    position.note = "note: no position at epoch " + epochText + " (X = Y = Z = 0 in line " +
+                                    std::to_string(sp3.LineNumber()) + "): skipped";
+                seen.PositionRead(current);
             }
             if (IsEpochLine(line)) {
                 nextEpoch = true;
@@ -427,19 +352,19 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
         }
         if (!nextEpoch || sp3.AtEnd()) break;
     }
-    sp3.Close();
-    positions.Close();
-    if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
-        out.ConsoleLine(warning);
-    return written;
+    return result;
 }
 
-void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                          const OutputContext& out, const std::string& positionsPath) {
-    const EarthOrientation orientation = OrientationOf(erpName, out);
-    const Mjd begin = SettingsMoment(settings, "begin of the grid");
-    const Mjd end = SettingsMoment(settings, "end of the grid");
-    if (end - begin > GridSpanLimit) {
+Sp3Positions ReadSp3Positions(std::istream& in, const std::string& name, std::string_view pattern) {
+    TextReader sp3(in, name);
+    return ReadSp3Positions(sp3, pattern);
+}
+
+TimeGrid ReadTimeGrid(TextReader& settings) {
+    TimeGrid grid;
+    grid.begin = SettingsMoment(settings, "begin of the grid");
+    grid.end = SettingsMoment(settings, "end of the grid");
+    if (grid.end - grid.begin > GridSpanLimit) {
         throw IoError("read", settings.Path(), settings.LineNumber(),
                       "the end of the grid lies more than " + std::to_string(static_cast<int>(GridSpanLimit)) +
                           " days after its begin: a grid spans at most a year",
@@ -452,21 +377,13 @@ void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view
                       "grid step of " + std::to_string(step) + " s: the step must be at least 1 s",
                       IoInvalidNumber);
     }
-    const Real stepDays = static_cast<Real>(step) / SecondsPerDay;
+    grid.stepSeconds = step;
+    return grid;
+}
 
-    TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
-    OrientationAtEpochs orientationAtEpochs(orientation);
-    Mjd t = begin;
-    do {
-        const OrientationValues values = orientationAtEpochs.At(t);
-        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp, 12, 6) + Field(values.yp, 12, 6) +
-                            Field(values.ut1MinusUtc, 13, 7));
-        t = t + stepDays;
-    } while (!(t > end + GridEndTolerance));
-    positions.Close();
-    if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
-        !warning.empty())
-        out.ConsoleLine(warning);
+TimeGrid ReadTimeGrid(std::istream& in, const std::string& name) {
+    TextReader settings(in, name);
+    return ReadTimeGrid(settings);
 }
 
 }  // namespace orbitlib

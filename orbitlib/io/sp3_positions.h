@@ -1,30 +1,21 @@
-// The observation input of both programs: the selected object's positions
-// from SP3 precise-orbit files, with the Earth-orientation values of an ERP
-// file beside every position, streamed into the scratch file xyz.tmp; and,
-// for the position table, the epochs of a time grid with their
-// Earth-orientation values.
-//
-// Layout A of xyz.tmp (positions), two header lines when the file is
-// created, then per position: epoch (16, 10, UTC), X, Y, Z in km (14, 6 each),
-// xp, yp in arcseconds (10, 6 each), UT1 - UTC in seconds (11, 7).
-// Layout B (time grids), no header, per epoch: epoch (20, 10, UTC), xp, yp
-// (12, 6 each), UT1 - UTC (13, 7).  Both are read back as blank-separated
-// reals.
+// The SP3 reader: the epochs and positions of one object in an SP3
+// precise-orbit file, with the time system of its epochs; and the reader of
+// the time grid of a settings file.  Both take the lines of a TextReader (a
+// file or text in memory) and return values; xyz.tmp is written from them
+// by positions_file.h.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orbitlib/core/vectors.h"
-#include "orbitlib/io/output.h"
 #include "orbitlib/io/text_fields.h"
 #include "orbitlib/io/text_file.h"
 
 namespace orbitlib {
-
-// The scratch file of positions and grid epochs, in the working directory.
-inline constexpr const char* PositionsFileName = "xyz.tmp";
 
 // SP3 lines that this reader uses: epoch lines begin with "* "; position
 // lines are the lines that contain the object pattern.
@@ -47,17 +38,7 @@ inline constexpr Column Sp3PositionZ{33, 14};
 // A coordinate of a position line is below this in magnitude, km: the
 // largest number the 14 columns hold with 6 decimals.
 inline constexpr Real Sp3CoordinateLimit = 1e7L;
-// Characters of a position line echoed to the console.
-inline constexpr std::size_t Sp3EchoLength = 75;
 
-// The two header lines of layout A begin with these texts; the pattern and
-// the SP3 file name follow between apostrophes.
-inline constexpr std::string_view PositionsPatternHeader = "pattern in file to find object  '";
-inline constexpr std::string_view PositionsFileHeader = "the first  file with  SP3 data  '";
-
-// The end epoch of a time grid is written despite rounding when the running
-// epoch exceeds it by no more than this, days (about 1 ms).
-inline constexpr Real GridEndTolerance = 1e-08L;
 // The longest span of a time grid, days: the positions of the table are
 // integrated over at most a year, and a mistyped end year would otherwise
 // fill the disk with grid epochs before anything could refuse them.
@@ -132,92 +113,116 @@ std::optional<Mjd> EpochLineToMjd(std::string_view line);
 //   atomic-scale epoch lies before 1972 (no whole-second TAI - UTC)
 std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& scale);
 
-// LoadSp3Positions
-// ----------------
-// Streams the positions of one object from one SP3 file into xyz.tmp:
-//   1. ReadEarthOrientation(erpName), all lines of the file; a named ERP
-//      file that cannot be used gets a warning line on the console, and its
-//      values are 0;
-//   2. the pattern and the SP3 name are trimmed (TrimField);
-//   3. "pattern in file    '<pattern>'" and "file with  data    '<name>'" go
-//      to the console, then to the report;
-//   4. file number 1 creates xyz.tmp with the two header lines of layout A,
-//      a later number appends to it;
-//   5. the header lines up to the first epoch line give the time scale of
-//      the epochs (line 1 "#a" or "#b": GPS; "#c" or "#d": the first "%c"
-//      line, GPS when it holds "ccc" or when there is none); the console
-//      gets one line that names it and, on an atomic scale, UTC minus that
-//      scale at the first epoch;
-//   6. from the first epoch line on, each epoch line is echoed to the console
-//      as read with its UTC MJD (25, 10) (EpochLineToUtc); each following
-//      line that contains the pattern is echoed (its first 75 characters), its X, Y, Z (columns 5-18,
-//      19-32, 33-46, km) are read, and a layout-A line is appended with the
-//      UTC epoch, X, Y, Z and the xp, yp and UT1 - UTC of the ERP table at
-//      the epoch (EarthOrientationAt).
-//      The pattern test comes first, so an epoch line that holds the pattern
-//      is read as a position line too.  A second line of one epoch that
-//      holds the pattern (two vehicles, or the position and the velocity
-//      line of one) is refused.  A position of X = Y = Z = 0 (the SP3
-//      mark of a missing position) is not written: a console note names the
-//      epoch.  An empty pattern matches no line.  Reading ends at the line
-//      "EOF" (Sp3EndLine) or at the end of the file.
-//
-// Given:
-//   fileNumber     1 for the first SP3 file of a list, 2, 3, ... after it
-//   pattern        the object pattern as read from the settings
-//   sp3Name        the SP3 file name as read
-//   erpName        the ERP file name as read
-//   out            console and report
-//   positionsPath  the scratch file (xyz.tmp)
-// Throws IoError for a failed file operation, for an SP3 file without an
-// epoch line (code 100, read past end), for a first line that is no SP3
-// header of version a to d or a time system of none of Sp3TimeScales (code
-// 106, with the file, the line and the text), for two lines of one epoch
-// that hold the pattern (code 106, naming the epoch and both lines), and for
-// an epoch or position field
-// that does not convert (code 106, with the file and the line): a date or
-// time outside the ranges of EpochLineToMjd, or a coordinate of
-// Sp3CoordinateLimit or more in magnitude.  A field of a layout-A line after
-// the first that fills its width gets one blank in front, so that it stays
-// apart from the field before it.
-// Returns the number of positions written to xyz.tmp.
-long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
-                      std::string_view erpName, const OutputContext& out,
-                      const std::string& positionsPath = PositionsFileName);
+// One position line of the object in an SP3 file.
+struct Sp3Position {
+    std::string line;      // the line as read
+    long lineNumber = 0;   // its line in the file (from 1)
+    Vector3 position;      // X, Y, Z, km, in the terrestrial frame of the file
+    // X = Y = Z = 0, the SP3 mark of a missing position: no observation.
+    bool missing = false;
+    // For a missing position the console note that names the epoch and the
+    // line ("note: no position at epoch ... skipped"); empty otherwise.
+    std::string note;
+};
 
-// WriteOrientationGrid
-// --------------------
-// Writes the epochs of one time grid with their Earth-orientation values
-// into xyz.tmp (layout B):
-//   1. ReadEarthOrientation(erpName) (with the warning of LoadSp3Positions),
-//      all lines of the file;
-//   2. from the settings, three lines: begin as six integers (year month day
-//      hour minute second), end as six integers in the same order, and the
-//      step in whole seconds (16-bit integers; the rest of each line is
-//      ignored);
-//   3. grid number 1 creates xyz.tmp, a later number appends to it;
-//   4. t = begin; repeat: a layout-B line with t and the xp, yp and
-//      UT1 - UTC of the ERP table at t (EarthOrientationAt);
-//      t = t + step/86400; until t > end + 1e-08 day.
-// At least one line is written; begin = end gives exactly one.
+// One epoch line of an SP3 file, with the object's position line after it.
+struct Sp3Epoch {
+    std::string line;      // the epoch line as read
+    long lineNumber = 0;   // its line in the file (from 1)
+    Mjd utc = 0.0L;        // the epoch, UTC (EpochLineToUtc)
+    std::optional<Sp3Position> position;  // none when no line holds the pattern
+};
+
+// What ReadSp3Positions returns.
+struct Sp3Positions {
+    std::string file;            // the file name of the messages
+    Sp3TimeScale timeScale{};    // the time system of the epochs in the file
+    // The console line that names the time system and where the header
+    // states it, with UTC minus the scale at the first epoch on an atomic
+    // scale ("time system of the epochs: GPS (line 13), converted to UTC:
+    // UTC = GPS - 16 s at the first epoch").
+    std::string timeScaleNote;
+    std::vector<Sp3Epoch> epochs;  // in file order, every epoch line from the first
+};
+
+// What a caller is told while ReadSp3Positions reads, in file order, for
+// work that must keep step with the reading (an echo, a check of its own
+// that is to stop the reading at the epoch where it fails).  Each call
+// gives the result as it stands; the defaults do nothing.
+class Sp3Observer {
+public:
+    virtual ~Sp3Observer() = default;
+    // The header is read: file, timeScale and timeScaleNote are set.
+    virtual void TimeScaleRead(const Sp3Positions& /*positions*/) {}
+    // An epoch line is read and converted, before the lines after it.
+    virtual void EpochRead(const Sp3Epoch& /*epoch*/) {}
+    // A line that holds the pattern, before its coordinates are read.
+    virtual void PositionLineRead(std::string_view /*line*/) {}
+    // The position of that line is read into epoch.position.
+    virtual void PositionRead(const Sp3Epoch& /*epoch*/) {}
+};
+
+// ReadSp3Positions
+// ----------------
+// The epochs of an SP3 file and the position of one object at each.
+//
+// The header lines up to the first epoch line (a line beginning with "* ")
+// give the time system: line 1 "#a" or "#b" GPS; "#c" or "#d" columns 10-12
+// of the first "%c" line (Sp3TimeScales; the placeholder "ccc", or no such
+// line, GPS).  From the first epoch line on, a line that holds the pattern
+// is the position line of the epoch before it (an epoch line that holds
+// the pattern too: the pattern test comes first); X, Y, Z are columns 5-18,
+// 19-32 and 33-46.  An empty pattern holds no line.  Reading ends at the
+// line "EOF" (Sp3EndLine) or at the end of the text.
 //
 // Given:
-//   settings       the open settings file, positioned before the begin line
-//   gridNumber     1 for the first grid, 2, 3, ... after it
-//   erpName        the ERP file name as read
-//   out            console (for the ERP warning); nothing goes to the report
-//   positionsPath  the scratch file (xyz.tmp)
-// The second 23:59:60 of a leap second is held as LeapSecondEpochOffset
-// before the next day, as an SP3 epoch.
+//   sp3       the SP3 file or text, at its first line; its Path() names it
+//             in every message
+//   pattern   the object's text in its position lines (e.g. "PE11"), as
+//             it is to be found (the caller trims a settings line)
+//   observer  told of each step as it is read, or null
+// Returned:
+//   the time system and every epoch, UTC, with the object's position
+// Throws IoError: code 100 (read past end) for a text without an epoch line;
+// code 106 (naming the file and the line) for a first line that is no SP3
+// header of version a to d, a time system of none of Sp3TimeScales, an
+// epoch line whose date and time do not convert (EpochLineToMjd; on an
+// atomic scale an epoch before 1972), a coordinate that is no number or of
+// Sp3CoordinateLimit or more in magnitude, and a second line of one epoch
+// that holds the pattern (two vehicles, or the position and the velocity
+// line of one: the message names both lines); and what the observer throws.
+Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Observer* observer = nullptr);
+// The same over a stream (text in memory), named name in the messages.
+Sp3Positions ReadSp3Positions(std::istream& in, const std::string& name, std::string_view pattern);
+
+// A time grid of the settings: its epochs run from begin by the step while
+// they are not after end (with GridEndTolerance, positions_file.h).
+struct TimeGrid {
+    Mjd begin = 0.0L;    // UTC
+    Mjd end = 0.0L;      // UTC
+    int stepSeconds = 0; // s, at least 1
+};
+
+// ReadTimeGrid
+// ------------
+// The three settings lines of a time grid: begin as six integers (year
+// month day hour minute second), end as six integers in the same order,
+// and the step in whole seconds (16-bit integers; the rest of each line is
+// ignored).  The second 23:59:60 of a leap second is held as
+// LeapSecondEpochOffset before the next day, as an SP3 epoch.
 //
-// Throws IoError for a failed file operation, for a settings line without
-// the expected integers or with a date or time outside the ranges of
+// Given:
+//   settings  the settings file or text, positioned before the begin line
+// Returned:
+//   begin and end (UTC MJD) and the step
+// Throws IoError (code 106, naming the settings file and line) for a line
+// without the expected integers, a date or time outside the ranges of
 // EpochLineToMjd or that names no moment of UTC (a day beyond the end of
 // its month, the second 60 but at 23:59 of a day that ends with a leap
-// second), for an end more than GridSpanLimit after the begin, and for
-// a step of zero or less (code 106, naming the settings file and line).  Fields after the first are kept apart as in
-// LoadSp3Positions.
-void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                          const OutputContext& out, const std::string& positionsPath = PositionsFileName);
+// second), an end more than GridSpanLimit after the begin, and a step of
+// zero or less; code 100 at the end of the settings.
+TimeGrid ReadTimeGrid(TextReader& settings);
+// The same over a stream (text in memory), named name in the messages.
+TimeGrid ReadTimeGrid(std::istream& in, const std::string& name);
 
 }  // namespace orbitlib

@@ -58,8 +58,43 @@ TextReader::~TextReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
+TextReader::TextReader(std::istream& in, const std::string& name) : stream_(&in), path_(name) {
+    // The first bytes tell a compressed file, as for a file on disk.
+    char head[MagicBytes] = {};
+    in.read(head, sizeof head);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > 0) compressedNote_ = CompressedNote(std::string_view(head, got));
+    if (in.eof() && !in.bad()) in.clear();
+    for (std::size_t i = got; i > 0; --i) pending_.push_back(head[i - 1]);
+}
+
+int TextReader::Get() {
+    if (!pending_.empty()) {
+        const int c = static_cast<unsigned char>(pending_.back());
+        pending_.pop_back();
+        return c;
+    }
+    if (file_ != nullptr) return std::getc(file_);
+    const std::istream::int_type c = stream_->get();
+    if (c == std::istream::traits_type::eof()) return EOF;
+    return static_cast<unsigned char>(std::istream::traits_type::to_char_type(c));
+}
+
+void TextReader::Unget(int c) {
+    if (c == EOF) return;
+    if (file_ != nullptr && pending_.empty()) {
+        std::ungetc(c, file_);
+        return;
+    }
+    pending_.push_back(static_cast<char>(c));
+}
+
+bool TextReader::Failed() const { return file_ != nullptr ? std::ferror(file_) != 0 : stream_->bad(); }
+
 void TextReader::Open(const std::string& path) {
     if (file_ != nullptr) Close();
+    stream_ = nullptr;
+    pending_.clear();
     path_ = path;
     line_ = 0;
     continuation_ = false;
@@ -92,6 +127,11 @@ std::string TextReader::EndOfFileNote() const {
 }
 
 void TextReader::Close() {
+    if (stream_ != nullptr) {
+        stream_ = nullptr;
+        pending_.clear();
+        return;
+    }
     if (file_ == nullptr) throw IoError("close", path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
     std::FILE* f = file_;
     file_ = nullptr;
@@ -99,13 +139,13 @@ void TextReader::Close() {
 }
 
 bool TextReader::AtEnd() {
-    if (file_ == nullptr) throw IoError("read", path_, line_, CodeReason(IoFileNotOpen), IoFileNotOpen);
-    const int c = std::getc(file_);
+    if (!IsOpen()) throw IoError("read", path_, line_, CodeReason(IoFileNotOpen), IoFileNotOpen);
+    const int c = Get();
     if (c == EOF) {
-        if (std::ferror(file_)) throw IoError("read", path_, line_ + 1, "read error", IoReadPastEnd);
+        if (Failed()) throw IoError("read", path_, line_ + 1, "read error", IoReadPastEnd);
         return true;
     }
-    std::ungetc(c, file_);
+    Unget(c);
     return false;
 }
 
@@ -117,16 +157,16 @@ std::string TextReader::ReadLine() {
     continuation_ = false;
     std::string text;
     for (;;) {
-        const int c = std::getc(file_);
+        const int c = Get();
         if (c == EOF) {
-            if (std::ferror(file_)) throw IoError("read", path_, line_, "read error", IoReadPastEnd);
+            if (Failed()) throw IoError("read", path_, line_, "read error", IoReadPastEnd);
             break;
         }
         if (c == '\n') break;
         if (c == '\r') {
-            const int next = std::getc(file_);
+            const int next = Get();
             if (next != '\n' && next != '\r') bareReturn_ = true;
-            if (next != EOF) std::ungetc(next, file_);
+            if (next != EOF) Unget(next);
             continue;
         }
         text.push_back(static_cast<char>(c));
@@ -134,11 +174,11 @@ std::string TextReader::ReadLine() {
             // The rest of an overlong line comes with the next read.  A line
             // end right here ends this line, whether it is LF or CR LF, so
             // that both kinds of file read alike.
-            int next = std::getc(file_);
-            while (next == '\r') next = std::getc(file_);
+            int next = Get();
+            while (next == '\r') next = Get();
             if (next == '\n') break;
             if (next != EOF) {
-                std::ungetc(next, file_);
+                Unget(next);
                 continuation_ = true;
                 cut_ = true;
             }

@@ -1,8 +1,12 @@
 // Checked text files: every open, read, write, close and delete either
 // succeeds or throws IoError naming the file (and the line of a read).
+// A TextReader reads the lines of a file or of any std::istream (text in
+// memory) alike, so that the readers of io give the same values and the
+// same messages for both.
 #pragma once
 
 #include <cstdio>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +19,10 @@ class TextReader {
 public:
     TextReader() = default;
     explicit TextReader(const std::string& path) { Open(path); }
+    // Reads the lines of a stream that the caller keeps open for the
+    // reader's life; name stands for the file in every message.  The
+    // reader never closes the stream.
+    TextReader(std::istream& in, const std::string& name);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -25,7 +33,7 @@ public:
     // are followed (code 5: a directory, a FIFO, a device).
     void Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return file_ != nullptr || stream_ != nullptr; }
 
     // True when no character is left.
     bool AtEnd();
@@ -58,8 +66,15 @@ private:
     // The note of a read past the end: a compressed file, a bare carriage
     // return, or nothing.
     std::string EndOfFileNote() const;
+    // One character of the file or stream (EOF at its end), and one put back.
+    int Get();
+    void Unget(int c);
+    // A read error of the file or stream.
+    bool Failed() const;
 
     std::FILE* file_ = nullptr;
+    std::istream* stream_ = nullptr;
+    std::string pending_;  // characters taken from the stream and put back, last first
     std::string path_;
     std::string compressedNote_;  // empty unless the file looks compressed
     long line_ = 0;

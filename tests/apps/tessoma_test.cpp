@@ -17,7 +17,7 @@
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/failure.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
 

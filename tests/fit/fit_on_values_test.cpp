@@ -18,18 +18,20 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/check.h"
+#include "tests/support/truth_orbit.h"
 
 using namespace orbitlib;
 
 namespace {
 
-constexpr Mjd kEpoch = 56232.0L;
-const Vector3 kPosition(-20547.4795L, 14314.4873L, 15770.5875L);
-const Vector3 kVelocity(-0.1820743L, -2.8292484L, 2.3310383L);
-constexpr Real kCoefficient = 1.09e-10L;
-constexpr Real kPoleX = 0.145507L * ArcsecondToRadian;
-constexpr Real kPoleY = 0.311622L * ArcsecondToRadian;
-constexpr Real kUt1MinusUtc = 0.3469742L;
+constexpr Mjd kEpoch = orbittest::TruthEpoch;
+const Vector3& kPosition = orbittest::TruthPosition;
+const Vector3& kVelocity = orbittest::TruthVelocity;
+constexpr Real kCoefficient = orbittest::TruthCoefficient;
+// The pole of the records, radians.
+constexpr Real kPoleX = orbittest::TruthPoleX * ArcsecondToRadian;
+constexpr Real kPoleY = orbittest::TruthPoleY * ArcsecondToRadian;
+constexpr Real kUt1MinusUtc = orbittest::TruthUt1MinusUtc;
 
 // Records whose residuals are exactly P (x / step) for the corrections x,
 // with unknown `zeroUnknown` (if any) given no partials.

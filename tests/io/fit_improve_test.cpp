@@ -25,22 +25,20 @@
 #include "tests/support/output.h"
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
+#include "tests/support/truth_orbit.h"
 
 using namespace orbitlib;
 
 namespace {
 
-// A Galileo-like truth orbit in the CRS at 2012-11-01 0 h UTC: radius about
-// 29600 km, inclination about 56 degrees, near-circular; a radiation-pressure
-// coefficient like the one fitted to Galileo satellites.
-constexpr Mjd kEpoch = 56232.0L;
-const Vector3 kPosition(-20547.4795L, 14314.4873L, 15770.5875L);
-const Vector3 kVelocity(-0.1820743L, -2.8292484L, 2.3310383L);
-constexpr Real kCoefficient = 1.09e-10L;
-// Earth orientation held fixed over the arc (arcseconds, seconds).
-constexpr Real kPoleX = 0.145507L;
-constexpr Real kPoleY = 0.311622L;
-constexpr Real kUt1MinusUtc = 0.3469742L;
+constexpr Mjd kEpoch = orbittest::TruthEpoch;
+const Vector3& kPosition = orbittest::TruthPosition;
+const Vector3& kVelocity = orbittest::TruthVelocity;
+constexpr Real kCoefficient = orbittest::TruthCoefficient;
+// The pole as xyz.tmp writes it, arcseconds.
+constexpr Real kPoleX = orbittest::TruthPoleX;
+constexpr Real kPoleY = orbittest::TruthPoleY;
+constexpr Real kUt1MinusUtc = orbittest::TruthUt1MinusUtc;
 
 using orbittest::Lines;
 using orbittest::FileLines;
@@ -337,7 +335,7 @@ TEST(FitFailure, PlausibleFitsPassAndAstrayOnesAreNamed) {
         {{}, "", "no iteration"},
     };
     for (const auto& c : cases) {
-        const std::string failure = FitFailure(c.rms);
+        const std::string failure = FitFailureText(FitFailure(c.rms));
         if (std::string(c.reason).empty()) EXPECT_EQ(failure, "") << c.why;
         else EXPECT_EQ(failure, c.reason) << c.why;
     }

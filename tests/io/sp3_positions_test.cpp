@@ -15,7 +15,7 @@
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/output.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
@@ -301,6 +301,35 @@ TEST(LoadSp3Positions, RefusalsNameTheFileAndTheLine) {
         EXPECT_EQ(e.Line(), c.line) << c.file;
         EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << c.file << ": " << e.Reason();
     }
+}
+
+// The echo keeps step with the reading: a refused line is the last one on
+// the console (a position line is echoed before its fields are read), and a
+// refused ERP value stops the reading at its epoch, before that epoch's echo.
+TEST(LoadSp3Positions, TheConsoleEndsAtTheRefusedLine) {
+    WorkingDirectory dir("sp3_echo");
+    const std::string badY = "PE11 -16851.871939   2781.5x6914  24169.753071";
+    WriteLines("badpos.sp3", {Sp3cFirstLine, "*  2012 11  1  0  0  0.00000000",
+                              "PE11 -16851.871939   2781.596914  24169.753071", "*  2012 11  1  0  5  0.00000000",
+                              badY, "*  2012 11  1  0 10  0.00000000", "PE11 1.0 2.0 3.0"});
+    // One ERP line of 2012-11-01 12 h whose LOD of 0.1 s/day, carried to the
+    // epochs 16 years later, gives a UT1 - UTC beyond 0.9 s.
+    WriteLines("lod.erp", {"version 2", "  MJD  X  Y  UT1-UTC  LOD", "  10**-6\"  .1us",
+                           "56232.50   145507   311622   3469742  99999"});
+    const std::string position = "PE11 -16851.871939   2781.596914  24169.753071";
+    WriteLines("late.sp3", {Sp3cFirstLine, "*  2012 11  1  0  0  0.00000000", position,
+                            "*  2028 11  1  0  0  0.00000000", position});
+    Outputs o;
+    EXPECT_EQ(CaughtIoError([&] { LoadSp3Positions(1, "PE11", "badpos.sp3", "", o.out); }).Line(), 5);
+    EXPECT_TRUE(o.console.str().ends_with("\n" + badY + "\n")) << o.console.str();
+    EXPECT_EQ(o.console.str().find("0 10  0.0"), std::string::npos) << "nothing after the refused line is read";
+
+    Outputs late;
+    const IoError e = CaughtIoError([&] { LoadSp3Positions(1, "PE11", "late.sp3", "lod.erp", late.out); });
+    EXPECT_EQ(e.File(), "lod.erp");
+    EXPECT_EQ(e.Line(), 4);
+    EXPECT_TRUE(late.console.str().ends_with("\n" + position + "\n")) << "the echo ends before the refused epoch:\n"
+                                                                     << late.console.str();
 }
 
 // Grid settings: begin, end and step lines as the settings file holds them.

@@ -2,8 +2,8 @@
 // cannot be used gives a console warning with the reason, and xp, yp and
 // UT1 - UTC are 0 for its SP3 file; the run goes on.  Values beyond what
 // the Earth can do stop the run; values taken days from their line get a
-// warning.  The reader on its own
-// (every row), then the warning in a whole run.
+// warning.  The reader on its own, on the text in memory (every row; a
+// missing file by its name), then the warning in a whole run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +13,7 @@
 
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/format.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/fit/improve.h"
 #include "tests/robustness/fixtures.h"
 
@@ -75,10 +75,16 @@ TEST(MalformedErp, ReaderRows) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const robust::WorkingDirectory dir("erp");
-        if (row.bytes != robust::Missing) robust::WriteBytes("f.erp", row.bytes);
         orbitlib::EarthOrientation e;
-        const robust::Outcome outcome = robust::Capture([&] { e = orbitlib::ReadEarthOrientation("f.erp"); });
+        const robust::Outcome outcome = robust::Capture([&] {
+            if (row.bytes == robust::Missing) {
+                const robust::WorkingDirectory dir("erp");
+                e = orbitlib::ReadEarthOrientation("f.erp");
+                return;
+            }
+            std::istringstream in(row.bytes);
+            e = orbitlib::ReadEarthOrientation(in, "f.erp");
+        });
         ASSERT_EQ(outcome.kind, robust::Outcome::Kind::Done) << robust::Describe(outcome);
         EXPECT_EQ(e.found, row.found) << e.problem;
         if (row.found) {
@@ -124,14 +130,14 @@ TEST(MalformedErp, ImpossibleValuesAreRefused) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const robust::WorkingDirectory dir("erp");
-        robust::WriteBytes("f.erp", row.bytes);
+        std::istringstream in(row.bytes);
         try {
-            const orbitlib::EarthOrientation e = orbitlib::ReadEarthOrientation("f.erp");
+            const orbitlib::EarthOrientation e = orbitlib::ReadEarthOrientation(in, "f.erp");
             EXPECT_EQ(row.line, 0) << "not refused";
             EXPECT_TRUE(e.found) << e.problem;
         } catch (const orbitlib::IoError& error) {
             EXPECT_EQ(error.Code(), orbitlib::IoInvalidNumber);
+            EXPECT_EQ(error.File(), "f.erp");
             EXPECT_EQ(error.Line(), row.line);
             EXPECT_NE(error.Reason().find(row.reason), std::string::npos) << error.Reason();
         }

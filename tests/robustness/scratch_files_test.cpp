@@ -22,7 +22,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/robustness/fixtures.h"
 
@@ -103,11 +103,20 @@ TEST(DamagedScratchFiles, PositionsForTheFit) {
          Io(106, "xyz.tmp", 3, "a data line holds 3 numbers instead of 7); the line is longer than 254")},
         {"binary junk", robust::BinaryJunk(), Io(106, "xyz.tmp", -1, "of the data line")},
     };
+    // The reader on the text in memory; a missing file through the files
+    // of the fit.
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const robust::WorkingDirectory dir("xyz");
-        WriteOrRemove("xyz.tmp", row.bytes);
-        const robust::Outcome outcome = Capture([] { orbitlib::BuildPartialsFile("xyz.tmp", "der.tmp"); });
+        const robust::Outcome outcome = Capture([&] {
+            if (row.bytes == robust::Missing) {
+                const robust::WorkingDirectory dir("xyz");
+                orbitlib::BuildPartialsFile("xyz.tmp", "der.tmp");
+                return;
+            }
+            std::istringstream in(row.bytes);
+            orbitlib::TextReader reader(in, "xyz.tmp");
+            orbitlib::ReadObservations(reader);
+        });
         EXPECT_TRUE(Matches(outcome, row.expected));
     }
 }

@@ -3,10 +3,11 @@
 // line conversion on its own.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/positions_file.h"
 #include "tests/robustness/fixtures.h"
 
 namespace {
@@ -140,6 +141,25 @@ TEST(MalformedSp3, FittingFile) {
          "precedes the fit epoch"},
     };
     for (const auto& row : rows) robust::CheckProgramRow(row);
+
+    // The reader itself on the fitting file of each row, in memory: the
+    // refusal of the run (code, file, line, reason) where the SP3 text is
+    // refused, or the text read.
+    for (const auto& row : rows) {
+        const auto sp3 = row.files.find("fit.sp3");
+        if (row.files.size() != 1 || sp3 == row.files.end() || sp3->second == robust::Missing) continue;
+        SCOPED_TRACE(row.name + " (the reader in memory)");
+        std::istringstream in(sp3->second);
+        const robust::Outcome outcome = robust::Capture([&] { orbitlib::ReadSp3Positions(in, "fit.sp3", "PT01"); });
+        if ((row.status != 100 && row.status != 106) || row.file != "fit.sp3") {
+            EXPECT_EQ(outcome.kind, robust::Outcome::Kind::Done) << robust::Describe(outcome);
+            continue;
+        }
+        std::string fragment = row.fragment;
+        const std::string code = " (I/O error " + std::to_string(row.status) + ")";
+        if (fragment.ends_with(code)) fragment.resize(fragment.size() - code.size());
+        EXPECT_TRUE(robust::Matches(outcome, robust::Io(row.status, "fit.sp3", row.line, fragment)));
+    }
 }
 
 TEST(MalformedSp3, EpochLineFields) {

@@ -1,0 +1,163 @@
+#include "orbitlib/io/positions_file.h"
+
+#include <cmath>
+
+#include "orbitlib/core/constants.h"
+#include "orbitlib/io/earth_orientation.h"
+#include "orbitlib/io/failure.h"
+#include "orbitlib/io/format.h"
+#include "orbitlib/io/named_file.h"
+#include "orbitlib/io/text_fields.h"
+
+namespace orbitlib {
+
+namespace {
+
+// The ERP values of the file, with a console warning when a named file
+// cannot be used.
+EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& out) {
+    EarthOrientation orientation = ReadEarthOrientation(erpName);
+    if (!orientation.found && !orientation.problem.empty()) {
+        out.ConsoleLine("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
+                        "): xp, yp and UT1-UTC are taken as 0");
+    }
+    return orientation;
+}
+
+// The Earth orientation at the epochs of one SP3 file or time grid: the
+// values of the table; a UT1 - UTC carried to an epoch beyond what the Earth
+// can do is refused, and the largest distance of an epoch from its nearest
+// data line is kept for a warning.
+class OrientationAtEpochs {
+public:
+    explicit OrientationAtEpochs(const EarthOrientation& table) : table_(table) {}
+
+    OrientationValues At(Mjd epoch) {
+        const OrientationValues v = EarthOrientationAt(table_, epoch);
+        if (!table_.found) return v;
+        const EarthOrientationLine& line = table_.lines[v.nearest];
+        if (std::fabs(v.ut1MinusUtc) > ErpLimitUt1MinusUtc) {
+            throw IoError("read", table_.file, table_.fileLines[v.nearest],
+                          CodeReason(IoInvalidNumber) + " (UT1-UTC carried from the data line of MJD " +
+                              Trimmed(line.referenceDate, 2) + " to the epoch MJD " + Trimmed(epoch, 4) + ", " +
+                              Trimmed(v.distance, 1) + " days away, is " + Trimmed(v.ut1MinusUtc, 3) +
+                              " s, beyond the 0.9 s that leap seconds keep it within: the ERP file is not of "
+                              "these days)",
+                          IoInvalidNumber);
+        }
+        if (v.distance > farthest_) {
+            farthest_ = v.distance;
+            farthestEpoch_ = epoch;
+            farthestLine_ = line.referenceDate;
+        }
+        return v;
+    }
+
+    // The console warning when a value was taken more than
+    // ErpDistanceWarning days from its nearest data line; empty otherwise.
+    std::string Warning(const std::string& epochs) const {
+        if (!(farthest_ > ErpDistanceWarning)) return {};
+        return "warning: ERP file '" + table_.file + "': xp, yp and UT1-UTC are taken up to " +
+               Trimmed(farthest_, 1) + " days from a data line for " + epochs + " (epoch MJD " +
+               Trimmed(farthestEpoch_, 4) + ", nearest line MJD " + Trimmed(farthestLine_, 2) +
+               "), which costs metres at the satellite: give the ERP file of these days";
+    }
+
+private:
+    static std::string Trimmed(Real x, int decimals) { return Fixed(x, 1, decimals); }
+    const EarthOrientation& table_;
+    Real farthest_ = 0.0L;
+    Mjd farthestEpoch_ = 0.0L;
+    Mjd farthestLine_ = 0.0L;
+};
+
+std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
+    return Fixed(epoch, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
+           Field(orientation.xp, 10, 6) + Field(orientation.yp, 10, 6) +
+           Field(orientation.ut1MinusUtc, 11, 7);
+}
+
+// The stage's work while the SP3 file is read: the ERP values at each
+// epoch (checked there), the console echo and the layout-A lines.
+class PositionsWriter : public Sp3Observer {
+public:
+    PositionsWriter(const OutputContext& out, OrientationAtEpochs& orientation, TextWriter& positions)
+        : out_(out), orientation_(orientation), positions_(positions) {}
+
+    void TimeScaleRead(const Sp3Positions& positions) override { out_.ConsoleLine(positions.timeScaleNote); }
+    void EpochRead(const Sp3Epoch& epoch) override {
+        atEpoch_ = orientation_.At(epoch.utc);
+        out_.ConsoleLine(epoch.line + Fixed(epoch.utc, 25, 10));
+    }
+    void PositionLineRead(std::string_view line) override { out_.ConsoleLine(line.substr(0, Sp3EchoLength)); }
+    void PositionRead(const Sp3Epoch& epoch) override {
+        const Sp3Position& p = *epoch.position;
+        if (p.missing) {
+            out_.ConsoleLine(p.note);
+            return;
+        }
+        positions_.WriteLine(PositionLine(epoch.utc, p.position(1), p.position(2), p.position(3), atEpoch_));
+        ++written_;
+    }
+    long Written() const { return written_; }
+
+private:
+    const OutputContext& out_;
+    OrientationAtEpochs& orientation_;
+    TextWriter& positions_;
+    OrientationValues atEpoch_;
+    long written_ = 0;
+};
+
+}  // namespace
+
+long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
+                      std::string_view erpName, const OutputContext& out, const std::string& positionsPath) {
+    const EarthOrientation orientation = OrientationOf(erpName, out);
+    const std::string object = TrimField(pattern);
+    const std::string name = TrimField(sp3Name);
+    out.BothBlock({"pattern in file    '" + object + "'", "file with  data    '" + name + "'"});
+
+    TextWriter positions;
+    if (fileNumber == 1) {
+        positions.Open(positionsPath, TextWriter::Mode::Create);
+        positions.WriteLine(std::string(PositionsPatternHeader) + object + "'");
+        positions.WriteLine(std::string(PositionsFileHeader) + name + "'");
+    } else {
+        positions.Open(positionsPath, TextWriter::Mode::Append);
+    }
+
+    TextReader sp3;
+    OpenNamedFile(sp3, sp3Name);
+    OrientationAtEpochs orientationAtEpochs(orientation);
+    PositionsWriter writer(out, orientationAtEpochs, positions);
+    ReadSp3Positions(sp3, object, &writer);
+    sp3.Close();
+    positions.Close();
+    if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
+        out.ConsoleLine(warning);
+    return writer.Written();
+}
+
+void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
+                          const OutputContext& out, const std::string& positionsPath) {
+    const EarthOrientation orientation = OrientationOf(erpName, out);
+    const TimeGrid grid = ReadTimeGrid(settings);
+    const Real stepDays = static_cast<Real>(grid.stepSeconds) / SecondsPerDay;
+
+    TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
+    OrientationAtEpochs orientationAtEpochs(orientation);
+    Mjd t = grid.begin;
+    do {
+        const OrientationValues values = orientationAtEpochs.At(t);
+        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp, 12, 6) + Field(values.yp, 12, 6) +
+                            Field(values.ut1MinusUtc, 13, 7));
+        t = t + stepDays;
+    } while (!(t > grid.end + GridEndTolerance));
+    positions.Close();
+    if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
+        !warning.empty())
+        out.ConsoleLine(warning);
+}
+
+}  // namespace orbitlib
