@@ -21,9 +21,10 @@
 #               processors, at most the number of objects)
 #   -o DIR      where the working directories DIR/<object>/ are made
 #               (default: ./objects); an existing one is emptied first
-#   -p PROGRAM  the kovarin (or tessoma) to run (default: $KOVARIN, else
-#               kovarin on the PATH, else build/kovarin of this tree); the
-#               settings file is <name of PROGRAM>.ini
+#   -p PROGRAM  the kovarin (or tessoma) to run: a path, or a name looked
+#               for on the PATH, then beside this script (an installed
+#               tree), then in build/ of this tree (default: $KOVARIN, else
+#               kovarin found so); the settings file is <name of PROGRAM>.ini
 #   --prepare   only make the working directories (for a job array: run the
 #               program in each of them, then call again with --summary)
 #   --summary   only print the summary table of existing directories
@@ -38,7 +39,7 @@
 set -eu
 
 usage() {
-  sed -n '2,39s/^# \{0,1\}//p' "$0"
+  sed -n '2,40s/^# \{0,1\}//p' "$0"
 }
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,15 +72,19 @@ die() { echo "many_objects.sh: $*" >&2; exit 2; }
 data=$(cd "$data" && pwd)
 
 if [ -z "$program" ]; then
-  if [ -n "${KOVARIN:-}" ]; then program=$KOVARIN
-  elif command -v kovarin >/dev/null 2>&1; then program=$(command -v kovarin)
-  else program=$top/build/kovarin
-  fi
+  program=${KOVARIN:-kovarin}
 fi
+here=$(cd "$(dirname "$0")" && pwd)
 case $program in
   /*) ;;
   */*) program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program") ;;
-  *) program=$(command -v "$program") || die "program '$program' not found" ;;
+  *)
+    wanted=$program
+    if found=$(command -v "$wanted" 2>/dev/null) && [ -x "$found" ]; then program=$found
+    elif [ -x "$here/$wanted" ]; then program=$here/$wanted
+    elif [ -x "$top/build/$wanted" ]; then program=$top/build/$wanted
+    else die "program '$wanted' not found on the PATH, in $here or in $top/build (build it, or give -p with its path)"
+    fi ;;
 esac
 [ "$mode" = prepare ] || [ -x "$program" ] || die "program '$program' not found (build it, or give -p)"
 name=$(basename "$program")
@@ -126,7 +131,8 @@ if [ "$mode" != summary ]; then
     for f in "$data"/*; do
       base=$(basename "$f")
       case $base in
-        "$name.ini"|"$name.prt"|xyz.tmp|der.tmp|console.txt|errors.txt|exit_status|summary.txt) continue ;;
+        "$name.ini"|"$name.prt"|"$name.csv"|"$name.json"|"$name.sp3"|"${name}_residuals.csv"|xyz.tmp|der.tmp|\
+        console.txt|errors.txt|exit_status|summary.txt) continue ;;
       esac
       [ -f "$f" ] && ln -s "$f" "$work/$base"
     done

@@ -8,10 +8,17 @@
 # report's directory):
 #
 #   kovarin  STEM_prediction.png  predicted minus observed dX, dY, dZ (m)
-#                                 against time (UTC, the SP3 epochs)
+#                                 against time (UTC, the SP3 epochs), and a
+#                                 panel of the radial, along-track and
+#                                 cross-track differences from the CSV
+#                                 beside the report (STEM.csv or
+#                                 kovarin.csv), data STEM_rac.dat
 #            STEM_residuals.png   the fit residuals (O-C, m) of the last
 #                                 iteration after its correction, against
-#                                 the observation number
+#                                 time (epochs from STEM_residuals.csv or
+#                                 kovarin_residuals.csv beside the report;
+#                                 without it, against the observation
+#                                 number)
 #   tessoma  STEM_radius.png      |r| (km) against time
 #            STEM_groundtrack.png longitude and geocentric latitude (deg)
 #                                 of the TRS positions
@@ -20,11 +27,13 @@
 # one line per point, columns named in its first line).  --data-only
 # writes the .dat files without calling gnuplot.
 #
-# Needs gnuplot (Debian: apt-get install gnuplot-nox) and a POSIX awk.
+# The object (the element-set pattern of the report) stands in every title;
+# a time axis over more than three days shows dates with the year.  Needs
+# gnuplot (Debian: apt-get install gnuplot-nox) and a POSIX awk.
 set -eu
 
 usage() {
-  sed -n '2,21s/^# \{0,1\}//p' "$0"
+  sed -n '2,33s/^# \{0,1\}//p' "$0"
 }
 
 outdir=""
@@ -81,6 +90,29 @@ function numbers(text, pattern,   n) {
 function isdate(line) { return line ~ /^ *[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+\.[0-9][0-9]/ }
 '
 three='-?[0-9]+\.[0-9][0-9][0-9]'
+
+# The time axis for the times (seconds since 1970) in column COLUMN of a
+# .dat file, as gnuplot commands: day, month and time of day for a span of
+# up to three days (the year in the axis label), the date with the year
+# for a longer one.  The label is closed by the script: "epoch (UTC" gives
+# "epoch (UTC, 2020)" or "epoch (UTC)".
+time_axis() {  # file column label
+  awk -v c="$2" -v label="$3" 'NR > 1 && NF >= c { if (n++ == 0) first = $c; last = $c }
+    END {
+      print "set xdata time"; print "set timefmt \"%s\""
+      if (last - first > 3 * 86400) { print "set format x \"%Y-%m-%d\""; printf "set xlabel \"%s)\"\n", label }
+      else { print "set format x \"%d %b\\n%H:%M\""
+             printf "set xlabel sprintf(\"%s, %%s)\", strftime(\"%%Y\", %d))\n", label, first }
+    }' "$1"
+}
+
+# A file the program wrote beside its report: STEM<suffix>, else
+# <program><suffix> in the report's directory; nothing when neither exists.
+beside() {  # report program suffix
+  if [ -f "${1%.prt}$3" ]; then echo "${1%.prt}$3"
+  elif [ -f "$(dirname "$1")/$2$3" ]; then echo "$(dirname "$1")/$2$3"
+  fi
+}
 six='-?[0-9]+\.[0-9][0-9][0-9][0-9][0-9][0-9]'
 
 status=0
@@ -95,6 +127,9 @@ for report in "$@"; do
   base=$(basename "$report")
   stem=$dir/${base%.prt}
   title=$(basename "$stem")
+  # The object: the element-set pattern, the first quoted pattern.
+  object=$(awk -F"'" '/pattern in file/ { print $2; exit }' "$report")
+  [ -z "$object" ] || title="$object ($title)"
 
   if grep -q '^ to prognoz and to compare positions in metr' "$report"; then
     # Prediction block: date and time, then dX dY dZ with 3 decimals and " m".
@@ -118,33 +153,74 @@ for report in "$@"; do
                               substr($0, 1, 5) + 0, value[1], value[2], value[3], value[4], value[5], value[6])
       }
       END { for (i = 1; i <= n; ++i) print line[i] }' pattern="$three" "$report" >"${stem}_residuals.dat"
+    # From the CSV files beside the report: the radial, along-track and
+    # cross-track differences, and the epoch of each residual row (a last
+    # column of the residual data).
+    rm -f "${stem}_rac.dat"
+    rac_csv=$(beside "$report" kovarin .csv)
+    if [ -n "$rac_csv" ]; then
+      awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; print "# unix_time_utc radial_m along_m cross_m"; next }
+               col["radial_m"] { printf "%.2f %s %s %s\n", ($(col["mjd_utc"]) - 40587) * 86400,
+                                 $(col["radial_m"]), $(col["along_m"]), $(col["cross_m"]) }' \
+        "$rac_csv" >"${stem}_rac.dat"
+    fi
+    residual_csv=$(beside "$report" kovarin _residuals.csv)
+    if [ -n "$residual_csv" ]; then
+      awk -F, 'NR == FNR { if (FNR > 1) t[FNR - 1] = sprintf("%.2f", ($2 - 40587) * 86400); next }
+               FNR == 1 { print $0 " unix_time_utc"; next }
+               { print $0, ((FNR - 1) in t) ? t[FNR - 1] : "?" }' "$residual_csv" "${stem}_residuals.dat" \
+        >"${stem}_residuals.dat.new"
+      mv "${stem}_residuals.dat.new" "${stem}_residuals.dat"
+    fi
     iteration=$(grep '^ iteration number' "$report" | tail -n 1 | awk '{ print $3 }')
     rms=$(awk '/^ iteration number/ { r = "" } /RMS error in metr/ { r = $NF } END { print r }' "$report")
     largest=$(awk 'NR > 1 && $5 > m { m = $5 } END { printf "%.3f", m }' "${stem}_prediction.dat")
     epochs=$(($(wc -l <"${stem}_prediction.dat") - 1))
     points=$(($(wc -l <"${stem}_residuals.dat") - 1))
-    echo "$report: kovarin report, $epochs compared epochs (largest |d| $largest m), $points residual rows of iteration ${iteration:-?} (RMS ${rms:-?} m)"
+    echo "$report: kovarin report${object:+ of $object}, $epochs compared epochs (largest |d| $largest m), $points residual rows of iteration ${iteration:-?} (RMS ${rms:-?} m)"
     [ "$data_only" -eq 1 ] && continue
     if [ "$epochs" -gt 0 ]; then
+      heading="$title: predicted minus observed (SP3) positions, largest distance $largest m over $epochs epochs"
+      if [ -f "${stem}_rac.dat" ]; then
+        panels="set multiplot layout 2,1 margins 0.09,0.86,0.1,0.9 spacing 0,0.08 title \"$heading\""
+        first="set title 'terrestrial frame'
+set format x ''
+set xlabel ''"
+        second="set title 'orbit frame of the prediction'
+$(time_axis "${stem}_prediction.dat" 1 "epoch (UTC")
+plot '${stem}_rac.dat' using 1:2 with lines lw 2 title 'radial', '' using 1:3 with lines lw 2 title 'along-track', '' using 1:4 with lines lw 2 title 'cross-track'
+unset multiplot"
+      else
+        panels=""
+        first="set title \"$heading\\nterrestrial frame\""
+        second=""
+      fi
       gnuplot <<EOF
 set terminal $terminal
 set output '${stem}_prediction.png'
-set title "$title: predicted minus observed (SP3) positions, terrestrial frame\nlargest distance $largest m over $epochs epochs"
-set xdata time
-set timefmt '%s'
-set format x "%d %b\n%H:%M"
-set xlabel 'epoch (UTC)'
+$(time_axis "${stem}_prediction.dat" 1 "epoch (UTC")
 set ylabel 'predicted - observed (m)'
 set grid
 set autoscale xfix
 set offsets 0, 0, graph 0.05, graph 0.05
 set key outside right top
+$panels
+$first
 plot '${stem}_prediction.dat' using 1:2 with lines lw 2 title 'dX', \
      '' using 1:3 with lines lw 2 title 'dY', \
      '' using 1:4 with lines lw 2 title 'dZ'
+$second
 EOF
     fi
     if [ "$points" -gt 0 ]; then
+      if head -n 1 "${stem}_residuals.dat" | grep -q unix_time_utc; then
+        x=9
+        axis=$(time_axis "${stem}_residuals.dat" 9 "epoch of the observation (UTC")
+      else
+        x=1
+        axis="set format x '%g'
+set xlabel 'observation (in the order of the fitting SP3 epochs)'"
+      fi
       gnuplot <<EOF
 set terminal $terminal
 set output '${stem}_residuals.png'
@@ -153,14 +229,15 @@ set grid
 set autoscale xfix
 set offsets 0, 0, graph 0.05, graph 0.05
 set ylabel 'X O-C (m)'
+$axis
 set format x ''
-plot '${stem}_residuals.dat' using 1:4 with points pt 7 ps 0.6 lc 1 notitle
+set xlabel ''
+plot '${stem}_residuals.dat' using $x:4 with points pt 7 ps 0.6 lc 1 notitle
 set ylabel 'Y O-C (m)'
-plot '${stem}_residuals.dat' using 1:6 with points pt 7 ps 0.6 lc 2 notitle
+plot '${stem}_residuals.dat' using $x:6 with points pt 7 ps 0.6 lc 2 notitle
 set ylabel 'Z O-C (m)'
-set format x '%g'
-set xlabel 'observation (in the order of the fitting SP3 epochs)'
-plot '${stem}_residuals.dat' using 1:8 with points pt 7 ps 0.6 lc 3 notitle
+$axis
+plot '${stem}_residuals.dat' using $x:8 with points pt 7 ps 0.6 lc 3 notitle
 unset multiplot
 EOF
     fi
@@ -182,19 +259,21 @@ EOF
          { if (NR > 2 && ($3 - last > 180 || last - $3 > 180)) print ""; print $3, $4; last = $3 }' \
       "${stem}_radius.dat" >"${stem}_groundtrack.dat"
     epochs=$(($(wc -l <"${stem}_radius.dat") - 1))
-    echo "$report: tessoma report, $epochs tabulated epochs"
+    echo "$report: tessoma report${object:+ of $object}, $epochs tabulated epochs"
     [ "$data_only" -eq 1 ] && continue
     [ "$epochs" -gt 0 ] || continue
+    # Enough decimals that neighbouring ticks (some tenth of the range
+    # apart) read differently.
+    yformat=$(awk 'NR > 1 { if (n++ == 0 || $2 < lo) lo = $2; if (n == 1 || $2 > hi) hi = $2 }
+      END { r = hi - lo; printf "%%.%df", (r >= 100) ? 0 : (r >= 10) ? 1 : (r >= 1) ? 2 : (r >= 0.1) ? 3 : 4 }' \
+      "${stem}_radius.dat")
     gnuplot <<EOF
 set terminal $terminal
 set output '${stem}_radius.png'
 set title "$title: geocentric distance of the restored positions ($epochs epochs)"
-set xdata time
-set timefmt '%s'
-set format x "%d %b\n%H:%M"
-set xlabel 'epoch (UTC)'
+$(time_axis "${stem}_radius.dat" 1 "epoch (UTC")
 set ylabel '|r| (km)'
-set format y '%.0f'
+set format y '$yformat'
 set grid
 set autoscale xfix
 set offsets 0, 0, graph 0.05, graph 0.05

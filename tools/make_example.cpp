@@ -257,7 +257,14 @@ int main(int argc, char** argv) {
         std::vector<Vector3> positions;
         for (int k = 0; k < EpochsPerDay; ++k) {
             const Mjd t = day + k * 300.0L / 86400;
-            const Vector3 p = propagation.StateAt(t).position;
+            const PositionVelocity state = propagation.StateAt(t);
+            const Vector3 p = state.position;
+            // The truth at the fit epoch (the first SP3 epoch), which a fit
+            // of the example is held against.
+            if (d == 0 && k == 0)
+                std::printf("true state at MJD %.1Lf UTC, CRS: x y z %.12Lf %.12Lf %.12Lf km, vx vy vz %.15Lf "
+                            "%.15Lf %.15Lf km/s\n",
+                            t, p.x(), p.y(), p.z(), state.velocity.x(), state.velocity.y(), state.velocity.z());
             Vector3 trs = CrsToTrs(t, PoleX * ArcsecondToRadian, PoleY * ArcsecondToRadian, Ut1At(t), p);
             for (int c = 1; c <= 3; ++c) trs(c) += noise.Next() / 1000;
             positions.push_back(trs);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apps/common/progress.h"
 #include "apps/common/run_lock.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
@@ -111,6 +112,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.values.secondCount = ReadSettingsCount(context.settings, program.secondCountName);
     if (program.secondListEntry) ForEachListed(context, context.values.secondCount, program.secondListEntry);
     Run(program.finish, context);
+    Run(program.summary, context);
 
     context.settings.Close();
     context.report.Close();
@@ -136,6 +138,7 @@ int RunMainSequence(const ProgramDefinition& program, std::ostream& console, std
 int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions& options, std::ostream& console,
                     std::ostream& errors) {
     RunContext context(program.name, console, options);
+    if (IsTerminal(errors)) context.progress = &errors;
     try {
         MainSequence(program, context);
         return 0;

@@ -33,6 +33,8 @@
 //      and secondListEntry per ordinal from 1
 //   8. finish                       (kovarin PredictAndCompare,
 //                                    tessoma RestorePositions)
+//   -  summary                      the summary (JSON) and its lines, the
+//                                    last lines of the console
 //   9. the settings file and the report are closed; exit status 0 (after a
 //      check that the console took every line: a failed write to standard
 //      output is a write failure, code 101); the lock file is removed.
@@ -63,8 +65,10 @@
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/improve.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
+#include "orbitlib/io/run_summary.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/speed/speed_machinery.h"
 
@@ -129,6 +133,14 @@ struct RunContext {
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;
+
+    // Where the progress of the long stages goes: standard error when it is
+    // a terminal, else nowhere (null).
+    std::ostream* progress = nullptr;
+    // What the improvement returned, for the summary and the residual file.
+    std::optional<orbitlib::FitResult> fitResult;
+    // The summary of the run, filled by the stages and written at the end.
+    orbitlib::RunSummary summary;
 };
 
 using Stage = std::function<void(RunContext&)>;
@@ -147,6 +159,7 @@ struct ProgramDefinition {
     int secondEntryLines = 2;     // settings lines per entry of the second list
     ListEntry secondListEntry;    // stage 7, once per ordinal
     Stage finish;                 // stage 8
+    Stage summary;                // after stage 8: the summary files and lines
 };
 
 // RunMainSequence

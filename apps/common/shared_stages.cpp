@@ -4,8 +4,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "apps/common/progress.h"
 #include "orbitlib/io/earth_orientation.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/text_fields.h"
+#include "orbitlib/io/text_file.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
@@ -54,9 +58,18 @@ void ImproveOrbitStage(RunContext& context) {
     orbitlib::ForceModel model = ModelOf(context);
     orbitlib::FitFiles files;
     files.observations = context.positionsFile;
+    ProgressLine progress(context.progress, context.program);
+    FitProgress watcher(progress);
     const orbitlib::FitResult result =
         orbitlib::ImproveOrbit(context.initialElements, context.improvedElements, model, context.out, files,
-                               &context.speed.Workers());
+                               &context.speed.Workers(), progress.Shown() ? &watcher : nullptr);
+    progress.Clear();
+    context.fitResult = result;
+    context.summary.program = context.program;
+    context.summary.object = orbitlib::TrimField(context.values.elementsPattern);
+    context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
+    context.summary.model = orbitlib::ModelKindName(context.model.kind);
+    orbitlib::FitSummaryPart(result, context.summary);
     context.reflectionCoefficient = model.ReflectionCoefficient();
     context.empirical = model.Empirical();
     context.fitEpoch = result.fitEpoch;
@@ -64,6 +77,22 @@ void ImproveOrbitStage(RunContext& context) {
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
     context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
+}
+
+void RunSummaryStage(RunContext& context) {
+    orbitlib::RunSummary& summary = context.summary;
+    if (context.fitResult) {
+        const std::string residuals = context.program + "_residuals.csv";
+        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(*context.fitResult));
+        summary.files.push_back({residuals, "the fit residuals of the last iteration per observation (CSV)"});
+    }
+    const std::string json = context.program + ".json";
+    summary.files.push_back({json, "this summary"});
+    std::string text = orbitlib::SummaryJson(summary);
+    text.pop_back();  // WriteLinesFile ends the last line
+    orbitlib::WriteLinesFile(json, {text});
+    context.out.ConsoleLine();
+    for (const std::string& line : orbitlib::SummaryLines(summary)) context.out.ConsoleLine(line);
 }
 
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {

@@ -39,6 +39,15 @@ void LoadGravityFieldStage(RunContext& context);
 // and its worker pool).
 void ImproveOrbitStage(RunContext& context);
 
+// RunSummaryStage
+// ---------------
+// After the finish stage: writes <program>_residuals.csv (the residuals of
+// the last iteration per observation, with its epoch) and <program>.json
+// (SummaryJson of context.summary, the files listed in it), then prints
+// SummaryLines as the last lines of the console.  Throws IoError for a
+// failed file operation.
+void RunSummaryStage(RunContext& context);
+
 // ImprovedForceModel
 // ------------------
 // The force model of the prediction (kovarin) and of the restoration

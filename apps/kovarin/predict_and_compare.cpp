@@ -6,6 +6,7 @@
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
@@ -57,7 +58,9 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 }
 
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
-                                    const orbitlib::OutputContext& out, const std::string& positionsPath) {
+                                    const orbitlib::OutputContext& out, const std::string& positionsPath,
+                                    std::vector<orbitlib::ComparisonPoint>* points,
+                                    const std::function<void(long, Mjd)>& onEpoch) {
     ComparisonSummary summary;
     orbitlib::TextReader reader(positionsPath);
     for (int i = 0; i < PositionsHeaderLines; ++i) reader.ReadLine();
@@ -99,7 +102,22 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
                                p.ut1MinusUtc, crs.position);
         WriteComparisonLine(p.epoch, predicted, p.observed, out);
 
+        if (points != nullptr) {
+            const Real xp = p.poleX * orbitlib::ArcsecondToRadian;
+            const Real yp = p.poleY * orbitlib::ArcsecondToRadian;
+            const orbitlib::Matrix3 toTrs = orbitlib::CrsToTrsMatrixWithPole(p.epoch, xp, yp, p.ut1MinusUtc).matrix;
+            const Vector3 difference =
+                orbitlib::MetresPerKilometre *
+                orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - p.observed);
+            orbitlib::ComparisonPoint point;
+            point.epoch = p.epoch;
+            point.predicted = predicted;
+            point.observed = p.observed;
+            point.radialAlongCross = orbitlib::RadialAlongCross(crs.position, crs.velocity, difference);
+            points->push_back(point);
+        }
         ++summary.epochs;
+        if (onEpoch) onEpoch(summary.epochs, p.epoch);
         for (int k = 1; k <= 3; ++k)
             summary.largest(k) =
                 std::fmax(summary.largest(k), std::fabs((predicted(k) - p.observed(k)) * orbitlib::MetresPerKilometre));

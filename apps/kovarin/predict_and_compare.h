@@ -3,12 +3,15 @@
 // the terrestrial frame of the SP3 files.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
 
@@ -84,8 +87,17 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 // Throws IoError for a failed file operation or a data line that does not
 // hold seven numbers, ComparisonEpochError for an epoch before T0 or before
 // the epoch of the line above it, and OrbitDomainError from the elements.
+//   points            when not null, gets per comparison line the epoch,
+//                     the predicted and observed TRS positions and the
+//                     difference in radial, along-track and cross-track
+//                     components (m; RadialAlongCross of the CRS
+//                     difference about the predicted CRS state); file is 0
+//   onEpoch           when set, called after each line with the count of
+//                     lines so far and the epoch
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out,
-                                    const std::string& positionsPath = orbitlib::PositionsFileName);
+                                    const std::string& positionsPath = orbitlib::PositionsFileName,
+                                    std::vector<orbitlib::ComparisonPoint>* points = nullptr,
+                                    const std::function<void(long, Mjd)>& onEpoch = {});
 
 }  // namespace kovarin

@@ -15,8 +15,11 @@ int RunPrediction(const orbitlib::RunOptions& options) {
     program.loadGravityField = orbitapp::LoadGravityFieldStage;
     program.improveOrbit = orbitapp::ImproveOrbitStage;
     program.secondCountName = "CompareFileCount";
-    program.secondListEntry = [](orbitapp::RunContext& c, std::uint8_t ordinal) { orbitapp::LoadSp3ListEntry(c, ordinal); };
+    program.secondListEntry = [&records](orbitapp::RunContext& c, std::uint8_t ordinal) {
+        ComparisonListEntryStage(c, records, ordinal);
+    };
     program.finish = [&records](orbitapp::RunContext& c) { PredictAndCompareStage(c, records); };
+    program.summary = orbitapp::RunSummaryStage;
     return orbitapp::RunMainSequence(program, options);
 }
 

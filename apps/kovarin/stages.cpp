@@ -1,11 +1,16 @@
 #include "apps/kovarin/stages.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "apps/common/shared_stages.h"
 #include "apps/kovarin/predict_and_compare.h"
 #include "orbitlib/forces/force_model.h"
+#include "apps/common/progress.h"
+#include "orbitlib/core/constants.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
+#include "orbitlib/io/text_fields.h"
 
 namespace kovarin {
 
@@ -30,9 +35,48 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& rec
                                context.initialElements, context.out, conversion);
 }
 
-void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords&) {
+void ComparisonListEntryStage(orbitapp::RunContext& context, PredictionRecords& records, std::uint8_t ordinal) {
+    const long positions = orbitapp::LoadSp3ListEntry(context, ordinal);
+    records.comparisonFiles.emplace_back(orbitlib::TrimField(context.values.sp3FileName), positions);
+}
+
+void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& records) {
     const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the prediction");
-    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile);
+    std::vector<orbitlib::ComparisonPoint> points;
+    orbitapp::ProgressLine progress(context.progress, context.program);
+    const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
+        if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
+    };
+    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &points,
+                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
+    progress.Clear();
+
+    // The file of each line: the files gave their positions in list order.
+    std::vector<std::string> names;
+    std::size_t file = 0;
+    long left = records.comparisonFiles.empty() ? 0 : records.comparisonFiles[0].second;
+    for (const auto& entry : records.comparisonFiles) names.push_back(entry.first);
+    for (orbitlib::ComparisonPoint& point : points) {
+        while (left == 0 && file + 1 < records.comparisonFiles.size()) left = records.comparisonFiles[++file].second;
+        point.file = static_cast<int>(file);
+        --left;
+    }
+    const std::string csv = context.program + ".csv";
+    orbitlib::WriteLinesFile(csv, orbitlib::ComparisonCsvLines(points, names));
+    context.summary.files.push_back({csv, "predicted and observed TRS positions and their differences (CSV)"});
+
+    for (std::size_t f = 0; f < names.size(); ++f) {
+        std::vector<orbitlib::Vector3> differences, rac;
+        std::vector<orbitlib::Mjd> epochs;
+        for (const orbitlib::ComparisonPoint& point : points) {
+            if (point.file != static_cast<int>(f)) continue;
+            differences.push_back(orbitlib::MetresPerKilometre * (point.predicted - point.observed));
+            rac.push_back(point.radialAlongCross);
+            epochs.push_back(point.epoch);
+        }
+        if (!epochs.empty())
+            context.summary.comparison.push_back(orbitlib::ComparisonFiguresOf(names[f], differences, rac, epochs));
+    }
 }
 
 }  // namespace kovarin

@@ -3,7 +3,11 @@
 // compared with the SP3 positions.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "orbitlib/twoline/two_line.h"
@@ -16,7 +20,14 @@ struct PredictionRecords {
     // The two-line-element propagator, made at start-up and used by the
     // initial-orbit reader.
     std::optional<orbitlib::TwoLinePropagator> twoLine;
+    // The comparison SP3 files in the order of the list, each with the
+    // number of positions it gave.
+    std::vector<std::pair<std::string, long>> comparisonFiles;
 };
+
+// Stage 7, once per comparison file: LoadSp3ListEntry, and the file's name
+// and count of positions kept in records.
+void ComparisonListEntryStage(orbitapp::RunContext& context, PredictionRecords& records, std::uint8_t ordinal);
 
 // Stage 1: the start-up computation of the two-line-element propagator's
 // derived constants (InitTwoLineConstants), before any file is touched.
@@ -32,6 +43,8 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& rec
 // comparison positions in context.positionsFile (which it deletes), with
 // the force model of context.gravityField and the improved
 // context.reflectionCoefficient; its block goes through context.out.
+// Besides: kovarin.csv (ComparisonCsvLines), and per comparison file its
+// figures in context.summary.
 void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& records);
 
 }  // namespace kovarin

@@ -2,6 +2,7 @@
 
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
@@ -46,7 +47,9 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 }
 
 RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
-                                    const orbitlib::OutputContext& out, const std::string& positionsPath) {
+                                    const orbitlib::OutputContext& out, const std::string& positionsPath,
+                                    std::vector<orbitlib::EphemerisPoint>* points,
+                                    const std::function<void(long, Mjd)>& onEpoch) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
@@ -66,11 +69,21 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
         // the end of the current step has not made the integration step
         // and is taken from this step's polynomial a little beyond 600 s.
         const Real offset = propagation.OffsetInStep(g.epoch);
-        const Vector3 crs = propagation.EvaluateAtOffset(offset).position;
+        const orbitlib::PositionVelocity state = propagation.EvaluateAtOffset(offset);
+        const Vector3 crs = state.position;
         const Vector3 trs = orbitlib::CrsToTrs(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
                                                g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc, crs);
         WriteTableLine(g.epoch, crs, trs, out);
         ++summary.lines;
+        if (points != nullptr) {
+            orbitlib::EphemerisPoint point;
+            point.epoch = g.epoch;
+            point.crs = state;
+            point.trs = orbitlib::CrsToTrsState(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
+                                                g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc, state);
+            points->push_back(point);
+        }
+        if (onEpoch) onEpoch(summary.lines, g.epoch);
     } while (!grid.AtEnd());
     summary.steps = propagation.StepCount();
     grid.Close();

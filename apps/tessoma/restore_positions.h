@@ -4,13 +4,16 @@
 // single forward integration of the table needs.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
 
@@ -109,9 +112,16 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 // Throws IoError for a failed file operation, an empty xyz.tmp (read past
 // end) or a line that does not hold four numbers; OrbitDomainError from the
 // elements, or for an epoch before the start of the current step.
+//   points            when not null, gets per table line the epoch and the
+//                     CRS and TRS state (CrsToTrsState of the CRS state of
+//                     the step polynomial; its positions are the table's)
+//   onEpoch           when set, called after each line with the count of
+//                     lines so far and the epoch
 RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out,
-                                    const std::string& positionsPath = orbitlib::PositionsFileName);
+                                    const std::string& positionsPath = orbitlib::PositionsFileName,
+                                    std::vector<orbitlib::EphemerisPoint>* points = nullptr,
+                                    const std::function<void(long, Mjd)>& onEpoch = {});
 
 // A grid that the forward integration of the table cannot serve: an epoch
 // before the fit epoch, or before the epochs of the grids listed above it.

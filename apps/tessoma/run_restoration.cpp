@@ -19,6 +19,7 @@ int RunRestoration(const orbitlib::RunOptions& options) {
         WriteGridStage(c, records, ordinal);
     };
     program.finish = RestorePositionsStage;
+    program.summary = orbitapp::RunSummaryStage;
     return orbitapp::RunMainSequence(program, options);
 }
 

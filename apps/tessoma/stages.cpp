@@ -1,10 +1,19 @@
 #include "apps/tessoma/stages.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apps/common/shared_stages.h"
 #include "orbitlib/forces/force_model.h"
+#include "apps/common/progress.h"
+#include "orbitlib/core/errors.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
+#include "orbitlib/io/named_file.h"
+#include "orbitlib/io/text_fields.h"
+#include "orbitlib/io/text_file.h"
 
 namespace tessoma {
 
@@ -21,9 +30,65 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     records.gridOrder.CheckGrid(context.positionsFile, ordinal, context.improvedElements.epoch, origin);
 }
 
+namespace {
+
+// The coordinate system stated by an SP3 file, or "ITRF" when its first line
+// cannot be read again or states none.
+std::string CoordinateSystemOf(const std::string& sp3Name) {
+    try {
+        orbitlib::TextReader reader;
+        orbitlib::OpenNamedFile(reader, sp3Name);
+        const std::string first = reader.AtEnd() ? std::string() : reader.ReadLine();
+        reader.Close();
+        if (const auto system = orbitlib::Sp3CoordinateSystem(first)) return *system;
+    } catch (const orbitlib::IoError&) {
+    }
+    return "ITRF";
+}
+
+}  // namespace
+
 void RestorePositionsStage(orbitapp::RunContext& context) {
     const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the position table");
-    RestorePositions(context.improvedElements, model, context.out, context.positionsFile);
+    std::vector<orbitlib::EphemerisPoint> points;
+    orbitapp::ProgressLine progress(context.progress, context.program);
+    const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
+        if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
+    };
+    RestorePositions(context.improvedElements, model, context.out, context.positionsFile, &points,
+                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
+    progress.Clear();
+    context.summary.tableEpochs = static_cast<long>(points.size());
+
+    const std::string csv = context.program + ".csv";
+    orbitlib::WriteLinesFile(csv, orbitlib::EphemerisCsvLines(points));
+    context.summary.files.push_back({csv, "the restored orbit: CRS and TRS position and velocity per grid epoch (CSV)"});
+
+    const std::string sp3 = context.program + ".sp3";
+    const std::optional<std::string> vehicle = orbitlib::Sp3VehicleId(context.values.objectPattern);
+    std::vector<orbitlib::Mjd> epochs;
+    for (const orbitlib::EphemerisPoint& p : points) epochs.push_back(p.epoch);
+    const std::string problem = orbitlib::Sp3GridProblem(epochs);
+    if (!vehicle) {
+        context.summary.notes.push_back("no " + sp3 + ": the object pattern '" +
+                                        orbitlib::TrimField(context.values.objectPattern) +
+                                        "' is no SP3 vehicle (P, a system letter and two digits, e.g. PE31)");
+    } else if (!problem.empty()) {
+        context.summary.notes.push_back("no " + sp3 + ": " + problem);
+    } else {
+        orbitlib::Sp3Description description;
+        description.vehicleId = *vehicle;
+        description.coordinateSystem = CoordinateSystemOf(context.values.sp3FileName);
+        description.comments = {
+            "restored orbit of " + context.summary.object + " (tessoma, model " + std::string(orbitlib::ModelKindName(context.model.kind)) + ")",
+            "fitted to " + std::to_string(context.summary.observations) + " positions, " +
+                orbitlib::IsoUtc(context.summary.fitFirst).substr(0, 16) + " to " +
+                orbitlib::IsoUtc(context.summary.fitLast).substr(0, 16) + " UTC",
+            "epochs UTC; positions and velocities in the terrestrial frame; no clocks",
+        };
+        orbitlib::WriteLinesFile(sp3, orbitlib::Sp3Lines(points, description));
+        context.summary.files.push_back({sp3, "the restored orbit: TRS position and velocity per grid epoch (SP3-d)"});
+    }
 }
 
 }  // namespace tessoma

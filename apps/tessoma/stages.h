@@ -31,6 +31,10 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
 // epochs of context.positionsFile (which it deletes), with the force model
 // of context.gravityField and the improved context.reflectionCoefficient;
 // its table goes through context.out.
+// Besides: tessoma.csv (EphemerisCsvLines) and, when the object pattern
+// names an SP3 vehicle and the grid epochs are evenly spaced, tessoma.sp3
+// (Sp3Lines, the coordinate system of the last fitting SP3 file); otherwise
+// a note in context.summary says why there is no SP3 file.
 void RestorePositionsStage(orbitapp::RunContext& context);
 
 }  // namespace tessoma

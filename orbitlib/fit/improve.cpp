@@ -36,6 +36,8 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     FitResult result;
     result.iterationNumber = 0;
     result.fitEpoch = observations.fitEpoch;
+    result.observationEpochs.reserve(observations.records.size());
+    for (const PartialsRecord& record : observations.records) result.observationEpochs.push_back(record.Epoch);
     const Mjd fitEpoch = result.fitEpoch;
 
     PositionVelocity state = ElementsToState(initialElements, fitEpoch);
@@ -83,6 +85,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     }
     result.position = position;
     result.velocity = velocity;
+    result.parameters = ParameterValues{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
 
     // The improved elements rebuild the improved state: the prediction and
     // the restoration start from ElementsToState of them.

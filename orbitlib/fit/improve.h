@@ -36,6 +36,8 @@ struct FitResult {
     Vector3 velocity;            // km/s, CRS at fitEpoch
     NormalEquationsResult lastSolution;  // the normal equations of the last iteration
     std::vector<Real> rmsAfter;          // m, "RMS error in metr" of each iteration
+    ParameterValues parameters{};        // the improved parameters, CRS at fitEpoch
+    std::vector<Mjd> observationEpochs;  // UTC, of the records in time order
 };
 
 // What the improvement tells as it goes, in this order: the elements it

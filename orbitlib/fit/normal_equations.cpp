@@ -70,6 +70,10 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     result.residuals = ResidualTable(records, n, result.corrections, result.table);
     const long long freedom = std::max(result.points - static_cast<long long>(result.rank), 1LL);
     result.rmsAfter = std::sqrt(result.residuals.sumOfSquares / static_cast<Real>(freedom));
+    result.standardDeviations.parameters = parameters;
+    for (int j = 1; j <= n; ++j)
+        result.standardDeviations(j) =
+            parameters[j - 1].increment * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
     return result;
 }
 

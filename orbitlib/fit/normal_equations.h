@@ -49,6 +49,11 @@ struct NormalEquationsResult {
     std::vector<int> list;           // the pseudo-inverse's column list
     Real rmsBefore = 0.0L;           // m
     Real rmsAfter = 0.0L;            // m
+    // Formal standard deviation of each unknown, in the unit of its
+    // parameter: step_j sqrt(X[j][j]) rmsAfter, with X the pseudo-inverse of
+    // the normal matrix (the covariance of the unknowns scaled by the
+    // a-posteriori RMS of unit weight).
+    CorrectionVector standardDeviations;
     ResidualSummary residuals;
     std::vector<ResidualRow> table;  // one row per record
 };
@@ -76,7 +81,7 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // (N[i][j] = sum Partials(k,i) Partials(k,j), R_k[i] = sum Residual(k)
 // Partials(k,i)), inverts N with PseudoInverse (threshold RankThreshold), and
 // returns correction(j) = step_j sum_i X[j][i] (R1[i] + R2[i] + R3[i]), the
-// residual table and the RMS values.  Values that are not finite are
+// residual table, the RMS values and the formal standard deviations.  Values that are not finite are
 // returned as they are: CheckRmsBefore, CheckCorrections and CheckRmsAfter
 // refuse them.
 //

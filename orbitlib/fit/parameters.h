@@ -132,7 +132,7 @@ inline void AddToParameter(int j, Real amount, ParameterValues& values) {
     AddToParameter(FitParameter(j), amount, values);
 }
 
-// The value of parameter p in values.
+// The value of parameter p in values, in its unit.
 inline Real ParameterValue(const EstimatedParameter& p, const ParameterValues& values) {
     switch (p.kind) {
         case ParameterKind::Position: return values.position(p.component);
@@ -142,5 +142,8 @@ inline Real ParameterValue(const EstimatedParameter& p, const ParameterValues& v
     }
     return 0.0L;
 }
+
+// The value of parameter j of the classic list.
+inline Real ParameterValue(int j, const ParameterValues& values) { return ParameterValue(FitParameter(j), values); }
 
 }  // namespace orbitlib

@@ -60,6 +60,37 @@ private:
     int unknowns_;
 };
 
+// The report text first, then a second observer that only watches.
+class WatchedFit : public FitObserver {
+public:
+    WatchedFit(FitObserver& report, FitObserver& watcher) : report_(report), watcher_(watcher) {}
+    void StartingElements(const ElementSet& e) override {
+        report_.StartingElements(e);
+        watcher_.StartingElements(e);
+    }
+    void IterationStarted(int n) override {
+        report_.IterationStarted(n);
+        watcher_.IterationStarted(n);
+    }
+    void PassProgress(const PassEcho& echo) override {
+        report_.PassProgress(echo);
+        watcher_.PassProgress(echo);
+    }
+    void PartialsComputed(std::vector<PartialsRecord>& records) override { report_.PartialsComputed(records); }
+    void Solved(const NormalEquationsResult& r) override {
+        report_.Solved(r);
+        watcher_.Solved(r);
+    }
+    void Corrected(const IterationResult& r) override {
+        report_.Corrected(r);
+        watcher_.Corrected(r);
+    }
+
+private:
+    FitObserver& report_;
+    FitObserver& watcher_;
+};
+
 }  // namespace
 
 ObservationSet ReadObservations(TextReader& reader) {
@@ -153,11 +184,14 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files, WorkerPool* workers) {
+                       const OutputContext& out, const FitFiles& files, WorkerPool* workers,
+                       FitObserver* progress) {
     const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
     ObservationSet observations = LoadObservations(files.observations, files.partials, unknowns);
     ScratchFileFit fit(out, files.partials, unknowns);
-    const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, fit, workers);
+    WatchedFit watched(fit, progress != nullptr ? *progress : static_cast<FitObserver&>(fit));
+    FitObserver& observer = progress != nullptr ? static_cast<FitObserver&>(watched) : fit;
+    const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, observer, workers);
     DeleteFile(files.partials);
     return result;
 }

@@ -99,7 +99,10 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 //   initialElements, model, improvedElements: as ImproveOrbit of the fit
 // Throws IoError for a failed file operation and OrbitDomainError for an
 // orbit that leaves the domain of the elements or becomes non-finite.
+//   progress          told of every step besides the report text (null:
+//                     nothing more)
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
-                       const OutputContext& out, const FitFiles& files = {}, WorkerPool* workers = nullptr);
+                       const OutputContext& out, const FitFiles& files = {}, WorkerPool* workers = nullptr,
+                       FitObserver* progress = nullptr);
 
 }  // namespace orbitlib

@@ -159,6 +159,12 @@ TEST(KovarinAcceptance, RealGnssOrbitsWithThePreciseModel) {
         const DayFigures first = Rows(f.comparison, 0, 288u);
         const DayFigures second = Rows(f.comparison, 288u, 288u);
         EXPECT_LT(first.rms3d, oneDayBound[i]) << "one-day 3-D RMS, m";
+        // The summary names the model and its eleven parameters.
+        const std::string json = Text(scratch[i]->Dir() / "kovarin.json");
+        EXPECT_NE(json.find("\"model\": \"precise\""), std::string::npos);
+        for (const char* name : {"\"D0\"", "\"Y0\"", "\"B0\"", "\"Bc\"", "\"Bs\""})
+            EXPECT_NE(json.find(std::string("{\"name\": ") + name), std::string::npos) << name;
+        EXPECT_EQ(json.find("ReflectionCoefficient"), std::string::npos);
         std::printf("%s, precise model: RMS after iteration 4 %.3Lf m; 3-D RMS / max on 11-02 %.3Lf / %.3Lf m, on "
                     "11-03 %.3Lf / %.3Lf m\n",
                     object.elementsPattern, f.rms.back(), first.rms3d, first.max3d, second.rms3d, second.max3d);

@@ -159,7 +159,8 @@ TEST(KovarinExample, CompleteRunOnTheBundledExample) {
     }
 
     std::set<std::string> expected = inputs;
-    expected.insert("kovarin.prt");
+    for (const char* name : {"kovarin.prt", "kovarin.csv", "kovarin.json", "kovarin_residuals.csv"})
+        expected.insert(name);
     EXPECT_EQ(FileNames(scratch.Dir()), expected)
         << "xyz.tmp and der.tmp are deleted by the stages that consume them";
     // A second run in the same directory creates its report anew: without

@@ -252,7 +252,8 @@ TEST(TessomaProcess, OneHourGridFromTheFitEpochOnTheShortFixture) {
     for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"console.out", "elements.txt", "errors.out", "exm0301.erp", "short.sp3",
-                                              "tessoma.ini", "tessoma.prt"}))
+                                              "tessoma.csv", "tessoma.ini", "tessoma.json", "tessoma.prt",
+                                              "tessoma.sp3", "tessoma_residuals.csv"}))
         << "xyz.tmp and der.tmp are gone";
 }
 

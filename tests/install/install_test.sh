@@ -16,9 +16,19 @@ cmake --install "$ORBIT_BINARY_DIR" --prefix "$prefix" >"$scratch/install.log" |
 
 # What a user gets: the programs, one archive per subsystem with sources,
 # the headers in their directory layout, and the package files.
-for f in bin/kovarin bin/tessoma; do
+for f in bin/kovarin bin/tessoma bin/plot_report.sh bin/many_objects.sh; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
+
+# The installed many_objects.sh finds tessoma beside itself when it is not
+# on the PATH.
+sed -e '3s/E31/@OBJECT@/' -e '4s/PE31/@SP3ID@/' "$ORBIT_SOURCE_DIR/examples/tessoma.ini" >"$scratch/template.ini"
+echo E31 >"$scratch/objects.txt"
+PATH=/usr/bin:/bin sh "$prefix/bin/many_objects.sh" -j 1 -o "$scratch/runs" -p tessoma "$scratch/template.ini" \
+  "$scratch/objects.txt" "$ORBIT_SOURCE_DIR/examples" >"$scratch/many.log" 2>&1 ||
+  { cat "$scratch/many.log"; fail "installed many_objects.sh -p tessoma"; }
+[ -s "$scratch/runs/E31/tessoma.prt" ] && [ -s "$scratch/runs/E31/tessoma.sp3" ] ||
+  fail "many_objects.sh -p tessoma: no report or SP3 file"
 libdir=$(cd "$prefix" && ls -d lib*/cmake/orbitlib | head -n 1)
 [ -n "$libdir" ] || fail "no lib*/cmake/orbitlib in the prefix"
 libdir=${libdir%/cmake/orbitlib}

@@ -130,6 +130,16 @@ TEST(RunFaults, ForeignFilesUnderTheFixedNames) {
          {{"keep/precious.txt", precious}, {"xyz.tmp", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "", process},
         {"report a directory", "kovarin", {{"kovarin.prt/file", "in a directory of the report's name\n"}}, 5,
          "kovarin.prt", 0, "open failed: file 'kovarin.prt': access denied (a directory, not a file)", process},
+        {"the comparison CSV a link to a file", "kovarin",
+         {{"keep/precious.txt", precious}, {"kovarin.csv", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"the summary a directory", "kovarin", {{"kovarin.json/file", "in a directory of the summary's name\n"}}, 5,
+         "kovarin.json", 0, "open failed: file 'kovarin.json': access denied (a directory, not a file)", process},
+        {"tessoma: the SP3 file a link to a file", "tessoma",
+         {{"keep/precious.txt", precious}, {"tessoma.sp3", robust::LinkTo("keep/precious.txt")}}, 0, "", 0, "",
+         process},
+        {"tessoma: the residual CSV a FIFO", "tessoma", {{"tessoma_residuals.csv", robust::Fifo}}, 0, "", 0, "",
+         process},
     };
     for (const auto& row : rows) robust::CheckProgramRow(row);
 }

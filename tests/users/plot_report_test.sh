@@ -21,7 +21,7 @@ expect_file() {  # file, expected content on standard input
 # 1. The numbers, from the hand-made reports.
 sh "$plot" --data-only -o "$scratch/data" "$fixtures/kovarin_small.prt" "$fixtures/tessoma_small.prt" \
   >"$scratch/data.log" || { cat "$scratch/data.log"; fail "plot_report.sh --data-only"; }
-grep -q 'kovarin_small.prt: kovarin report, 4 compared epochs (largest |d| 12.003 m), 3 residual rows of iteration 4 (RMS 0.057 m)' \
+grep -q 'kovarin_small.prt: kovarin report of E31, 4 compared epochs (largest |d| 12.003 m), 3 residual rows of iteration 4 (RMS 0.057 m)' \
   "$scratch/data.log" || { cat "$scratch/data.log"; fail "summary line of the kovarin report"; }
 
 # The prediction lines: times as seconds since 1970 (2020-03-02 0h UTC is
@@ -109,4 +109,14 @@ done
 [ "$(($(wc -l <"$example/kovarin_prediction.dat") - 1))" -eq 288 ] || fail "kovarin example: not 288 compared epochs"
 [ "$(($(wc -l <"$example/kovarin_residuals.dat") - 1))" -eq 288 ] || fail "kovarin example: not 288 residual rows"
 [ "$(($(wc -l <"$example/tessoma_radius.dat") - 1))" -eq 24 ] || fail "tessoma example: not 24 tabulated epochs"
+# With the CSV files beside the report: the radial, along-track and
+# cross-track differences of every compared epoch, and the epoch of every
+# residual row (2020-03-01 0h UTC is 1583020800, then every 300 s).
+[ "$(($(wc -l <"$example/kovarin_rac.dat") - 1))" -eq 288 ] || fail "kovarin example: not 288 radial/along/cross rows"
+head -n 3 "$example/kovarin_residuals.dat" | awk 'NR == 1 && $NF != "unix_time_utc" { exit 1 }
+  NR == 2 && $NF != "1583020800.00" { exit 1 } NR == 3 && $NF != "1583021100.00" { exit 1 }' ||
+  fail "kovarin example: the residual rows have no epochs"
+# The object's name, from the report.
+sh "$plot" --data-only -o "$scratch/named" "$scratch/kovarin/kovarin.prt" | grep -q 'kovarin report of E31,' ||
+  fail "the object's name is not taken from the report"
 echo "plot test passed"

@@ -1,0 +1,232 @@
+#include "orbitlib/io/ephemeris_files.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "orbitlib/core/constants.h"
+#include "orbitlib/io/calendar.h"
+#include "orbitlib/io/text_fields.h"
+#include "orbitlib/io/text_file.h"
+
+namespace orbitlib {
+
+namespace {
+
+// MJD of the start of GPS week 0, 1980-01-06.
+inline constexpr long GpsWeekZeroMjd = 44244;
+// The SP3 mark of an absent clock or clock rate.
+inline constexpr const char* Sp3AbsentClock = "999999.999999";
+// Decimetres per kilometre: SP3 velocities are in dm/s.
+inline constexpr Real DecimetresPerKilometre = 10000.0L;
+// The header of an SP3 file lists at least five lines of vehicles and of
+// accuracies, 17 per line, and at least four comment lines.
+inline constexpr int Sp3VehicleLines = 5;
+inline constexpr int Sp3CommentLines = 4;
+inline constexpr std::size_t Sp3CommentLength = 77;
+// Milliseconds of a day.
+inline constexpr long long MillisecondsPerDay = 86400000LL;
+// How far from a whole millisecond an epoch may lie, ms: the grid epochs
+// come back from the scratch file with 10 decimals of a day (8.64e-3 ms).
+inline constexpr Real EpochTolerance = 0.01L;
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// Milliseconds since MJD 0, rounded.
+long long TotalMilliseconds(Mjd t) { return std::llround(t * static_cast<Real>(MillisecondsPerDay)); }
+
+MillisecondEpoch FromMilliseconds(long long total) {
+    const long long dayNumber = total / MillisecondsPerDay;
+    const long long ofDay = total - dayNumber * MillisecondsPerDay;
+    const CalendarDate date = MjdToCalendar(static_cast<Real>(dayNumber));
+    MillisecondEpoch e;
+    e.year = date.year;
+    e.month = date.month;
+    e.day = date.day;
+    e.hour = static_cast<int>(ofDay / 3600000LL);
+    e.minute = static_cast<int>((ofDay / 60000LL) % 60);
+    e.millisecond = static_cast<int>(ofDay % 60000LL);
+    return e;
+}
+
+std::string Sp3EpochFields(const MillisecondEpoch& e) {
+    return Printed("%4d %2d %2d %2d %2d %11.8f", e.year, e.month, e.day, e.hour, e.minute, e.millisecond / 1000.0);
+}
+
+std::string Coordinate(Real value, int decimals) { return Printed("%.*Lf", decimals, value); }
+
+// Appends a comma and the field to a CSV row.
+void AddField(std::string& row, const std::string& field) {
+    row += ',';
+    row += field;
+}
+
+}  // namespace
+
+MillisecondEpoch RoundToMillisecond(Mjd t) { return FromMilliseconds(TotalMilliseconds(t)); }
+
+std::string IsoUtc(Mjd t) {
+    const MillisecondEpoch e = RoundToMillisecond(t);
+    return Printed("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", e.year, e.month, e.day, e.hour, e.minute,
+                   e.millisecond / 1000, e.millisecond % 1000);
+}
+
+std::optional<std::string> Sp3VehicleId(std::string_view pattern) {
+    std::string text = TrimField(pattern);
+    if (text.size() == 4 && text[0] == 'P') text = text.substr(1);
+    if (text.size() != 3) return std::nullopt;
+    const bool system = text[0] >= 'A' && text[0] <= 'Z';
+    const bool digits = text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9';
+    if (!system || !digits) return std::nullopt;
+    return text;
+}
+
+std::string Sp3GridProblem(const std::vector<Mjd>& epochs) {
+    if (epochs.empty()) return "no epoch";
+    std::vector<long long> ms;
+    ms.reserve(epochs.size());
+    for (const Mjd t : epochs) {
+        const long long m = TotalMilliseconds(t);
+        if (std::fabs(static_cast<Real>(m) - t * static_cast<Real>(MillisecondsPerDay)) > EpochTolerance)
+            return "the epoch " + IsoUtc(t) + " is not on a whole millisecond";
+        ms.push_back(m);
+    }
+    if (ms.size() == 1) return {};
+    const long long step = ms[1] - ms[0];
+    for (std::size_t k = 1; k < ms.size(); ++k) {
+        const long long d = ms[k] - ms[k - 1];
+        if (d <= 0)
+            return "the epoch " + IsoUtc(epochs[k]) + " repeats or precedes the epoch before it";
+        if (d != step)
+            return Printed("the step from %s to %s is %.3f s, not the %.3f s of the first step: an SP3 file has "
+                           "one epoch interval",
+                           IsoUtc(epochs[k - 1]).c_str(), IsoUtc(epochs[k]).c_str(), d / 1000.0, step / 1000.0);
+    }
+    return {};
+}
+
+std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine) {
+    if (firstLine.size() < 47) return std::nullopt;
+    const std::string field = TrimField(firstLine.substr(46, 5));
+    if (field.empty()) return std::nullopt;
+    return field;
+}
+
+std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, const Sp3Description& description) {
+    std::vector<std::string> lines;
+    const long long first = TotalMilliseconds(points.front().epoch);
+    const long long interval = points.size() > 1 ? TotalMilliseconds(points[1].epoch) - first : 0;
+    const MillisecondEpoch start = FromMilliseconds(first);
+    const long long day = first / MillisecondsPerDay;
+    const long long ofDay = first - day * MillisecondsPerDay;
+    const long long week = (day - GpsWeekZeroMjd) / 7;
+    const long long secondsOfWeek = ((day - GpsWeekZeroMjd) - 7 * week) * MillisecondsPerDay + ofDay;
+
+    lines.push_back(Printed("#dV%s %7zu ORBIT %-5.5s FIT  %-4.4s", Sp3EpochFields(start).c_str(), points.size(),
+                            description.coordinateSystem.c_str(), description.agency.c_str()));
+    lines.push_back(Printed("## %4lld %15.8f %14.8f %5lld %15.13f", week, secondsOfWeek / 1000.0, interval / 1000.0,
+                            day, static_cast<double>(ofDay) / static_cast<double>(MillisecondsPerDay)));
+    for (int k = 0; k < Sp3VehicleLines; ++k) {
+        std::string line = k == 0 ? Printed("+  %3d   %-3.3s", 1, description.vehicleId.c_str()) : "+        ";
+        while (line.size() < 60) line += "  0";
+        lines.push_back(line);
+    }
+    for (int k = 0; k < Sp3VehicleLines; ++k) {
+        std::string line = "++       ";
+        while (line.size() < 60) line += "  0";
+        lines.push_back(line);
+    }
+    const char system = description.vehicleId.empty() ? 'M' : description.vehicleId[0];
+    const bool known = std::string_view("GRECJIL").find(system) != std::string_view::npos;
+    lines.push_back(Printed("%%c %c  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc", known ? system : 'M'));
+    lines.push_back("%c cc cc ccc ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
+    lines.push_back("%f  0.0000000  0.000000000  0.00000000000  0.000000000000000");
+    lines.push_back("%f  0.0000000  0.000000000  0.00000000000  0.000000000000000");
+    lines.push_back("%i    0    0    0    0      0      0      0      0         0");
+    lines.push_back("%i    0    0    0    0      0      0      0      0         0");
+    std::vector<std::string> comments = description.comments;
+    while (comments.size() < static_cast<std::size_t>(Sp3CommentLines)) comments.emplace_back();
+    for (const std::string& comment : comments)
+        lines.push_back(comment.empty() ? std::string("/*") : "/* " + comment.substr(0, Sp3CommentLength));
+
+    for (const EphemerisPoint& p : points) {
+        lines.push_back("*  " + Sp3EpochFields(RoundToMillisecond(p.epoch)));
+        std::string position = "P" + description.vehicleId;
+        std::string velocity = "V" + description.vehicleId;
+        for (int k = 1; k <= 3; ++k) {
+            position += Printed("%14.6Lf", p.trs.position(k));
+            velocity += Printed("%14.6Lf", p.trs.velocity(k) * DecimetresPerKilometre);
+        }
+        lines.push_back(position + " " + Sp3AbsentClock);
+        lines.push_back(velocity + " " + Sp3AbsentClock);
+    }
+    lines.push_back("EOF");
+    return lines;
+}
+
+std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points) {
+    std::vector<std::string> lines{
+        "utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,"
+        "trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s"};
+    for (const EphemerisPoint& p : points) {
+        std::string row = IsoUtc(p.epoch);
+        AddField(row, Coordinate(p.epoch, 11));
+        for (const PositionVelocity* state : {&p.crs, &p.trs}) {
+            for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->position(k), 9));
+            for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->velocity(k), 12));
+        }
+        lines.push_back(row);
+    }
+    return lines;
+}
+
+std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
+                                            const std::vector<std::string>& files) {
+    std::vector<std::string> lines{
+        "utc,mjd_utc,file,pred_x_km,pred_y_km,pred_z_km,obs_x_km,obs_y_km,obs_z_km,"
+        "dx_m,dy_m,dz_m,radial_m,along_m,cross_m"};
+    for (const ComparisonPoint& p : points) {
+        const std::size_t index = static_cast<std::size_t>(p.file);
+        std::string row = IsoUtc(p.epoch);
+        AddField(row, Coordinate(p.epoch, 11));
+        AddField(row, index < files.size() ? files[index] : std::string());
+        for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.predicted(k), 6));
+        for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.observed(k), 6));
+        for (int k = 1; k <= 3; ++k)
+            AddField(row, Coordinate((p.predicted(k) - p.observed(k)) * MetresPerKilometre, 3));
+        for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.radialAlongCross(k), 3));
+        lines.push_back(row);
+    }
+    return lines;
+}
+
+std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
+    std::vector<std::string> lines{"utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m"};
+    const auto& table = fit.lastSolution.table;
+    for (std::size_t k = 0; k < table.size() && k < fit.observationEpochs.size(); ++k) {
+        const ResidualRow& row = table[k];
+        const Mjd t = fit.observationEpochs[k];
+        char text[256];
+        std::snprintf(text, sizeof text, "%s,%.11Lf,%lld,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf",
+                      IsoUtc(t).c_str(), t, row.point, row.before(1), row.before(2), row.before(3),
+                      row.after(1), row.after(2), row.after(3));
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
+    TextWriter file(path, TextWriter::Mode::Create);
+    for (const std::string& line : lines) file.WriteLine(line);
+    file.Close();
+}
+
+}  // namespace orbitlib

@@ -1,0 +1,124 @@
+// Files for other tools, written from the values of a run: the restored
+// orbit as an SP3 file (version d) and as a CSV table, the comparison of a
+// prediction with observed positions and the fit residuals as CSV tables.  Epochs are UTC;
+// each text is the whole file, written by WriteLinesFile.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/improve.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
+
+namespace orbitlib {
+
+// One epoch of the restored orbit.
+struct EphemerisPoint {
+    Mjd epoch = 0.0L;      // UTC
+    PositionVelocity crs;  // km, km/s
+    PositionVelocity trs;  // km, km/s
+};
+
+// One epoch of a comparison of predicted with observed positions.
+struct ComparisonPoint {
+    Mjd epoch = 0.0L;   // UTC
+    Vector3 predicted;  // km, TRS
+    Vector3 observed;   // km, TRS
+    Vector3 radialAlongCross;  // predicted - observed, m (RadialAlongCross)
+    int file = 0;       // 0-based index of the comparison file of the epoch
+};
+
+// The calendar date and time of an epoch rounded to the millisecond.
+struct MillisecondEpoch {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    int millisecond = 0;  // of the minute, 0..59999
+};
+MillisecondEpoch RoundToMillisecond(Mjd t);
+
+// IsoUtc: "2020-03-02T00:00:00.000Z", the epoch rounded to the millisecond.
+std::string IsoUtc(Mjd t);
+
+// Sp3VehicleId
+// ------------
+// The SP3 vehicle identifier in an object pattern: the pattern trimmed of
+// outer blanks is either "P" and an identifier (the start of the object's
+// position lines, "PE31") or an identifier alone ("E31"); an identifier is
+// a capital letter (the system) and two digits.  Nothing for any other
+// pattern.
+std::optional<std::string> Sp3VehicleId(std::string_view pattern);
+
+// Sp3GridProblem
+// --------------
+// Why the epochs cannot be the epochs of one SP3 file, or an empty text.
+// An SP3 header states one start epoch, one epoch count and one interval,
+// and the epochs are start + k interval: so there must be at least one
+// epoch, the steps between them must all be the same (to the millisecond)
+// and positive, and the epochs must fall on whole milliseconds (to 0.01 ms).
+std::string Sp3GridProblem(const std::vector<Mjd>& epochs);
+
+// What the header of an SP3 file of the restored orbit states.
+struct Sp3Description {
+    std::string vehicleId;         // "E31"
+    std::string coordinateSystem;  // columns 47-51 of the first line, e.g. "IGb14"
+    std::string agency = "ORBL";   // columns 57-60
+    std::vector<std::string> comments;  // up to 77 characters each
+};
+
+// Sp3Lines
+// --------
+// The SP3 file (version d, 80 columns at most) of the points: the header
+// (position and velocity flag V, the first epoch, the epoch count, the
+// interval, GPS week and seconds of week and MJD of the first epoch as
+// its calendar date reads, one vehicle, accuracy 0 = unknown, file type the
+// vehicle's system letter, time system UTC, the base numbers of the
+// standard deviations 0 = not given, at least four comment lines), then per
+// epoch the epoch line, the P record (X, Y, Z in km, TRS, F14.6; clock
+// 999999.999999, the mark of an absent clock) and the V record (VX, VY, VZ
+// in dm/s, F14.6; clock rate 999999.999999), and "EOF".
+// The epochs must pass Sp3GridProblem.
+std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, const Sp3Description& description);
+
+// Sp3CoordinateSystem
+// -------------------
+// The coordinate-system field (columns 47-51, blanks trimmed) of the first
+// line of an SP3 file, or nothing when the line is too short or the field
+// blank.
+std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine);
+
+// EphemerisCsvLines
+// -----------------
+// The CSV table of the points: the header line
+//   utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,
+//   trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s
+// then one row per point: IsoUtc, MJD (11 decimals), positions (9 decimals),
+// velocities (12 decimals).
+std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points);
+
+// ComparisonCsvLines
+// ------------------
+// The CSV table of a comparison: the header line
+//   utc,mjd_utc,file,pred_x_km,pred_y_km,pred_z_km,obs_x_km,obs_y_km,obs_z_km,
+//   dx_m,dy_m,dz_m,radial_m,along_m,cross_m
+// then one row per point; file is the comparison file's name (files[file]).
+std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
+                                            const std::vector<std::string>& files);
+
+// ResidualCsvLines
+// ----------------
+// The CSV table of the fit residuals of the last iteration: the header line
+//   utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m
+// then one row per observation (residual = observed - computed, TRS, m,
+// before and after the correction of the last iteration).
+std::vector<std::string> ResidualCsvLines(const FitResult& fit);
+
+// WriteLinesFile
+// --------------
+// Creates the file (as the run's own file, TextWriter Create) and writes the
+// lines, each ended by a line feed.  Throws IoError for a failed open,
+// write or close.
+void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines);
+
+}  // namespace orbitlib

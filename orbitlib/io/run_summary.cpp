@@ -1,0 +1,179 @@
+#include "orbitlib/io/run_summary.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "orbitlib/fit/parameters.h"
+#include "orbitlib/io/ephemeris_files.h"
+
+namespace orbitlib {
+
+namespace {
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...) {
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += Printed("\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// A JSON number with 17 significant digits (the precision of a double), or
+// null.
+std::string Number(Real x) { return std::isfinite(x) ? Printed("%.17Lg", x) : std::string("null"); }
+
+std::string Join(const std::vector<std::string>& items, const std::string& indent) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) out += (k ? ",\n" : "\n") + indent + items[k];
+    return items.empty() ? "[]" : "[" + out + "\n" + indent.substr(2) + "]";
+}
+
+// "2020-03-02 00:05:00": the epoch to the second, for the console.
+std::string Minute(Mjd t) {
+    std::string text = IsoUtc(t).substr(0, 19);
+    text[10] = ' ';
+    return text;
+}
+
+}  // namespace
+
+void FitSummaryPart(const FitResult& fit, RunSummary& summary) {
+    summary.fitEpoch = fit.fitEpoch;
+    if (!fit.observationEpochs.empty()) {
+        summary.fitFirst = fit.observationEpochs.front();
+        summary.fitLast = fit.observationEpochs.back();
+    }
+    summary.observations = static_cast<long>(fit.observationEpochs.size());
+    summary.rank = fit.lastSolution.rank;
+    summary.rmsPerIteration = fit.rmsAfter;
+    summary.parameters.clear();
+    const ParameterList parameters = fit.lastSolution.corrections.parameters;
+    for (int j = 1; j <= static_cast<int>(parameters.size()); ++j) {
+        const EstimatedParameter& p = parameters[j - 1];
+        summary.parameters.push_back({std::string(p.name), std::string(p.unit), ParameterValue(p, fit.parameters),
+                                      fit.lastSolution.standardDeviations(j)});
+    }
+}
+
+ComparisonFigures ComparisonFiguresOf(const std::string& file, const std::vector<Vector3>& differences,
+                                      const std::vector<Vector3>& rac, const std::vector<Mjd>& epochs) {
+    ComparisonFigures f;
+    f.file = file;
+    f.epochs = static_cast<long>(differences.size());
+    if (epochs.empty()) return f;
+    f.first = epochs.front();
+    f.last = epochs.back();
+    Real sum = 0.0L;
+    Vector3 sums;
+    for (std::size_t k = 0; k < differences.size(); ++k) {
+        const Real d2 = Dot(differences[k], differences[k]);
+        sum += d2;
+        f.max3d = std::fmax(f.max3d, std::sqrt(d2));
+        for (int c = 1; c <= 3; ++c) sums(c) += rac[k](c) * rac[k](c);
+    }
+    const Real n = static_cast<Real>(differences.size());
+    f.rms3d = std::sqrt(sum / n);
+    for (int c = 1; c <= 3; ++c) f.rmsRadialAlongCross(c) = std::sqrt(sums(c) / n);
+    return f;
+}
+
+std::string SummaryJson(const RunSummary& s) {
+    std::vector<std::string> rms;
+    for (const Real r : s.rmsPerIteration) rms.push_back(Number(r));
+    std::vector<std::string> parameters;
+    for (const ParameterEstimate& p : s.parameters)
+        parameters.push_back("{\"name\": " + Quoted(p.name) + ", \"unit\": " + Quoted(p.unit) +
+                             ", \"value\": " + Number(p.value) +
+                             ", \"standard_deviation\": " + Number(p.standardDeviation) + "}");
+    std::string out = "{\n";
+    out += "  \"program\": " + Quoted(s.program) + ",\n";
+    out += "  \"object\": " + Quoted(s.object) + ",\n";
+    out += "  \"object_pattern\": " + Quoted(s.objectPattern) + ",\n";
+    out += "  \"model\": " + Quoted(s.model) + ",\n";
+    out += "  \"time_system\": \"UTC\",\n";
+    out += "  \"fit\": {\n";
+    out += "    \"epoch\": " + Quoted(IsoUtc(s.fitEpoch)) + ",\n";
+    out += "    \"epoch_mjd\": " + Number(s.fitEpoch) + ",\n";
+    out += "    \"first_observation\": " + Quoted(IsoUtc(s.fitFirst)) + ",\n";
+    out += "    \"last_observation\": " + Quoted(IsoUtc(s.fitLast)) + ",\n";
+    out += "    \"observations\": " + std::to_string(s.observations) + ",\n";
+    out += "    \"points\": " + std::to_string(3 * s.observations) + ",\n";
+    out += "    \"rank\": " + std::to_string(s.rank) + ",\n";
+    out += "    \"rms_per_iteration_m\": [" + [&] {
+        std::string t;
+        for (std::size_t k = 0; k < rms.size(); ++k) t += (k ? ", " : "") + rms[k];
+        return t;
+    }() + "],\n";
+    out += "    \"frame\": \"CRS at the fit epoch\",\n";
+    out += "    \"parameters\": " + Join(parameters, "      ") + "\n";
+    out += "  }";
+    if (s.program == "kovarin") {
+        std::vector<std::string> days;
+        for (const ComparisonFigures& c : s.comparison)
+            days.push_back("{\"file\": " + Quoted(c.file) + ", \"first\": " + Quoted(IsoUtc(c.first)) +
+                           ", \"last\": " + Quoted(IsoUtc(c.last)) + ", \"epochs\": " + std::to_string(c.epochs) +
+                           ", \"rms_3d_m\": " + Number(c.rms3d) + ", \"max_3d_m\": " + Number(c.max3d) +
+                           ", \"rms_radial_m\": " + Number(c.rmsRadialAlongCross(1)) +
+                           ", \"rms_along_m\": " + Number(c.rmsRadialAlongCross(2)) +
+                           ", \"rms_cross_m\": " + Number(c.rmsRadialAlongCross(3)) + "}");
+        out += ",\n  \"comparison\": " + Join(days, "    ");
+    }
+    if (s.tableEpochs >= 0) out += ",\n  \"table_epochs\": " + std::to_string(s.tableEpochs);
+    std::vector<std::string> files;
+    for (const OutputFile& f : s.files)
+        files.push_back("{\"name\": " + Quoted(f.name) + ", \"holds\": " + Quoted(f.holds) + "}");
+    out += ",\n  \"files\": " + Join(files, "    ");
+    std::vector<std::string> notes;
+    for (const std::string& n : s.notes) notes.push_back(Quoted(n));
+    out += ",\n  \"notes\": " + Join(notes, "    ");
+    return out + "\n}\n";
+}
+
+std::vector<std::string> SummaryLines(const RunSummary& s) {
+    std::vector<std::string> lines;
+    lines.push_back(" summary of the run (" + s.program + ".json)");
+    lines.push_back(" object " + s.object + ", SP3 pattern " + s.objectPattern + ", model " + s.model);
+    lines.push_back(" fit " + Minute(s.fitFirst) + " to " + Minute(s.fitLast) + " UTC, " +
+                    std::to_string(s.observations) + " observations (" + std::to_string(3 * s.observations) +
+                    " points), rank " + std::to_string(s.rank));
+    std::string rms = " RMS after each iteration (m):";
+    for (const Real r : s.rmsPerIteration) rms += Printed(" %.4Lf", r);
+    lines.push_back(rms);
+    lines.push_back(Printed(" %-22s %-8s %26s %14s", "parameter (CRS)", "unit", "value", "formal sigma"));
+    for (const ParameterEstimate& p : s.parameters)
+        lines.push_back(Printed(" %-22s %-8s %26.15Lg %14.3Le", p.name.c_str(), p.unit.c_str(), p.value,
+                                p.standardDeviation));
+    for (const ComparisonFigures& c : s.comparison)
+        lines.push_back(Printed(" %s: %ld epochs %s to %s, 3-D RMS %.3Lf m, max %.3Lf m; RMS radial %.3Lf, "
+                                "along %.3Lf, cross %.3Lf m",
+                                c.file.c_str(), c.epochs, Minute(c.first).c_str(), Minute(c.last).c_str(), c.rms3d,
+                                c.max3d, c.rmsRadialAlongCross(1), c.rmsRadialAlongCross(2),
+                                c.rmsRadialAlongCross(3)));
+    if (s.tableEpochs >= 0) lines.push_back(" table: " + std::to_string(s.tableEpochs) + " grid epochs");
+    for (const std::string& n : s.notes) lines.push_back(" note: " + n);
+    std::string files = " files:";
+    for (std::size_t k = 0; k < s.files.size(); ++k) files += (k ? ", " : " ") + s.files[k].name;
+    lines.push_back(files);
+    return lines;
+}
+
+}  // namespace orbitlib

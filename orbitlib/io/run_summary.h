@@ -1,0 +1,82 @@
+// The summary of a run, machine-readable (JSON) and for people (the last
+// lines of the console): the object, the model, the fit's span and figures,
+// the estimated parameters with their formal standard deviations, and the
+// comparison per comparison file (kovarin) or the table (tessoma).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/improve.h"
+
+namespace orbitlib {
+
+// An estimated parameter after the fit.
+struct ParameterEstimate {
+    std::string name;
+    std::string unit;
+    Real value = 0.0L;               // in unit
+    Real standardDeviation = 0.0L;   // formal, in unit
+};
+
+// The figures of the comparison with one comparison SP3 file.
+struct ComparisonFigures {
+    std::string file;
+    Mjd first = 0.0L, last = 0.0L;   // UTC
+    long epochs = 0;
+    Real rms3d = 0.0L;               // m, sqrt(mean |d|^2)
+    Real max3d = 0.0L;               // m, largest |d|
+    Vector3 rmsRadialAlongCross;     // m, per component
+};
+
+// An output file of the run, with what it holds.
+struct OutputFile {
+    std::string name;
+    std::string holds;
+};
+
+struct RunSummary {
+    std::string program;        // "kovarin", "tessoma"
+    std::string object;         // the name-line pattern of the element set
+    std::string objectPattern;  // the SP3 position-line pattern
+    std::string model;          // "classic"
+    Mjd fitEpoch = 0.0L;        // UTC
+    Mjd fitFirst = 0.0L, fitLast = 0.0L;  // UTC, first and last observation
+    long observations = 0;      // observed positions (3 points each)
+    int rank = 0;
+    std::vector<Real> rmsPerIteration;  // m
+    std::vector<ParameterEstimate> parameters;
+    std::vector<ComparisonFigures> comparison;  // kovarin
+    long tableEpochs = -1;      // tessoma: grid epochs tabulated; -1: none
+    std::vector<OutputFile> files;
+    std::vector<std::string> notes;  // e.g. why a file was not written
+};
+
+// FitSummaryPart
+// --------------
+// Fills the fit's part of a summary from the result of the improvement: the
+// epochs, the observation count, the rank and RMS of each iteration, and
+// per estimated parameter (FitParameters, in their order) its name, unit,
+// improved value and the formal standard deviation of the last iteration.
+void FitSummaryPart(const FitResult& fit, RunSummary& summary);
+
+// ComparisonFiguresOf
+// -------------------
+// The figures of a set of comparison differences.
+//
+// Given:
+//   differences  predicted - observed, m (any frame)
+//   rac          the same as radial, along-track, cross-track, m
+//   epochs       UTC, of the differences (at least one)
+ComparisonFigures ComparisonFiguresOf(const std::string& file, const std::vector<Vector3>& differences,
+                                      const std::vector<Vector3>& rac, const std::vector<Mjd>& epochs);
+
+// SummaryJson: the summary as one JSON object, ended by a line feed.
+// Numbers that are not finite are null.
+std::string SummaryJson(const RunSummary& summary);
+
+// SummaryLines: the summary for people, one text per console line.
+std::vector<std::string> SummaryLines(const RunSummary& summary);
+
+}  // namespace orbitlib

@@ -1,0 +1,167 @@
+// The files for other tools: the SP3 file of a restored orbit read back by
+// the project's own SP3 reader (positions to the format's millimetre,
+// epochs exact, velocities to the format's resolution, 80 columns), the
+// grids an SP3 file can hold, the vehicle of an object pattern, and the
+// CSV tables' shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "orbitlib/io/ephemeris_files.h"
+#include "orbitlib/io/format.h"
+#include "orbitlib/io/output.h"
+#include "orbitlib/io/positions_file.h"
+#include "orbitlib/io/text_file.h"
+#include "tests/support/check.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace orbitlib;
+using orbittest::FileLines;
+using orbittest::WorkingDirectory;
+
+// Points of a circle-like track every 300 s from 2020-03-02 0 h, with
+// coordinates that carry more digits than the format.
+std::vector<EphemerisPoint> Track(int count, Real stepSeconds = 300.0L) {
+    std::vector<EphemerisPoint> points;
+    for (int k = 0; k < count; ++k) {
+        const Real s = k * stepSeconds;
+        const Real a = 1.4544e-4L * s;
+        EphemerisPoint p;
+        p.epoch = 58910.0L + s / 86400.0L;
+        p.trs.position = Vector3(29600.123456789L * std::cos(a), -29600.987654321L * std::sin(a), 1234.5678912L + s / 7);
+        p.trs.velocity = Vector3(-4.30505L * std::sin(a), -4.30517L * std::cos(a), 1.0L / 7000.0L);
+        p.crs = p.trs;
+        points.push_back(p);
+    }
+    return points;
+}
+
+std::size_t Columns(const std::string& line) {
+    std::size_t n = 1;
+    for (const char c : line) n += c == ',';
+    return n;
+}
+
+TEST(Sp3File, ReadBackByTheSp3ReaderGivesThePositionsToTheMillimetre) {
+    WorkingDirectory scratch("sp3_read_back");
+    const std::vector<EphemerisPoint> points = Track(12);
+    Sp3Description description;
+    description.vehicleId = "E31";
+    description.coordinateSystem = "IGb14";
+    const std::vector<std::string> lines = Sp3Lines(points, description);
+    WriteLinesFile("orbit.sp3", lines);
+
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_EQ(lines.front().substr(0, 3), "#dV");
+    EXPECT_EQ(lines.front().substr(32, 7), "     12") << "epoch count, columns 33-39";
+    EXPECT_EQ(lines.front().substr(46, 5), "IGb14") << "coordinate system, columns 47-51";
+    EXPECT_EQ(lines[1].substr(24, 14), "  300.00000000") << "interval, columns 25-38";
+    EXPECT_EQ(lines.back(), "EOF");
+
+    // The reader takes the UTC of the header and the P records.
+    std::ostringstream console;
+    TextWriter report("report.prt", TextWriter::Mode::Create);
+    const OutputContext out{console, report};
+    EXPECT_EQ(LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp"), 12);
+    report.Close();
+    EXPECT_NE(console.str().find("UTC"), std::string::npos) << console.str();
+    const std::vector<std::string> table = FileLines("xyz.tmp");
+    ASSERT_EQ(table.size(), 2u + 12u);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        std::istringstream in(table[k + 2]);
+        Real epoch, x, y, z;
+        in >> epoch >> x >> y >> z;
+        EXPECT_VVD(epoch, points[k].epoch, 1e-10L, "epoch");
+        const Vector3 read(x, y, z);
+        for (int c = 1; c <= 3; ++c) EXPECT_VVD(read(c), points[k].trs.position(c), 0.5e-6L, "position, km");
+    }
+
+    // V records: columns 5-46, dm/s with 6 decimals; clock fields absent.
+    std::size_t velocities = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("VE31", 0) != 0 && line.rfind("PE31", 0) != 0) continue;
+        EXPECT_EQ(line.substr(46), " 999999.999999") << "clock field, columns 47-60";
+        if (line[0] != 'V') continue;
+        for (int c = 1; c <= 3; ++c) {
+            Real v = 0;
+            ASSERT_TRUE(ParseReal(line.substr(4 + 14 * (c - 1), 14), v)) << line;
+            EXPECT_VVD(v / 1e4L, points[velocities].trs.velocity(c), 0.5e-10L, "velocity, km/s");
+        }
+        ++velocities;
+    }
+    EXPECT_EQ(velocities, points.size());
+}
+
+TEST(Sp3File, WhichGridsOneFileHolds) {
+    const Real minute = 60.0L / 86400.0L;
+    struct Case {
+        std::vector<Mjd> epochs;
+        bool holds;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{58910.0L}, true, "one epoch"},
+        {{58910.0L, 58910.0L + 5 * minute, 58910.0L + 10 * minute}, true, "even steps"},
+        {{58910.0L, 58910.0416666667L, 58910.0833333333L}, true, "even steps as the scratch file rounds them"},
+        {{58910.0L, 58910.0L + 5 * minute, 58910.0L + 15 * minute}, false, "a gap: two grids"},
+        {{58910.0L, 58910.0L + 5 * minute, 58910.0L + 5 * minute}, false, "a grid that begins where one ends"},
+        {{58910.0L, 58910.0L + 0.5L / 86400000.0L}, false, "half a millisecond"},
+        {{}, false, "no epoch"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Sp3GridProblem(c.epochs).empty(), c.holds) << c.why;
+}
+
+TEST(Sp3File, VehicleOfTheObjectPattern) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"PE31", "E31"}, {" PG05  ", "G05"}, {"E31", "E31"}, {"PL52", "L52"},
+        {"PE3", std::nullopt}, {"PE311", std::nullopt}, {"pe31", std::nullopt}, {"XE31", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [pattern, id] : cases) EXPECT_EQ(Sp3VehicleId(pattern), id) << "'" << pattern << "'";
+}
+
+TEST(EpochText, IsoUtcRoundsToTheMillisecond) {
+    EXPECT_EQ(IsoUtc(58910.0416666667L), "2020-03-02T01:00:00.000Z");
+    EXPECT_EQ(IsoUtc(58909.99999999999L), "2020-03-02T00:00:00.000Z") << "rounds into the next day";
+    EXPECT_EQ(IsoUtc(56232.0L + 0.0123456L), "2012-11-01T00:17:46.660Z");
+}
+
+TEST(CsvTables, EveryRowHoldsTheColumnsOfTheHeader) {
+    const std::vector<std::string> ephemeris = EphemerisCsvLines(Track(3));
+    ASSERT_EQ(ephemeris.size(), 4u);
+    EXPECT_EQ(Columns(ephemeris[0]), 14u);
+    for (const std::string& row : ephemeris) EXPECT_EQ(Columns(row), 14u) << row;
+
+    ComparisonPoint p;
+    p.epoch = 58910.0L;
+    p.predicted = Vector3(1.0L, 2.0L, 3.0L);
+    p.observed = Vector3(1.001L, 2.0L, 2.9995L);
+    const std::vector<std::string> comparison = ComparisonCsvLines({p}, {"exm0302.sp3"});
+    ASSERT_EQ(comparison.size(), 2u);
+    EXPECT_EQ(Columns(comparison[0]), 15u);
+    EXPECT_EQ(comparison[1].substr(0, 50), "2020-03-02T00:00:00.000Z,58910.00000000000,exm0302");
+    EXPECT_NE(comparison[1].find(",-1.000,0.000,0.500,"), std::string::npos) << comparison[1];
+
+    // The residual rows pair the residual table with the observation epochs.
+    FitResult fit;
+    fit.observationEpochs = {58909.0L, 58909.0L + 300.0L / 86400.0L};
+    for (int k = 0; k < 2; ++k) {
+        ResidualRow row;
+        row.point = 1 + 3 * k;
+        row.before = Vector3(0.01L * (k + 1), -0.02L, 0.03L);
+        row.after = Vector3(0.001L, 0.002L, -0.0035L);
+        fit.lastSolution.table.push_back(row);
+    }
+    const std::vector<std::string> residuals = ResidualCsvLines(fit);
+    ASSERT_EQ(residuals.size(), 3u);
+    EXPECT_EQ(Columns(residuals[0]), 9u);
+    EXPECT_EQ(residuals[2], "2020-03-01T00:05:00.000Z,58909.00347222222,4,0.0200,-0.0200,0.0300,0.0010,0.0020,-0.0035");
+}
+
+}  // namespace
