@@ -36,11 +36,9 @@ std::string_view FieldText(std::string_view line, Column column);
 
 // ZeroPadSigned
 // -------------
-// Prepares a fixed-column numeric field for conversion:
-//   1. every blank becomes the digit 0;
-//   2. if the first "+" stands at a position p > 1, the first character
-//      becomes "+" and the character at p becomes "0";
-//   3. the same for the first "-".
+// Prepares a fixed-column numeric field for conversion: every blank
+// becomes the digit 0, and the first "+" and the first "-" that stand after
+// the first place move to it (their own place becomes 0).
 // So " -.5" becomes "-0.5" and "  12" becomes "0012"; a sign already in the
 // first place is left alone and an empty text stays empty.
 //
