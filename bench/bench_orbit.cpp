@@ -15,7 +15,8 @@
 //   - the same job with the classic and with the precise force model, both
 //     with the defaults, five runs of each in turns, the medians;
 //   - a fit of a synthetic week at 5-minute sampling (bench/synthetic_week),
-//     its time and peak memory.
+//     its time and peak memory, and fits of 1 to 28 synthetic days at the
+//     defaults, whose time and memory should follow the span.
 //
 // Not a test: run build/bench_orbit by hand (the usual Google Benchmark
 // options apply, e.g. --benchmark_filter=Evaluation).  A summary follows the
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +60,7 @@ struct Summary {
     std::string jobsIdentical;  // "yes", "no: ...", or empty when not run
     std::string jobSkipped;
     std::map<std::string, orbitbench::ChildRun> week;
+    std::map<int, orbitbench::ChildRun> spans;
 } summary;
 
 fs::path Scratch() {
@@ -277,6 +280,32 @@ void BM_SyntheticWeekFit(benchmark::State& state) {
 BENCHMARK(BM_SyntheticWeekFit)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)->ArgName(
     "configuration");
 
+// Fits of 1, 2, 4, 7, 14 and 28 synthetic days at the defaults: the time and
+// the peak memory should grow in proportion to the span.
+void BM_SyntheticSpanFit(benchmark::State& state) {
+    const int days = static_cast<int>(state.range(0));
+    const fs::path dir = Scratch() / ("span" + std::to_string(days));
+    fs::create_directories(dir);
+    orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", dir, days);
+    orbitbench::ChildRun run;
+    for (auto _ : state) {
+        run = BestOf(JobRuns, dir, Configurations[2]);
+        state.SetIterationTime(run.seconds);
+    }
+    if (run.exitStatus != 0) {
+        state.SkipWithError("kovarin failed on the synthetic fit");
+        return;
+    }
+    state.counters["peak_MB"] = run.peakMegabytes;
+    summary.spans[days] = run;
+}
+BENCHMARK(BM_SyntheticSpanFit)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Arg(14)->Arg(28)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->ArgName("days");
+
 // Collects the per-evaluation times as the console reporter prints them.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -340,11 +369,26 @@ void PrintSummary() {
     for (const auto& [name, run] : summary.week)
         std::printf("  synthetic week fit (2016 epochs), %-16s %7.2f s  peak %6.1f MB\n", name.c_str(), run.seconds,
                     run.peakMegabytes);
+    for (const auto& [days, run] : summary.spans)
+        std::printf("  synthetic fit of %2d days, defaults: %7.2f s (%.3f s a day)  peak %6.1f MB\n", days, run.seconds,
+                    run.seconds / days, run.peakMegabytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // bench_orbit --write-synthetic DAYS DIRECTORY: only writes the
+    // synthetic fit of DAYS days into DIRECTORY (for timing kovarin by hand).
+    if (argc == 4 && std::string(argv[1]) == "--write-synthetic") {
+        const int days = std::atoi(argv[2]);
+        if (days < 1 || days > orbitbench::MaximumSyntheticDays) {
+            std::fprintf(stderr, "bench_orbit: days must be 1 to %d\n", orbitbench::MaximumSyntheticDays);
+            return 64;
+        }
+        fs::create_directories(argv[3]);
+        orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", argv[3], days);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SummaryReporter reporter;

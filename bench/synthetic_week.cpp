@@ -9,6 +9,7 @@
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/text_file.h"
+#include "orbitlib/speed/speed_machinery.h"
 #include "orbitlib/twoline/two_line.h"
 
 namespace orbitbench {
@@ -75,6 +76,12 @@ void WriteSp3(const std::filesystem::path& path, Mjd day, int days, Propagation<
 }  // namespace
 
 void WriteSyntheticWeek(const std::filesystem::path& exampleDirectory, const std::filesystem::path& directory) {
+    WriteSyntheticFit(exampleDirectory, directory, WeekDays);
+}
+
+void WriteSyntheticFit(const std::filesystem::path& exampleDirectory, const std::filesystem::path& directory,
+                       int days) {
+    days = days < 1 ? 1 : (days > MaximumSyntheticDays ? MaximumSyntheticDays : days);
     CopyTextFile(exampleDirectory / "elements.txt", directory / "elements.txt");
     CopyTextFile(exampleDirectory / "exm0301.erp", directory / "exm0301.erp");
 
@@ -88,21 +95,25 @@ void WriteSyntheticWeek(const std::filesystem::path& exampleDirectory, const std
     TwoLinePropagator propagator(InitTwoLineConstants());
     const TwoLineState state = propagator.StateFromTwoLineElements(line1, line2);
     const PositionVelocity start = TrueOfDateToCrs(state.epoch, state.position, state.velocity);
-    Propagation<ForceModel> truth(ForceModel(LoadGravityField(), TrueReflection), state.epoch, start.position,
+    // The model shares its time environments, computed ahead on the
+    // machine's threads: the same bits as a plain model, much sooner.
+    SpeedMachinery speed(RunOptions{DefaultThreadCount(), true});
+    Propagation<ForceModel> truth(speed.Model(LoadGravityField(), TrueReflection), state.epoch, start.position,
                                   start.velocity);
-    WriteSp3(directory / "week.sp3", FirstDay, WeekDays, truth);
-    WriteSp3(directory / "day8.sp3", FirstDay + WeekDays, 1, truth);
+    truth.SetLookAheadSteps(DeepLookAheadSteps);
+    WriteSp3(directory / "fit.sp3", FirstDay, days, truth);
+    WriteSp3(directory / "next.sp3", FirstDay + days, 1, truth);
 
     TextWriter settings((directory / "kovarin.ini").string(), TextWriter::Mode::Create);
-    settings.WriteLine("benchmark: E31, fit a synthetic week 2020-03-01..07, compare 2020-03-08");
+    settings.WriteLine("benchmark: E31, fit " + std::to_string(days) + " synthetic days from 2020-03-01, compare the day after");
     settings.WriteLine("elements.txt");
     settings.WriteLine("E31");
     settings.WriteLine("PE31");
     settings.WriteLine("1              fitting SP3 files");
-    settings.WriteLine("week.sp3");
+    settings.WriteLine("fit.sp3");
     settings.WriteLine("exm0301.erp");
     settings.WriteLine("1              comparison SP3 files");
-    settings.WriteLine("day8.sp3");
+    settings.WriteLine("next.sp3");
     settings.WriteLine("exm0301.erp");
     settings.Close();
 }

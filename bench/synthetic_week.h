@@ -1,9 +1,11 @@
-// A synthetic week of precise positions for the benchmark: the Galileo-like
-// object E31 of the bundled example, its two-line set taken as the truth at
-// its epoch and carried by the project's own force model, written as an SP3
-// file of seven days at 5-minute epochs (2016 epochs, from 2020-03-01 0 h)
-// and one of the following day, with the example's ERP file and element file
-// and a kovarin.ini that fits the week and compares the eighth day.
+// Synthetic precise positions for the benchmark: the Galileo-like object E31
+// of the bundled example, its two-line set taken as the truth at its epoch
+// and carried by the project's own force model, written as an SP3 file of
+// some days at 5-minute epochs (288 a day, from 2020-03-01 0 h) and one of
+// the following day, with the example's ERP file and element file and a
+// kovarin.ini that fits the days and compares the day after.  The week (seven
+// days, 2016 epochs) is the usual case; fits of other spans show how the cost
+// grows with the span.
 #pragma once
 
 #include <filesystem>
@@ -14,11 +16,21 @@ namespace orbitbench {
 inline constexpr int WeekDays = 7;
 inline constexpr int EpochsPerDay = 288;
 
+// The longest span WriteSyntheticFit writes, days.
+inline constexpr int MaximumSyntheticDays = 60;
+
+// WriteSyntheticFit
+// -----------------
+// Writes fit.sp3 (days days from 2020-03-01), next.sp3 (the day after),
+// elements.txt, exm0301.erp and kovarin.ini into directory (which must
+// exist); the element and ERP files are copied from the bundled example in
+// exampleDirectory.  days: 1..MaximumSyntheticDays.
+void WriteSyntheticFit(const std::filesystem::path& exampleDirectory, const std::filesystem::path& directory,
+                       int days);
+
 // WriteSyntheticWeek
 // ------------------
-// Writes week.sp3, day8.sp3, elements.txt, exm0301.erp and kovarin.ini into
-// directory (which must exist); the element and ERP files are copied from
-// the bundled example in exampleDirectory.
+// WriteSyntheticFit of WeekDays days.
 void WriteSyntheticWeek(const std::filesystem::path& exampleDirectory, const std::filesystem::path& directory);
 
 }  // namespace orbitbench

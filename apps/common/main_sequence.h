@@ -63,6 +63,7 @@
 
 #include "apps/common/model_choice.h"
 #include "orbitlib/elements/element_set.h"
+#include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/fit/improve.h"
@@ -130,6 +131,9 @@ struct RunContext {
     orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
     // Why the fit plainly failed (FitFailureText), empty when it is plausible.
     std::string fitFailure;
+    // The rotations of the fit's observation epochs (null when the fit
+    // formed none), for the epochs the comparison shares with the fit.
+    std::shared_ptr<const orbitlib::ObservationRotations> observationRotations;
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;

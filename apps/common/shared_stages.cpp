@@ -77,6 +77,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.improvedPosition = result.position;
     context.improvedVelocity = result.velocity;
     context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
+    context.observationRotations = result.rotations;
 }
 
 void RunSummaryStage(RunContext& context) {

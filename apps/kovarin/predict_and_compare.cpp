@@ -1,7 +1,9 @@
 #include "apps/kovarin/predict_and_compare.h"
 
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <vector>
 
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/core/constants.h"
@@ -11,6 +13,7 @@
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
 #include "orbitlib/io/text_file.h"
+#include "orbitlib/speed/ordered_look_ahead.h"
 
 namespace kovarin {
 
@@ -20,6 +23,8 @@ namespace {
 inline constexpr int PositionsHeaderLines = 2;
 // Numbers of a data line: t, X, Y, Z, xp, yp, UT1 - UTC.
 inline constexpr int PositionFields = 7;
+// Lines read ahead of the prediction at most.
+inline constexpr std::size_t ComparisonBlock = 1024;
 
 struct ComparisonPosition {
     Mjd epoch = 0.0L;     // UTC
@@ -60,7 +65,8 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::ComparisonPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch) {
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers,
+                                    const orbitlib::ObservationRotations* fitRotations) {
     ComparisonSummary summary;
     orbitlib::TextReader reader(positionsPath);
     for (int i = 0; i < PositionsHeaderLines; ++i) reader.ReadLine();
@@ -80,48 +86,79 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
     const Mjd t0 = improvedElements.epoch;
     const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
     orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
+    // The instants of the steps are known ahead: the store computes their
+    // time-only part on the pool while this thread integrates.
+    propagation.SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
 
+    // The positions are read a block at a time, and the rotations of a
+    // block's epochs to the TRS computed ahead on the pool while the block
+    // is integrated.  A line that fails to read ends the block: the epochs
+    // before it are compared first, as if each line were read just before
+    // its comparison, and then its failure is thrown.
     Mjd previous = t0;
-    for (; line; line = orbitlib::NextDataLine(reader)) {
-        const ComparisonPosition p = ParsePositionLine(reader, *line);
-        if (p.epoch < t0)
-            throw ComparisonEpochError("comparison epoch " + orbitapp::ShowEpoch(p.epoch) + " in line " +
-                                       std::to_string(reader.LineNumber()) + " of " + positionsPath +
-                                       " precedes the fit epoch " + orbitapp::ShowEpoch(t0) +
-                                       ": the prediction only runs forward from the fit epoch");
-        if (p.epoch < previous)
-            throw ComparisonEpochError("comparison epoch " + orbitapp::ShowEpoch(p.epoch) + " in line " +
-                                       std::to_string(reader.LineNumber()) + " of " + positionsPath +
-                                       " is earlier than the epoch " + orbitapp::ShowEpoch(previous) +
-                                       " before it: the comparison epochs must be in time order");
-        previous = p.epoch;
-
-        const orbitlib::PositionVelocity crs = propagation.StateAt(p.epoch);
-        const Vector3 predicted =
-            orbitlib::CrsToTrs(p.epoch, p.poleX * orbitlib::ArcsecondToRadian, p.poleY * orbitlib::ArcsecondToRadian,
-                               p.ut1MinusUtc, crs.position);
-        WriteComparisonLine(p.epoch, predicted, p.observed, out);
-
-        if (points != nullptr) {
-            const Real xp = p.poleX * orbitlib::ArcsecondToRadian;
-            const Real yp = p.poleY * orbitlib::ArcsecondToRadian;
-            const orbitlib::Matrix3 toTrs = orbitlib::CrsToTrsMatrixWithPole(p.epoch, xp, yp, p.ut1MinusUtc).matrix;
-            const Vector3 difference =
-                orbitlib::MetresPerKilometre *
-                orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - p.observed);
-            orbitlib::ComparisonPoint point;
-            point.epoch = p.epoch;
-            point.predicted = predicted;
-            point.observed = p.observed;
-            point.radialAlongCross = orbitlib::RadialAlongCross(crs.position, crs.velocity, difference);
-            points->push_back(point);
+    std::exception_ptr readFailure;
+    while (line) {
+        std::vector<ComparisonPosition> block;
+        std::vector<long> lineNumbers;
+        try {
+            while (line && block.size() < ComparisonBlock) {
+                block.push_back(ParsePositionLine(reader, *line));
+                lineNumbers.push_back(reader.LineNumber());
+                line = orbitlib::NextDataLine(reader);
+            }
+        } catch (...) {
+            readFailure = std::current_exception();
+            line.reset();
         }
-        ++summary.epochs;
-        if (onEpoch) onEpoch(summary.epochs, p.epoch);
-        for (int k = 1; k <= 3; ++k)
-            summary.largest(k) =
-                std::fmax(summary.largest(k), std::fabs((predicted(k) - p.observed(k)) * orbitlib::MetresPerKilometre));
+        orbitlib::OrderedLookAhead<orbitlib::Matrix3> rotations(
+            workers, block.size(), block.size(), [&block, fitRotations](std::size_t i) {
+                const ComparisonPosition& p = block[i];
+                const Real xp = p.poleX * orbitlib::ArcsecondToRadian;
+                const Real yp = p.poleY * orbitlib::ArcsecondToRadian;
+                if (fitRotations != nullptr)
+                    if (const orbitlib::Matrix3* known = fitRotations->Find(p.epoch, xp, yp, p.ut1MinusUtc))
+                        return *known;
+                return orbitlib::CrsToTrsMatrixWithPole(p.epoch, xp, yp, p.ut1MinusUtc).matrix;
+            });
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const ComparisonPosition& p = block[i];
+            if (p.epoch < t0)
+                throw ComparisonEpochError("comparison epoch " + orbitapp::ShowEpoch(p.epoch) + " in line " +
+                                           std::to_string(lineNumbers[i]) + " of " + positionsPath +
+                                           " precedes the fit epoch " + orbitapp::ShowEpoch(t0) +
+                                           ": the prediction only runs forward from the fit epoch");
+            if (p.epoch < previous)
+                throw ComparisonEpochError("comparison epoch " + orbitapp::ShowEpoch(p.epoch) + " in line " +
+                                           std::to_string(lineNumbers[i]) + " of " + positionsPath +
+                                           " is earlier than the epoch " + orbitapp::ShowEpoch(previous) +
+                                           " before it: the comparison epochs must be in time order");
+            previous = p.epoch;
+
+            const orbitlib::PositionVelocity crs = propagation.StateAt(p.epoch);
+            // CrsToTrs at the epoch, its rotation formed ahead.
+            const orbitlib::Matrix3 toTrs = rotations.Take();
+            const Vector3 predicted = orbitlib::MatrixTimesVector(toTrs, crs.position);
+            WriteComparisonLine(p.epoch, predicted, p.observed, out);
+
+            if (points != nullptr) {
+                const Vector3 difference =
+                    orbitlib::MetresPerKilometre *
+                    orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - p.observed);
+                orbitlib::ComparisonPoint point;
+                point.epoch = p.epoch;
+                point.predicted = predicted;
+                point.observed = p.observed;
+                point.radialAlongCross = orbitlib::RadialAlongCross(crs.position, crs.velocity, difference);
+                points->push_back(point);
+            }
+            ++summary.epochs;
+            if (onEpoch) onEpoch(summary.epochs, p.epoch);
+            for (int k = 1; k <= 3; ++k)
+                summary.largest(k) = std::fmax(summary.largest(k),
+                                               std::fabs((predicted(k) - p.observed(k)) * orbitlib::MetresPerKilometre));
+        }
     }
+    if (readFailure) std::rethrow_exception(readFailure);
     summary.steps = propagation.StepCount();
     reader.Close();
     orbitlib::DeleteFile(positionsPath);

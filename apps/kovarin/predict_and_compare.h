@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "orbitlib/elements/element_set.h"
+#include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace kovarin {
 
@@ -82,6 +84,14 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 //   positionsPath     xyz.tmp in layout A: two header lines, then per line
 //                     t (Mjd, UTC), X, Y, Z (km, TRS), xp, yp (arcseconds),
 //                     UT1 - UTC (s), as blank-separated reals
+//   workers           the pool on which the time-only work of the
+//                     propagation and the rotations of the epochs are
+//                     computed ahead (null: all on the calling thread);
+//                     the results are the same bits either way
+//   fitRotations      the rotations the fit formed for its observation
+//                     epochs (null: none); an epoch of the comparison with
+//                     the same epoch and Earth orientation takes its
+//                     rotation from there
 // Returned:
 //   the number of lines, the largest differences and the steps taken
 // Throws IoError for a failed file operation or a data line that does not
@@ -98,6 +108,8 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::ComparisonPoint>* points = nullptr,
-                                    const std::function<void(long, Mjd)>& onEpoch = {});
+                                    const std::function<void(long, Mjd)>& onEpoch = {},
+                                    orbitlib::WorkerPool* workers = nullptr,
+                                    const orbitlib::ObservationRotations* fitRotations = nullptr);
 
 }  // namespace kovarin

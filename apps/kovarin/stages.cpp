@@ -48,7 +48,8 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
         if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
     };
     PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &points,
-                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
+                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
+                      &context.speed.Workers(), context.observationRotations.get());
     progress.Clear();
 
     // The file of each line: the files gave their positions in list order.

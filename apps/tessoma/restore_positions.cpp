@@ -1,5 +1,8 @@
 #include "apps/tessoma/restore_positions.h"
 
+#include <exception>
+#include <vector>
+
 #include "apps/common/improved_orbit.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/frames/orbit_frames.h"
@@ -7,6 +10,7 @@
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/number_lines.h"
 #include "orbitlib/io/text_file.h"
+#include "orbitlib/speed/ordered_look_ahead.h"
 
 namespace tessoma {
 
@@ -14,6 +18,8 @@ namespace {
 
 // Numbers of a line of layout B: t, xp, yp, UT1 - UTC.
 inline constexpr int GridLineFields = 4;
+// Grid lines read ahead of the table at most.
+inline constexpr std::size_t GridBlock = 1024;
 
 // One line of layout B.
 struct GridEpoch {
@@ -49,7 +55,7 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch) {
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
@@ -59,32 +65,66 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
     const Mjd t0 = improvedElements.epoch;
     const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
     orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
+    // The instants of the steps are known ahead: the store computes their
+    // time-only part on the pool while this thread integrates.
+    propagation.SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
 
     RestorationSummary summary;
     orbitlib::TextReader grid(positionsPath);
-    do {
-        const GridEpoch g = ParseGridLine(grid, grid.ReadLine());
-        propagation.AdvanceTo(g.epoch);
-        // No epoch is left out: one in the window of under 1e-8 day after
-        // the end of the current step has not made the integration step
-        // and is taken from this step's polynomial a little beyond 600 s.
-        const Real offset = propagation.OffsetInStep(g.epoch);
-        const orbitlib::PositionVelocity state = propagation.EvaluateAtOffset(offset);
-        const Vector3 crs = state.position;
-        const Vector3 trs = orbitlib::CrsToTrs(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
-                                               g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc, crs);
-        WriteTableLine(g.epoch, crs, trs, out);
-        ++summary.lines;
-        if (points != nullptr) {
-            orbitlib::EphemerisPoint point;
-            point.epoch = g.epoch;
-            point.crs = state;
-            point.trs = orbitlib::CrsToTrsState(g.epoch, g.poleX * orbitlib::ArcsecondToRadian,
-                                                g.poleY * orbitlib::ArcsecondToRadian, g.ut1MinusUtc, state);
-            points->push_back(point);
+    // The grid epochs are read a block at a time, and the rotations of a
+    // block's epochs to the TRS (with their rates when the points are
+    // wanted) computed ahead on the pool while the block is integrated.  A
+    // line that fails to read ends the block: the epochs before it are
+    // tabulated first, as if each line were read just before its table
+    // line, and then its failure is thrown.
+    const bool rates = points != nullptr;
+    std::exception_ptr readFailure;
+    bool more = true;
+    while (more) {
+        std::vector<GridEpoch> block;
+        try {
+            do {
+                block.push_back(ParseGridLine(grid, grid.ReadLine()));
+                more = !grid.AtEnd();
+            } while (more && block.size() < GridBlock);
+        } catch (...) {
+            readFailure = std::current_exception();
+            more = false;
         }
-        if (onEpoch) onEpoch(summary.lines, g.epoch);
-    } while (!grid.AtEnd());
+        orbitlib::OrderedLookAhead<orbitlib::TerrestrialRotationRate> rotations(
+            workers, block.size(), block.size(), [&block, rates](std::size_t i) {
+                const GridEpoch& g = block[i];
+                const Real xp = g.poleX * orbitlib::ArcsecondToRadian;
+                const Real yp = g.poleY * orbitlib::ArcsecondToRadian;
+                if (rates) return orbitlib::RotationAndRate(g.epoch, xp, yp, g.ut1MinusUtc);
+                orbitlib::TerrestrialRotationRate m;
+                m.rotation = orbitlib::CrsToTrsMatrixWithPole(g.epoch, xp, yp, g.ut1MinusUtc).matrix;
+                return m;
+            });
+        for (const GridEpoch& g : block) {
+            propagation.AdvanceTo(g.epoch);
+            // No epoch is left out: one in the window of under 1e-8 day after
+            // the end of the current step has not made the integration step
+            // and is taken from this step's polynomial a little beyond 600 s.
+            const Real offset = propagation.OffsetInStep(g.epoch);
+            const orbitlib::PositionVelocity state = propagation.EvaluateAtOffset(offset);
+            const Vector3 crs = state.position;
+            // CrsToTrs at the epoch, its rotation formed ahead.
+            const orbitlib::TerrestrialRotationRate m = rotations.Take();
+            const Vector3 trs = orbitlib::MatrixTimesVector(m.rotation, crs);
+            WriteTableLine(g.epoch, crs, trs, out);
+            ++summary.lines;
+            if (points != nullptr) {
+                orbitlib::EphemerisPoint point;
+                point.epoch = g.epoch;
+                point.crs = state;
+                point.trs = orbitlib::CrsToTrsState(m, state);
+                points->push_back(point);
+            }
+            if (onEpoch) onEpoch(summary.lines, g.epoch);
+        }
+    }
+    if (readFailure) std::rethrow_exception(readFailure);
     summary.steps = propagation.StepCount();
     grid.Close();
     orbitlib::DeleteFile(positionsPath);

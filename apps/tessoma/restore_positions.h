@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/common/improved_orbit.h"
+#include "orbitlib/speed/worker_pool.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
@@ -109,6 +110,10 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 //                     from the fit epoch (GridOrder checks this)
 // Returned:
 //   the number of lines and the steps taken
+// The time-only work of the propagation and the rotations of the grid
+// epochs are computed ahead on the pool workers (null: all on the calling
+// thread); the table is the same bits either way.
+//
 // Throws IoError for a failed file operation, an empty xyz.tmp (read past
 // end) or a line that does not hold four numbers; OrbitDomainError from the
 // elements, or for an epoch before the start of the current step.
@@ -121,7 +126,8 @@ RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
-                                    const std::function<void(long, Mjd)>& onEpoch = {});
+                                    const std::function<void(long, Mjd)>& onEpoch = {},
+                                    orbitlib::WorkerPool* workers = nullptr);
 
 // A grid that the forward integration of the table cannot serve: an epoch
 // before the fit epoch, or before the epochs of the grids listed above it.

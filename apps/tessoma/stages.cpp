@@ -56,7 +56,8 @@ void RestorePositionsStage(orbitapp::RunContext& context) {
         if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
     };
     RestorePositions(context.improvedElements, model, context.out, context.positionsFile, &points,
-                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
+                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
+                     &context.speed.Workers());
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());
 

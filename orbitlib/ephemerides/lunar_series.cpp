@@ -39,8 +39,10 @@ FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet argum
     return arguments;
 }
 
-EclipticPosition LunarSeries(Mjd t) {
-    const FundamentalArgumentSet a = LongPeriodCorrections(t, FundamentalArguments(t));
+EclipticPosition LunarSeries(Mjd t) { return LunarSeries(t, FundamentalArguments(t)); }
+
+EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments) {
+    const FundamentalArgumentSet a = LongPeriodCorrections(t, arguments);
 
     Real sumP = 0.0L;
     for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * std::cos(TermArgument(term, a));
@@ -58,18 +60,25 @@ EclipticPosition LunarSeries(Mjd t) {
 
 Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r) {
     const Real eps = MeanObliquity(t);
+    return EclipticToEquatorial(std::cos(eps), std::sin(eps), longitude, latitude, r);
+}
+
+Vector3 EclipticToEquatorial(Real ce, Real se, Real longitude, Real latitude, Real r) {
     const Real cb = std::cos(latitude);
     const Real sb = std::sin(latitude);
     const Real cl = std::cos(longitude);
     const Real sl = std::sin(longitude);
-    const Real ce = std::cos(eps);
-    const Real se = std::sin(eps);
     return {r * cb * cl, r * (cb * sl * ce - sb * se), r * (cb * sl * se + sb * ce)};
 }
 
 Vector3 EclipticToCrs(Mjd t, Real longitude, Real latitude, Real r) {
-    const Vector3 v = EclipticToEquatorial(t, longitude, latitude, r);
-    const Matrix3 P = PrecessionMatrix(J2000, t);
+    const Real eps = MeanObliquity(t);
+    return EclipticToCrs(PrecessionMatrix(J2000, t), std::cos(eps), std::sin(eps), longitude, latitude, r);
+}
+
+Vector3 EclipticToCrs(const Matrix3& P, Real cosObliquity, Real sinObliquity, Real longitude, Real latitude,
+                      Real r) {
+    const Vector3 v = EclipticToEquatorial(cosObliquity, sinObliquity, longitude, latitude, r);
     Vector3 result;
     for (int i = 1; i <= 3; ++i) {
         Real sum = 0.0L;

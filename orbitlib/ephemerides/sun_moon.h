@@ -94,6 +94,8 @@ EclipticPosition LowPrecisionMoon(Mjd t);  // distance in km
 //   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
 //   Springer.
 EclipticPosition LunarSeries(Mjd t);       // distance in km
+// The same with arguments = FundamentalArguments(t) given (the same bits).
+EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments);
 
 // SolarSeries
 // -----------
@@ -164,6 +166,9 @@ FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet argum
 //   z = r (cos b sin l sin e + sin b cos e), e = MeanObliquity(t)
 //   (IAU 1976).
 Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r);
+// The same with the cosine and sine of e = MeanObliquity(t) given (the same
+// bits).
+Vector3 EclipticToEquatorial(Real cosObliquity, Real sinObliquity, Real longitude, Real latitude, Real r);
 
 // EclipticToCrs
 // -------------
@@ -183,5 +188,9 @@ Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r);
 //   (IAU 1976); the result is P^T v, element i accumulated from zero as
 //   P(1, i) v1 + P(2, i) v2 + P(3, i) v3.
 Vector3 EclipticToCrs(Mjd t, Real longitude, Real latitude, Real r);
+// The same with P = PrecessionMatrix(51544.5, t) and the cosine and sine of
+// MeanObliquity(t) given (the same bits).
+Vector3 EclipticToCrs(const Matrix3& precession, Real cosObliquity, Real sinObliquity, Real longitude,
+                      Real latitude, Real r);
 
 }  // namespace orbitlib

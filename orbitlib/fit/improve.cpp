@@ -52,13 +52,29 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     Vector3 velocity = state.velocity;
 
     const PassEchoSink echo = [&observer](const PassEcho& line) { observer.PassProgress(line); };
+    // The store of time environments is to hold every instant of the
+    // passes from one iteration to the next: the steps from the fit epoch
+    // to the last observation, those announced beyond, eight instants each.
+    if (!observations.records.empty()) {
+        const Real span = observations.records.back().Epoch - fitEpoch;
+        if (span >= 0.0L && span <= MaximumPropagationSpan) {
+            const auto steps = static_cast<std::size_t>(span * SecondsPerDay / PropagationStep) + 2 + DeepLookAheadSteps;
+            model.ReserveInstants(steps * IntegratorNodeCount);
+        }
+    }
+    // The rotations of the observation epochs depend on nothing that the
+    // iterations change: with shared time-only work they are formed once.
+    std::shared_ptr<ObservationRotations> rotations;
+    if (workers != nullptr && model.SharesEnvironments())
+        rotations = std::make_shared<ObservationRotations>(FormObservationRotations(observations.records, *workers));
+    result.rotations = rotations;
     while (result.iterationNumber != IterationCount) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
         if (workers != nullptr)
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo,
-                            *workers);
+                            *workers, rotations.get());
         else
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);

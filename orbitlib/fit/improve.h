@@ -4,6 +4,7 @@
 // terrestrial positions.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct FitResult {
     std::vector<Real> rmsAfter;          // m, "RMS error in metr" of each iteration
     ParameterValues parameters{};        // the improved parameters, CRS at fitEpoch
     std::vector<Mjd> observationEpochs;  // UTC, of the records in time order
+    // The rotations of the observation epochs to the TRS that the fit
+    // formed once for its iterations (null when it formed none): the
+    // comparison takes them at the epochs it shares with the fit.
+    std::shared_ptr<const ObservationRotations> rotations;
 };
 
 // What the improvement tells as it goes, in this order: the elements it

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -82,7 +83,12 @@ ForceModel PartialsPass::ModelOfPass(const ForceModel& model, const PassStart& s
 PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start)
     : pass_(j),
       previous_(fitEpoch),
-      propagation_(ModelOfPass(model, start), fitEpoch, start.position, start.velocity) {}
+      propagation_(ModelOfPass(model, start), fitEpoch, start.position, start.velocity) {
+    // The passes walk the same instants: whichever is ahead announces them,
+    // and the threads the passes leave free compute them before the passes
+    // arrive.
+    propagation_.SetLookAheadSteps(DeepLookAheadSteps);
+}
 
 Vector3 PartialsPass::PositionAt(Mjd t) {
     if (t < previous_)
@@ -127,37 +133,82 @@ void NextChunk(const std::vector<PartialsRecord>& records, std::size_t first, st
     }
 }
 
-// The rotations of the epochs of a chunk to the TRS, formed once for all
-// passes; the failure of one is kept for the pass that needs it, so that it
-// fails there as it would when forming the rotation itself.
-struct ChunkRotations {
-    std::vector<Matrix3> matrices;
-    std::vector<std::exception_ptr> failures;
-};
+// The exact bits of what a record's rotation depends on.
+ObservationRotations::Key KeyOf(const PartialsRecord& record) {
+    ObservationRotations::Key key;
+    const Real values[4] = {record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc};
+    for (int k = 0; k < 4; ++k) std::memcpy(&key.bytes[10 * k], &values[k], 10);
+    return key;
+}
 
-void FormRotations(const std::vector<PartialsRecord>& chunk, WorkerPool& team, ChunkRotations& rotations) {
-    const std::size_t n = chunk.size();
+}  // namespace
+
+ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>& records, WorkerPool& team) {
+    ObservationRotations rotations;
+    const std::size_t n = records.size();
     rotations.matrices.assign(n, Matrix3());
     rotations.failures.assign(n, nullptr);
+    rotations.keys.resize(n);
+    rotations.epochs.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        rotations.keys[i] = KeyOf(records[i]);
+        rotations.epochs[i] = records[i].Epoch;
+    }
     const int blocks = static_cast<int>(std::min<std::size_t>(n, 4 * static_cast<std::size_t>(team.Size())));
     team.Run(blocks, [&](int b) {
         for (std::size_t i = b; i < n; i += static_cast<std::size_t>(blocks)) {
             try {
-                rotations.matrices[i] =
-                    CrsToTrsMatrixWithPole(chunk[i].Epoch, chunk[i].PoleX, chunk[i].PoleY, chunk[i].Ut1MinusUtc).matrix;
+                rotations.matrices[i] = CrsToTrsMatrixWithPole(records[i].Epoch, records[i].PoleX, records[i].PoleY,
+                                                               records[i].Ut1MinusUtc)
+                                            .matrix;
             } catch (...) {
                 rotations.failures[i] = std::current_exception();
             }
         }
     });
+    return rotations;
 }
+
+const Matrix3* ObservationRotations::Find(Mjd t, Real xp, Real yp, Real dut) const {
+    PartialsRecord wanted;
+    wanted.Epoch = t;
+    wanted.PoleX = xp;
+    wanted.PoleY = yp;
+    wanted.Ut1MinusUtc = dut;
+    const Key key = KeyOf(wanted);
+    // The epochs are in time order: the first record at or after t, and the
+    // ones of the same epoch after it.
+    std::size_t low = 0;
+    std::size_t high = keys.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (epochs[middle] < t) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (std::size_t i = low; i < keys.size() && !(t < epochs[i]); ++i)
+        if (keys[i] == key && !failures[i]) return &matrices[i];
+    return nullptr;
+}
+
+bool ObservationRotations::Fit(const std::vector<PartialsRecord>& records) const {
+    if (matrices.size() != records.size() || failures.size() != records.size() || keys.size() != records.size())
+        return false;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (!(keys[i] == KeyOf(records[i]))) return false;
+    return true;
+}
+
+namespace {
 
 // Every pass through the chunk, side by side on the pool; a pass that has
 // failed, or that comes after the first failed pass, does not run.  With
 // shared rotations each pass takes the epoch's rotation from them, without
 // them it forms the rotation itself.
 void RunPasses(std::vector<std::unique_ptr<PassProgress>>& passes, const std::vector<PartialsRecord>& chunk,
-               const ChunkRotations* shared, int firstFailure, WorkerPool& team) {
+               std::size_t first, const ObservationRotations* shared, int firstFailure, WorkerPool& team) {
     const std::size_t n = chunk.size();
     team.Run(static_cast<int>(passes.size()), [&](int j) {
         PassProgress& progress = *passes[j];
@@ -170,8 +221,8 @@ void RunPasses(std::vector<std::unique_ptr<PassProgress>>& passes, const std::ve
                 const Mjd t = record.Epoch;
                 const Vector3 p = progress.pass.PositionAt(t);
                 if (shared != nullptr) {
-                    if (shared->failures[i]) std::rethrow_exception(shared->failures[i]);
-                    progress.terrestrial[i] = TerrestrialPosition(j, t, shared->matrices[i], p);
+                    if (shared->failures[first + i]) std::rethrow_exception(shared->failures[first + i]);
+                    progress.terrestrial[i] = TerrestrialPosition(j, t, shared->matrices[first + i], p);
                 } else {
                     const Matrix3 rotation =
                         CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
@@ -219,6 +270,12 @@ void MergeChunk(std::vector<std::unique_ptr<PassProgress>>& passes, std::vector<
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& team) {
+    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, team, nullptr);
+}
+
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
+                     WorkerPool& team, const ObservationRotations* rotations) {
     const ParameterList parameters = ParametersOf(model.Kind());
     const ParameterValues saved{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
     const int passCount = static_cast<int>(parameters.size()) + 1;
@@ -234,13 +291,16 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     // the passes one after another would stop there, so the passes after it
     // do not count and those before it go on to the end.
     int firstFailure = passCount;
+    ObservationRotations formed;
+    if (shared && (rotations == nullptr || !rotations->Fit(records))) {
+        formed = FormObservationRotations(records, team);
+        rotations = &formed;
+    }
     std::vector<PartialsRecord> chunk;
-    ChunkRotations rotations;
     std::size_t first = 0;  // index of the chunk's first record
     while (first < records.size() && firstFailure > 0) {
         NextChunk(records, first, chunk);
-        if (shared) FormRotations(chunk, team, rotations);
-        RunPasses(passes, chunk, shared ? &rotations : nullptr, firstFailure, team);
+        RunPasses(passes, chunk, first, shared ? rotations : nullptr, firstFailure, team);
         for (int j = 0; j < firstFailure; ++j)
             if (passes[j]->failure) firstFailure = j;
         MergeChunk(passes, chunk, first, firstFailure, iterationNumber, records, echo);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -110,6 +111,38 @@ private:
 //   record  completed
 void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 
+// The rotations of the epochs of the records to the TRS
+// (CrsToTrsMatrixWithPole with each record's pole and UT1 - UTC), formed
+// once per run: they depend on the epochs and the Earth orientation only,
+// which every iteration shares.  The failure of one is kept for the pass
+// that needs it, so that it fails there as it would when forming the
+// rotation itself.
+struct ObservationRotations {
+    // The first ten bytes (the 80-bit value) of the epoch, xp, yp and
+    // UT1 - UTC of a record.
+    struct Key {
+        unsigned char bytes[40] = {};
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    std::vector<Matrix3> matrices;
+    std::vector<std::exception_ptr> failures;
+    std::vector<Key> keys;
+    std::vector<Mjd> epochs;
+    // True when they are those of these records, one per record, formed
+    // from the same bits.
+    bool Fit(const std::vector<PartialsRecord>& records) const;
+    // The rotation formed for an epoch with these Earth-orientation values
+    // (xp, yp in radians, UT1 - UTC in seconds; the same bits as a record's),
+    // or null when none was (or its forming failed).  The records are in
+    // time order.
+    const Matrix3* Find(Mjd t, Real xp, Real yp, Real dut) const;
+};
+
+// FormObservationRotations
+// ------------------------
+// The rotations of the records' epochs, formed side by side on the pool.
+ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>& records, WorkerPool& workers);
+
 // ComputePartials
 // ---------------
 // Passes j = 0..m (m the unknowns of the model's list, ParametersOf its
@@ -125,8 +158,9 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 // after each chunk their results are merged into the records in order.
 // When the model shares its time environments (SharesEnvironments), the
 // rotation of each record's epoch to the terrestrial frame is formed once
-// for all passes too; without one, each pass forms it, as each evaluation
-// forms its environment.  The records receive exactly the values of the
+// for all passes too (or taken from rotations, formed once for the run by
+// FormObservationRotations of the same records); without one, each pass
+// forms it, as each evaluation forms its environment.  The records receive exactly the values of the
 // passes run one after another, and the echo exactly the same progress in
 // the same order: that of pass 0 as its records are completed, that of
 // passes 1.. when all passes are through.  If a pass fails (an epoch out of
@@ -152,6 +186,9 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& workers);
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
+                     WorkerPool& workers, const ObservationRotations* rotations);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      int threads = 1);

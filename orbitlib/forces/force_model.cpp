@@ -59,15 +59,21 @@ const char* ModelKindName(ModelKind kind) { return kind == ModelKind::Precise ? 
 
 TimeEnvironment ComputeTimeEnvironment(Mjd t) {
     TimeEnvironment environment;
+    // What the terms share is formed once: TT and TDB, the precession from
+    // J2000 to the date, the mean obliquity with its cosine and sine, and
+    // the Delaunay arguments (the same bits as each term forming its own).
+    const EpochQuantities q = EpochQuantitiesOf(t);
     // Earth rotation with UT1 = UTC; no polar motion in the force model.
-    const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L);
+    const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L, q);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
     environment.toCelestial = Transpose(rotation.matrix);
-    environment.tides = TidalCorrections(environment.tdb, environment.toTerrestrial);
-    environment.toMeanJ2000 = Transpose(PrecessionMatrix(J2000, environment.tdb));
-    environment.moon = MoonPosition(environment.tdb, environment.toMeanJ2000);
-    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000);
+    environment.tides =
+        TidalCorrections(environment.tdb, environment.toTerrestrial, q.precession, q.cosObliquity, q.sinObliquity);
+    environment.toMeanJ2000 = Transpose(q.precession);
+    environment.moon =
+        MoonPosition(environment.tdb, environment.toMeanJ2000, q.arguments, q.cosObliquity, q.sinObliquity);
+    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000, q.cosObliquity, q.sinObliquity);
     environment.radiationSun = RadiationPressureSunPosition(environment.tdb, environment.toMeanJ2000);
     return environment;
 }
@@ -187,6 +193,10 @@ std::optional<Real> ForceModel::FirstSignChange(Real h, const Vector3& sun0, con
 
 void ForceModel::PrepareInstants(const Mjd* instants, int count, int needed) const {
     if (sharing_) sharing_->Prefetch(instants, count, needed);
+}
+
+void ForceModel::ReserveInstants(std::size_t instants) const {
+    if (sharing_) sharing_->Reserve(instants);
 }
 
 }  // namespace orbitlib

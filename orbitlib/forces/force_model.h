@@ -11,6 +11,7 @@
 // fraction of the Sun's disc seen past the Earth.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,9 @@ public:
     // the environments of one kind only (and, for the precise kind, of one
     // Earth-orientation table).
     virtual ModelKind Kind() const { return ModelKind::Classic; }
+    // A hint: some instants distinct instants will be asked for and asked
+    // again (ForceModel::ReserveInstants); a store may make room for them.
+    virtual void Reserve(std::size_t /*instants*/) const {}
 };
 
 // The force model: the gravity-field tables and the radiation-pressure
@@ -252,6 +256,15 @@ public:
     static constexpr Real MinimumBoundaryOffset = 1.0L;      // s
     static constexpr Real ShadowSampling = 30.0L;            // s
     static constexpr Real ShadowBoundaryTolerance = 1e-4L;   // s
+
+    // ReserveInstants
+    // ---------------
+    // A hint of the fit before its first iteration: its passes and
+    // iterations will use some instants distinct instants, every one again
+    // in each iteration; passed to the shared store
+    // (EnvironmentSharing::Reserve), which may make room for them.  Without
+    // one, nothing is done.  Results do not depend on it.
+    void ReserveInstants(std::size_t instants) const;
 
 private:
     // The Sun of the radiation pressure at t (shared store or afresh).

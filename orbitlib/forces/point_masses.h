@@ -11,6 +11,7 @@
 #pragma once
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/precession_nutation.h"
 
 namespace orbitlib {
 
@@ -50,6 +51,13 @@ ThirdBody MoonPosition(Mjd tdb, const Matrix3& toMeanJ2000);
 // distance in AU turned into km with AstronomicalUnit), with its indirect
 // factor SunGM / |s|^3.  Arguments as MoonPosition.
 ThirdBody SunPosition(Mjd tdb, const Matrix3& toMeanJ2000);
+
+// MoonPosition and SunPosition with the quantities of the moment given:
+// arguments = FundamentalArguments(tdb) and the cosine and sine of
+// MeanObliquity(tdb) (the same bits).
+ThirdBody MoonPosition(Mjd tdb, const Matrix3& toMeanJ2000, const FundamentalArgumentSet& arguments,
+                       Real cosObliquity, Real sinObliquity);
+ThirdBody SunPosition(Mjd tdb, const Matrix3& toMeanJ2000, Real cosObliquity, Real sinObliquity);
 
 // ThirdBodyAcceleration
 // ---------------------

@@ -20,15 +20,27 @@ ThirdBody MakeThirdBody(Real gm, const Vector3& s) {
 }  // namespace
 
 ThirdBody MoonPosition(Mjd tdb, const Matrix3& toMeanJ2000) {
-    const EclipticPosition moon = LunarSeries(tdb);
-    const Vector3 meanOfDate = EclipticToEquatorial(tdb, moon.longitude, moon.latitude, moon.distance);
+    const Real eps = MeanObliquity(tdb);
+    return MoonPosition(tdb, toMeanJ2000, FundamentalArguments(tdb), std::cos(eps), std::sin(eps));
+}
+
+ThirdBody MoonPosition(Mjd tdb, const Matrix3& toMeanJ2000, const FundamentalArgumentSet& arguments,
+                       Real cosObliquity, Real sinObliquity) {
+    const EclipticPosition moon = LunarSeries(tdb, arguments);
+    const Vector3 meanOfDate =
+        EclipticToEquatorial(cosObliquity, sinObliquity, moon.longitude, moon.latitude, moon.distance);
     return MakeThirdBody(MoonGM, MatrixTimesVector(toMeanJ2000, meanOfDate));
 }
 
 ThirdBody SunPosition(Mjd tdb, const Matrix3& toMeanJ2000) {
+    const Real eps = MeanObliquity(tdb);
+    return SunPosition(tdb, toMeanJ2000, std::cos(eps), std::sin(eps));
+}
+
+ThirdBody SunPosition(Mjd tdb, const Matrix3& toMeanJ2000, Real cosObliquity, Real sinObliquity) {
     const EclipticPosition sun = SolarSeries(tdb);
     const Real distance = sun.distance * AstronomicalUnit;
-    const Vector3 meanOfDate = EclipticToEquatorial(tdb, sun.longitude, sun.latitude, distance);
+    const Vector3 meanOfDate = EclipticToEquatorial(cosObliquity, sinObliquity, sun.longitude, sun.latitude, distance);
     return MakeThirdBody(SunGM, MatrixTimesVector(toMeanJ2000, meanOfDate));
 }
 

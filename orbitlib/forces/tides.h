@@ -46,6 +46,11 @@ void AddBodyTide(const Vector3& terrestrial, Real massRatio, TidalIncrements& in
 // Returned:
 //   the increments (nothing carries over between calls)
 TidalIncrements TidalCorrections(Mjd tdb, const Matrix3& toTerrestrial);
+// The same with the quantities of the moment given: precession =
+// PrecessionMatrix(J2000, tdb) and the cosine and sine of MeanObliquity(tdb)
+// (the same bits).
+TidalIncrements TidalCorrections(Mjd tdb, const Matrix3& toTerrestrial, const Matrix3& precession,
+                                 Real cosObliquity, Real sinObliquity);
 
 // AddTidalCorrection
 // ------------------

@@ -1,5 +1,7 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 
+#include <cmath>
+
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/frames/sidereal.h"
@@ -33,6 +35,30 @@ TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut) {
     result.tdb = TtToTdb(tt);
     const Matrix3 r = EarthRotationMatrix(t, dut);
     const Matrix3 pn = PrecessionNutationMatrix(result.tdb);
+    result.matrix = MatrixProduct(r, pn);
+    return result;
+}
+
+EpochQuantities EpochQuantitiesOf(Mjd t) {
+    EpochQuantities q;
+    q.tt = UtcToTt(t);
+    q.tdb = TtToTdb(q.tt);
+    q.precession = PrecessionMatrix(J2000, q.tdb);
+    q.meanObliquity = MeanObliquity(q.tdb);
+    q.cosObliquity = std::cos(q.meanObliquity);
+    q.sinObliquity = std::sin(q.meanObliquity);
+    q.arguments = FundamentalArguments(q.tdb);
+    return q;
+}
+
+TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut, const EpochQuantities& q) {
+    TerrestrialRotation result;
+    result.tdb = q.tdb;
+    const Matrix3 r = RotationMatrix(3, GastAt(t, q.tt, dut));
+    // PrecessionNutationMatrix(tdb) from its shared parts.
+    const NutationAngles n = Nutation(q.tdb, q.arguments);
+    const Matrix3 nm = NutationMatrix(n.longitude, n.obliquity, q.meanObliquity);
+    const Matrix3 pn = MatrixProduct(nm, q.precession);
     result.matrix = MatrixProduct(r, pn);
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/precession_nutation.h"
 
 namespace orbitlib {
 
@@ -78,6 +79,30 @@ struct TerrestrialRotation {
 //
 // GAST is formed from UT1 = t + dut/86400 with the nutation at TT.
 TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut);
+
+// The quantities of one UTC epoch t that the rotation to the terrestrial
+// frame shares with the other time-only terms of the force model, each
+// formed once: tt = UtcToTt(t), tdb = TtToTdb(tt), the precession
+// PrecessionMatrix(J2000, tdb), the mean obliquity MeanObliquity(tdb) with
+// its cosine and sine, and FundamentalArguments(tdb).
+struct EpochQuantities {
+    Mjd tt = 0.0L;
+    Mjd tdb = 0.0L;
+    Matrix3 precession;           // mean equator and equinox of J2000 -> of tdb
+    Real meanObliquity = 0.0L;    // radians, at tdb
+    Real cosObliquity = 0.0L;
+    Real sinObliquity = 0.0L;
+    FundamentalArgumentSet arguments;  // at tdb
+};
+
+// EpochQuantitiesOf
+// -----------------
+// The quantities above of the UTC epoch t.
+EpochQuantities EpochQuantitiesOf(Mjd t);
+
+// CrsToTrsMatrix with the epoch's quantities given (q = EpochQuantitiesOf(t)):
+// the same bits as CrsToTrsMatrix(t, dut), nothing of q formed again.
+TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut, const EpochQuantities& q);
 
 // CrsToTrsMatrixWithPole
 // ----------------------

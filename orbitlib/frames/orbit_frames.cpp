@@ -12,22 +12,31 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 
 }  // namespace
 
-PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
+TerrestrialRotationRate RotationAndRate(Mjd t, Real xp, Real yp, Real dut) {
     const Real h = RotationRateStep;
-    const Matrix3 now = CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix;
+    TerrestrialRotationRate m;
+    m.rotation = CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix;
     const Matrix3 ahead1 = CrsToTrsMatrixWithPole(t + h, xp, yp, dut).matrix;
     const Matrix3 behind1 = CrsToTrsMatrixWithPole(t - h, xp, yp, dut).matrix;
     const Matrix3 ahead2 = CrsToTrsMatrixWithPole(t + 2.0L * h, xp, yp, dut).matrix;
     const Matrix3 behind2 = CrsToTrsMatrixWithPole(t - 2.0L * h, xp, yp, dut).matrix;
-    Matrix3 rate;  // per second
     const Real perSecond = 1.0L / (12.0L * h * SecondsPerDay);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
-            rate(i, j) = (8.0L * (ahead1(i, j) - behind1(i, j)) - (ahead2(i, j) - behind2(i, j))) * perSecond;
+            m.rate(i, j) = (8.0L * (ahead1(i, j) - behind1(i, j)) - (ahead2(i, j) - behind2(i, j))) * perSecond;
+    return m;
+}
+
+PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionVelocity& crs) {
     PositionVelocity trs;
-    trs.position = CrsToTrs(t, xp, yp, dut, crs.position);
-    trs.velocity = MatrixTimesVector(now, crs.velocity) + MatrixTimesVector(rate, crs.position);
+    // CrsToTrs of the position is M times it.
+    trs.position = MatrixTimesVector(m.rotation, crs.position);
+    trs.velocity = MatrixTimesVector(m.rotation, crs.velocity) + MatrixTimesVector(m.rate, crs.position);
     return trs;
+}
+
+PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
+    return CrsToTrsState(RotationAndRate(t, xp, yp, dut), crs);
 }
 
 Vector3 RadialAlongCross(const Vector3& position, const Vector3& velocity, const Vector3& difference) {

@@ -39,6 +39,17 @@ inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 //   CRS position, bit for bit
 PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs);
 
+// The time-only part of CrsToTrsState: M(t) and its rate M'(t) (per
+// second), formed once per epoch (for instance ahead, on other threads) and
+// applied to any state at that epoch with the same bits.
+struct TerrestrialRotationRate {
+    Matrix3 rotation;  // M(t), CRS -> TRS
+    Matrix3 rate;      // M'(t), per second
+};
+TerrestrialRotationRate RotationAndRate(Mjd t, Real xp, Real yp, Real dut);
+// r_TRS = M r, v_TRS = M v + M' r: CrsToTrsState, bit for bit.
+PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionVelocity& crs);
+
 // RadialAlongCross
 // ----------------
 // The components of a difference vector along the orbit's radial unit

@@ -99,9 +99,10 @@ FundamentalArgumentSet FundamentalArguments(Mjd t) {
     return a;
 }
 
-NutationAngles Nutation(Mjd t) {
+NutationAngles Nutation(Mjd t) { return Nutation(t, FundamentalArguments(t)); }
+
+NutationAngles Nutation(Mjd t, const FundamentalArgumentSet& a) {
     const Real T = CenturiesFromJ2000(t);
-    const FundamentalArgumentSet a = FundamentalArguments(t);
     const Real omega = a.L - a.F;
     Real dpsi = 0.0L;
     Real deps = 0.0L;

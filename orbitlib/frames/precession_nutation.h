@@ -113,6 +113,10 @@ struct NutationAngles {
 //
 // Reference: Seidelmann, P.K., 1982, Celest. Mech. 27, 79-106.
 NutationAngles Nutation(Mjd t);
+// The same with the Delaunay arguments given: arguments =
+// FundamentalArguments(t), computed once by a caller that needs them for
+// other terms too (the bits are those of Nutation(t)).
+NutationAngles Nutation(Mjd t, const FundamentalArgumentSet& arguments);
 
 // NutationMatrix
 // --------------

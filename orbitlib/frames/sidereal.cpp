@@ -41,8 +41,9 @@ Real Gmst(Mjd t, Real dut) {
     return theta;
 }
 
-Real Gast(Mjd t, Real dut) {
-    const Mjd tt = UtcToTt(t);
+Real Gast(Mjd t, Real dut) { return GastAt(t, UtcToTt(t), dut); }
+
+Real GastAt(Mjd t, Mjd tt, Real dut) {
     const Real eps0 = MeanObliquity(tt);
     const NutationAngles n = Nutation(tt);
     return Gmst(t, dut) + n.longitude * std::cos(eps0);

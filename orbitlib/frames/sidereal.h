@@ -37,6 +37,8 @@ Real Gmst(Mjd t, Real dut);
 //
 // The nutation in longitude and the mean obliquity are evaluated at TT.
 Real Gast(Mjd t, Real dut);
+// The same with tt = UtcToTt(t) given (the same bits).
+Real GastAt(Mjd t, Mjd tt, Real dut);
 
 // EarthRotationMatrix
 // -------------------

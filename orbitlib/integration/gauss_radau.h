@@ -95,9 +95,10 @@ struct StepHistoryRecord {
 // A right-hand side with a member PrepareInstants(const Mjd* instants, int
 // count, int needed) is told, before each step, the eight instants at which
 // the step will evaluate it (the start of the step and the seven nodes,
-// needed = 8) followed by the eight of each of the next LookAheadSteps steps
-// if they have the same size, so that it may prepare what depends only on
-// the time; the results must not depend on it.
+// needed = 8) followed by those of the steps ahead that it has not been told
+// yet (up to LookAheadSteps of the same size, or what SetLookAheadSteps
+// sets), so that it may prepare what depends only on the time; the results
+// must not depend on it.
 //
 // Lifecycle: InitIntegratorConstants, ResetIntegrator, then any number of
 // IntegrationStep calls; between steps EvaluateStep may be called any number
@@ -108,8 +109,10 @@ class GaussRadauIntegrator {
 public:
     static constexpr int N = IntegratorNodeCount;
     // Steps whose instants a right-hand side that takes the hint is told
-    // beyond the current one.
+    // beyond the current one, unless SetLookAheadSteps says otherwise, and
+    // the most it may say.
     static constexpr int LookAheadSteps = 2;
+    static constexpr int MaxLookAheadSteps = 64;
 
     explicit GaussRadauIntegrator(RightHandSide rightHandSide)
         : rightHandSide_(std::move(rightHandSide)) {
@@ -129,6 +132,18 @@ public:
         }
     }
 
+    // SetLookAheadSteps
+    // -----------------
+    // The steps beyond the current one whose instants the right-hand side
+    // is told (0..MaxLookAheadSteps): deep for a long propagation whose
+    // time-only work is computed ahead on other threads.  Results do not
+    // depend on it.
+    void SetLookAheadSteps(int steps) {
+        lookAheadSteps_ = steps < 0 ? 0 : (steps > MaxLookAheadSteps ? MaxLookAheadSteps : steps);
+        announced_ = false;
+    }
+    int LookAheadDepth() const { return lookAheadSteps_; }
+
     // ResetIntegrator
     // ---------------
     // Starts a new propagation arc: StepCoefficients and DividedDifferences
@@ -138,6 +153,7 @@ public:
         for (auto& g : dividedDifferences_) g = Vector3();
         for (auto& r : stepHistory_) r = StepHistoryRecord();
         historyCount_ = 0;
+        announced_ = false;
     }
 
     // IntegrationStep
@@ -275,21 +291,40 @@ private:
     // When the right-hand side takes the hint, it learns the instants of the
     // step before the first evaluation: the start t0 and t0 +
     // NodeTimeDays[k], formed exactly as the evaluations below form them;
-    // then those of the next LookAheadSteps steps of the same size, each
-    // starting at the start of the one before + h/86400, as the end of a
-    // step is formed.
+    // then those of the next steps of the same size up to the look-ahead
+    // depth, each starting at the start of the one before + h/86400, as the
+    // end of a step is formed.  A step that continues the one announced
+    // before (same size, starting where that one ended) announces only the
+    // step that enters the look-ahead window; any other start announces
+    // the whole window afresh.
     void PrepareStepInstants(Mjd t0, Real h) {
         if constexpr (requires(const RightHandSide& rhs, const Mjd* instants, int count) {
                           rhs.PrepareInstants(instants, count, count);
                       }) {
-            Mjd instants[(1 + LookAheadSteps) * N];
-            Mjd start = t0;
-            for (int step = 0; step <= LookAheadSteps; ++step) {
-                if (step > 0) start = start + h / SecondsPerDay;
-                instants[step * N] = start;
-                for (int k = 2; k <= N; ++k) instants[step * N + k - 1] = start + nodeTimeDays_[k];
+            Mjd instants[(1 + MaxLookAheadSteps) * N];
+            int count = 0;
+            const auto addStep = [&](Mjd start) {
+                instants[count++] = start;
+                for (int k = 2; k <= N; ++k) instants[count++] = start + nodeTimeDays_[k];
+            };
+            addStep(t0);
+            const bool continuing = announced_ && h == announcedStep_ && t0 == nextStart_;
+            if (continuing) {
+                --stepsAhead_;
+            } else {
+                horizon_ = t0;
+                stepsAhead_ = 0;
             }
-            rightHandSide_.PrepareInstants(instants, (1 + LookAheadSteps) * N, N);
+            while (stepsAhead_ < lookAheadSteps_) {
+                horizon_ = horizon_ + h / SecondsPerDay;
+                addStep(horizon_);
+                ++stepsAhead_;
+            }
+            if (stepsAhead_ < 0) stepsAhead_ = 0;
+            announced_ = true;
+            announcedStep_ = h;
+            nextStart_ = t0 + h / SecondsPerDay;
+            rightHandSide_.PrepareInstants(instants, count, N);
         }
     }
 
@@ -333,6 +368,15 @@ private:
     std::array<Vector3, N + 1> dividedDifferences_{};  // elements 2..8 used
     std::array<StepHistoryRecord, 3> stepHistory_{};   // records 1 (older) and 2 (newer)
     std::uint8_t historyCount_ = 0;
+    // The look-ahead: its depth, and what has been announced so far (the
+    // start of the farthest step told, how many steps beyond the current
+    // one that is, the step size and the start expected of the next step).
+    int lookAheadSteps_ = LookAheadSteps;
+    bool announced_ = false;
+    Mjd horizon_ = 0.0L;
+    int stepsAhead_ = 0;
+    Real announcedStep_ = 0.0L;
+    Mjd nextStart_ = 0.0L;
 };
 
 }  // namespace orbitlib

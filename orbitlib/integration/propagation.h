@@ -27,6 +27,10 @@ inline constexpr Real StepEndTolerance = 1.0e-8L;
 // SP3 epoch line, the wrong comparison file), which would keep the
 // integration stepping for hours only to give a meaningless orbit.
 inline constexpr Real MaximumPropagationSpan = 366.0L;
+// The steps a long propagation announces ahead to a right-hand side that
+// prepares its time-only work on other threads (four hours): enough for the
+// helpers to keep ahead of the integration, little enough to hold.
+inline constexpr int DeepLookAheadSteps = 24;
 
 // Propagation
 // -----------
@@ -116,6 +120,10 @@ public:
             ++stepCount_;
         }
     }
+
+    // The steps beyond the current one whose instants the right-hand side is
+    // told before each step (GaussRadauIntegrator::SetLookAheadSteps).
+    void SetLookAheadSteps(int steps) { integrator_.SetLookAheadSteps(steps); }
 
     // The offset of the epoch t (UTC) from the start of the current step, s.
     Real OffsetInStep(Mjd t) const { return (t - startTime_) * SecondsPerDay; }

@@ -1,16 +1,14 @@
 #include "orbitlib/speed/environment_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <list>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -48,9 +46,15 @@ struct KeyHash {
     }
 };
 
+enum class EntryState : std::uint8_t {
+    Queued,     // announced ahead and posted to the pool, not yet begun
+    Computing,  // one thread computes it now
+    Ready,
+};
+
 struct Entry {
     Key key;
-    bool ready = false;            // false while one thread computes it
+    EntryState state = EntryState::Computing;
     TimeEnvironment environment;
 };
 
@@ -74,36 +78,40 @@ std::size_t ShardCountFor(std::size_t capacity) {
     return count;
 }
 
+// The capacity that holds instants distinct instants however they fall on
+// the shards: a quarter more, and a little besides for the instants
+// announced ahead.
+std::size_t CapacityFor(std::size_t instants) { return instants + instants / 4 + 1024; }
+
+// Instants needed later that one job of the look-ahead computes, in order:
+// the eight of an integration step.
+constexpr std::size_t LookAheadGroup = 8;
+
 }  // namespace
 
 struct EnvironmentCache::Shared {
     // The environment of an instant: ComputeTimeEnvironment for the classic
     // model, ComputePreciseEnvironment with the table for the precise one.
-    EnvironmentFunction compute;
+    EnvironmentCache::Computation computation = ComputeTimeEnvironment;
     std::size_t shardCount = 1;
-    std::size_t shardCapacity = 1;
+    std::atomic<std::size_t> capacity{1};
+    std::atomic<std::size_t> shardCapacity{1};
     std::unique_ptr<Shard[]> shards;
-
-    // The helper threads of Prefetch and their queues of claimed instants:
-    // those needed now first, then those needed after them.
-    std::mutex jobsMutex;
-    std::condition_variable jobsChanged;
-    std::deque<Mjd> urgentJobs;
-    std::deque<Mjd> laterJobs;
-    bool stopping = false;
-    std::vector<std::thread> helpers;
-    std::once_flag helpersStarted;
+    // Set when the store goes: queued instants are then left alone.
+    std::atomic<bool> closed{false};
 
     Shard& ShardOf(const Key& key) { return shards[KeyHash{}(key) & (shardCount - 1)]; }
 
     // Drops the least recently used ready environments beyond the capacity
-    // (entries being computed are never dropped).  The shard is locked.
+    // (entries queued or being computed are never dropped).  The shard is
+    // locked.
     void Evict(Shard& shard) {
-        while (shard.entries.size() > shardCapacity) {
+        const std::size_t limit = shardCapacity.load(std::memory_order_relaxed);
+        while (shard.entries.size() > limit) {
             auto victim = shard.entries.end();
             for (auto it = shard.entries.end(); it != shard.entries.begin();) {
                 --it;
-                if (it->ready) {
+                if (it->state == EntryState::Ready) {
                     victim = it;
                     break;
                 }
@@ -115,17 +123,28 @@ struct EnvironmentCache::Shared {
         }
     }
 
-    // Marks the instant as being computed by the calling thread unless the
-    // shard holds it already (then it only becomes the most recently used).
-    // The shard is locked.  True when the caller must compute it.
-    bool ClaimLocked(Shard& shard, const Key& key) {
+    // Enters the instant in the given state unless the shard holds it
+    // already (then it only becomes the most recently used).  The shard is
+    // locked.  True when it was entered.
+    bool ClaimLocked(Shard& shard, const Key& key, EntryState state) {
         const auto found = shard.index.find(key);
         if (found != shard.index.end()) {
             shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
             return false;
         }
-        shard.entries.push_front(Entry{key, false, TimeEnvironment{}});
+        shard.entries.push_front(Entry{key, state, TimeEnvironment{}});
         shard.index.emplace(key, shard.entries.begin());
+        return true;
+    }
+
+    // Turns a queued instant into one the calling thread computes.  True
+    // when it was still queued.
+    bool TakeQueued(const Key& key) {
+        Shard& shard = ShardOf(key);
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        const auto found = shard.index.find(key);
+        if (found == shard.index.end() || found->second->state != EntryState::Queued) return false;
+        found->second->state = EntryState::Computing;
         return true;
     }
 
@@ -136,7 +155,7 @@ struct EnvironmentCache::Shared {
             const auto found = shard.index.find(key);
             if (found != shard.index.end()) {
                 found->second->environment = environment;
-                found->second->ready = true;
+                found->second->state = EntryState::Ready;
                 ++shard.computations;
                 Evict(shard);
             }
@@ -144,14 +163,15 @@ struct EnvironmentCache::Shared {
         shard.changed.notify_all();
     }
 
-    // Gives up a claim whose computation failed, so that the next request
-    // computes it again (and meets the failure in its own thread).
+    // Gives up a claim that will not be computed (it failed, or it could
+    // not be queued), so that the next request computes it again (and meets
+    // a failure in its own thread).
     void Abandon(const Key& key) {
         Shard& shard = ShardOf(key);
         {
             std::lock_guard<std::mutex> lock(shard.mutex);
             const auto found = shard.index.find(key);
-            if (found != shard.index.end() && !found->second->ready) {
+            if (found != shard.index.end() && found->second->state != EntryState::Ready) {
                 shard.entries.erase(found->second);
                 shard.index.erase(found);
             }
@@ -159,62 +179,47 @@ struct EnvironmentCache::Shared {
         shard.changed.notify_all();
     }
 
-    // Computes a claimed instant for Prefetch; a failure is left to At.
+    // Computes an instant that the calling thread has claimed; a failure is
+    // left to At.
     void ComputeClaimed(Mjd t) {
         const Key key = KeyOf(t);
         try {
-            Complete(key, compute(t));
+            Complete(key, computation(t));
         } catch (...) {
             Abandon(key);
         }
     }
 
-    bool TakeUrgentJob(Mjd& t) {
-        std::lock_guard<std::mutex> lock(jobsMutex);
-        if (urgentJobs.empty()) return false;
-        t = urgentJobs.front();
-        urgentJobs.pop_front();
-        return true;
-    }
-
-    void HelperLoop() {
-        for (;;) {
-            Mjd t;
-            {
-                std::unique_lock<std::mutex> lock(jobsMutex);
-                jobsChanged.wait(lock, [this] { return stopping || !urgentJobs.empty() || !laterJobs.empty(); });
-                if (stopping) return;
-                std::deque<Mjd>& queue = urgentJobs.empty() ? laterJobs : urgentJobs;
-                t = queue.front();
-                queue.pop_front();
-            }
-            ComputeClaimed(t);
-        }
+    // The pool's job for a queued instant: nothing when someone has taken
+    // it over meanwhile or the store is gone.
+    void RunQueued(Mjd t) {
+        if (closed.load(std::memory_order_acquire)) return;
+        if (TakeQueued(KeyOf(t))) ComputeClaimed(t);
     }
 };
 
-EnvironmentCache::EnvironmentCache(std::size_t capacity, int helperThreads)
-    : EnvironmentCache(ModelKind::Classic, ComputeTimeEnvironment, capacity, helperThreads) {}
-
-EnvironmentCache::EnvironmentCache(ModelKind kind, EnvironmentFunction compute, std::size_t capacity,
-                                   int helperThreads)
-    : capacity_(std::max<std::size_t>(capacity, 1)),
-      helperThreads_(std::max(helperThreads, 0)),
-      kind_(kind),
-      shared_(std::make_unique<Shared>()) {
-    shared_->compute = std::move(compute);
-    shared_->shardCount = ShardCountFor(capacity_);
-    shared_->shardCapacity = (capacity_ + shared_->shardCount - 1) / shared_->shardCount;
+EnvironmentCache::EnvironmentCache(std::size_t capacity, WorkerPool* workers, Computation computation,
+                                   ModelKind kind)
+    : workers_(workers), kind_(kind), shared_(std::make_shared<Shared>()) {
+    capacity = std::max<std::size_t>(capacity, 1);
+    shared_->computation = computation != nullptr ? std::move(computation) : Computation(ComputeTimeEnvironment);
+    shared_->shardCount = ShardCountFor(capacity);
+    shared_->capacity.store(capacity);
+    shared_->shardCapacity.store((capacity + shared_->shardCount - 1) / shared_->shardCount);
     shared_->shards = std::make_unique<Shard[]>(shared_->shardCount);
 }
 
-EnvironmentCache::~EnvironmentCache() {
-    {
-        std::lock_guard<std::mutex> lock(shared_->jobsMutex);
-        shared_->stopping = true;
+EnvironmentCache::~EnvironmentCache() { shared_->closed.store(true, std::memory_order_release); }
+
+std::size_t EnvironmentCache::Capacity() const { return shared_->capacity.load(); }
+
+void EnvironmentCache::Reserve(std::size_t capacity) {
+    capacity = std::min(capacity, MaximumCapacity);
+    std::size_t current = shared_->capacity.load();
+    while (capacity > current && !shared_->capacity.compare_exchange_weak(current, capacity)) {
     }
-    shared_->jobsChanged.notify_all();
-    for (std::thread& helper : shared_->helpers) helper.join();
+    if (capacity > current)
+        shared_->shardCapacity.store((capacity + shared_->shardCount - 1) / shared_->shardCount);
 }
 
 TimeEnvironment EnvironmentCache::At(Mjd t) {
@@ -223,21 +228,30 @@ TimeEnvironment EnvironmentCache::At(Mjd t) {
     {
         std::unique_lock<std::mutex> lock(shard.mutex);
         ++shard.lookups;
+        bool mine = false;
         for (;;) {
             const auto found = shard.index.find(key);
             if (found == shard.index.end()) break;
-            if (found->second->ready) {
+            Entry& entry = *found->second;
+            if (entry.state == EntryState::Ready) {
                 shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-                return found->second->environment;
+                return entry.environment;
+            }
+            if (entry.state == EntryState::Queued) {
+                // Still waiting for a helper: computed here rather than
+                // waited for.
+                entry.state = EntryState::Computing;
+                mine = true;
+                break;
             }
             // Another thread is computing this instant.
             shard.changed.wait(lock);
         }
-        shared_->ClaimLocked(shard, key);
+        if (!mine) shared_->ClaimLocked(shard, key, EntryState::Computing);
     }
     TimeEnvironment environment;
     try {
-        environment = shared_->compute(t);
+        environment = shared_->computation(t);
     } catch (...) {
         shared_->Abandon(key);
         throw;
@@ -247,47 +261,53 @@ TimeEnvironment EnvironmentCache::At(Mjd t) {
 }
 
 void EnvironmentCache::Prefetch(const Mjd* instants, int count, int needed) {
-    needed = std::clamp(needed, 0, std::max(count, 0));
+    count = std::max(count, 0);
+    needed = std::clamp(needed, 0, count);
+    const bool ahead = workers_ != nullptr && workers_->Size() > 1;
     // Without helpers only the instants needed now are worth computing here.
-    const int considered = helperThreads_ > 0 ? count : needed;
+    const int considered = ahead ? count : needed;
     std::vector<Mjd> urgent;
     std::vector<Mjd> later;
     for (int i = 0; i < considered; ++i) {
         const Key key = KeyOf(instants[i]);
         Shard& shard = shared_->ShardOf(key);
         std::lock_guard<std::mutex> lock(shard.mutex);
-        if (shared_->ClaimLocked(shard, key)) (i < needed ? urgent : later).push_back(instants[i]);
+        const bool first = i < needed && urgent.empty();
+        // The caller's first instant is its own at once; the others wait
+        // in the queue for whoever comes first.
+        if (shared_->ClaimLocked(shard, key, first ? EntryState::Computing : EntryState::Queued))
+            (i < needed ? urgent : later).push_back(instants[i]);
     }
-    if (helperThreads_ == 0 || urgent.size() + later.size() <= 1) {
-        for (const Mjd t : urgent) shared_->ComputeClaimed(t);
-        for (const Mjd t : later) shared_->ComputeClaimed(t);
-        return;
-    }
-    std::call_once(shared_->helpersStarted, [this] {
-        // Helpers that cannot be started leave their share to the callers.
-        try {
-            for (int i = 0; i < helperThreads_; ++i) shared_->helpers.emplace_back([this] { shared_->HelperLoop(); });
-        } catch (const std::system_error&) {
+    // Queued in time order: the ones needed now one by one (to be computed
+    // side by side at once), then the ones after in groups of a step's
+    // instants (one helper per group, so that the helpers wake and meet in
+    // the queue less often).  What the pool does not take is left to the
+    // caller (needed now) or given up (needed later, for At to compute).
+    if (ahead) {
+        for (std::size_t i = 1; i < urgent.size(); ++i) {
+            std::shared_ptr<Shared> shared = shared_;
+            const Mjd t = urgent[i];
+            workers_->Post([shared, t] { shared->RunQueued(t); });
         }
-    });
-    if (shared_->helpers.empty()) {
-        for (const Mjd t : urgent) shared_->ComputeClaimed(t);
-        for (const Mjd t : later) shared_->ComputeClaimed(t);
-        return;
+        for (std::size_t from = 0; from < later.size(); from += LookAheadGroup) {
+            std::shared_ptr<Shared> shared = shared_;
+            const std::size_t to = std::min(later.size(), from + LookAheadGroup);
+            std::vector<Mjd> group(later.begin() + static_cast<std::ptrdiff_t>(from),
+                                   later.begin() + static_cast<std::ptrdiff_t>(to));
+            auto job = [shared, group] {
+                for (const Mjd t : group) shared->RunQueued(t);
+            };
+            if (!workers_->Post(std::move(job)))
+                for (const Mjd t : group)
+                    if (shared_->TakeQueued(KeyOf(t))) shared_->Abandon(KeyOf(t));
+        }
     }
-    std::size_t queued = later.size() + (urgent.empty() ? 0 : urgent.size() - 1);
-    {
-        std::lock_guard<std::mutex> lock(shared_->jobsMutex);
-        if (!urgent.empty()) shared_->urgentJobs.insert(shared_->urgentJobs.end(), urgent.begin() + 1, urgent.end());
-        shared_->laterJobs.insert(shared_->laterJobs.end(), later.begin(), later.end());
-    }
-    // One helper woken per job: waking them all would only have them contend.
-    for (queued = std::min(queued, shared_->helpers.size()); queued > 0; --queued) shared_->jobsChanged.notify_one();
-    // The caller computes the first instant it needs and then helps with the
-    // others needed now; those needed later are left to the helpers.
+    // The caller computes the first instant it needs and then takes over
+    // those needed now that no helper has begun.
     if (!urgent.empty()) {
         shared_->ComputeClaimed(urgent.front());
-        for (Mjd t; shared_->TakeUrgentJob(t);) shared_->ComputeClaimed(t);
+        for (std::size_t i = 1; i < urgent.size(); ++i)
+            if (shared_->TakeQueued(KeyOf(urgent[i]))) shared_->ComputeClaimed(urgent[i]);
     }
 }
 
@@ -320,6 +340,7 @@ public:
     void Prefetch(const Mjd* instants, int count, int needed) const override {
         cache_->Prefetch(instants, count, needed);
     }
+    void Reserve(std::size_t instants) const override { cache_->Reserve(CapacityFor(instants)); }
 
 private:
     std::shared_ptr<EnvironmentCache> cache_;
@@ -329,11 +350,11 @@ private:
 }  // namespace
 
 std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
-                                                          std::size_t capacity, int helperThreads) {
+                                                          std::size_t capacity, WorkerPool* workers) {
     if (!orientation) orientation = std::make_shared<const EarthOrientation>();
     return std::make_shared<EnvironmentCache>(
-        ModelKind::Precise,
-        [orientation](Mjd t) { return ComputePreciseEnvironment(t, *orientation); }, capacity, helperThreads);
+        capacity, workers, [orientation](Mjd t) { return ComputePreciseEnvironment(t, *orientation); },
+        ModelKind::Precise);
 }
 
 std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {

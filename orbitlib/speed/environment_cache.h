@@ -19,9 +19,15 @@
 // model only (Kind); a precise model refuses a classic cache.
 //
 // Memory is bounded: at most Capacity() environments are kept (plus those
-// being computed at the moment); beyond that the least recently used ones are
-// dropped.  The default capacity holds the instants of a fit of some two
-// weeks at 600 s steps.
+// being computed or queued at the moment); beyond that the least recently
+// used ones are dropped.  A run sizes the capacity to its fit span
+// (Reserve), at some 0.9 MB per day of fit.
+//
+// The look-ahead runs on the run's one worker pool: instants announced
+// ahead (Prefetch) are queued there in time order and computed by the
+// helper threads the batch of the moment leaves free.  A queued instant is
+// marked as such in the store, so that a thread that needs it before a
+// helper has begun it computes it itself instead of waiting for the pool.
 //
 // Thread safety: every member may be called from any number of threads at
 // once.  The entries are spread over independently locked shards, so threads
@@ -38,6 +44,7 @@
 
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/forces/force_model.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -87,66 +94,84 @@ private:
     int next_ = 0;
 };
 
-// The environment of a UTC instant, computed from scratch.
-using EnvironmentFunction = std::function<TimeEnvironment(Mjd)>;
-
 class EnvironmentCache {
 public:
-    // Environments kept at most by default: 16384 instants, some 13 MB.
+    // Environments kept at most by default: 16384 instants, some 13 MB (an
+    // environment with its bookkeeping takes some 800 bytes).
     static constexpr std::size_t DefaultCapacity = 16384;
-    // Helper threads worth having: a step announces eight instants ahead,
-    // and more helpers than that would only wait or contend.
-    static constexpr int MaxHelperThreads = 8;
+    // The most a store may be given by Reserve: 262144 instants, some 210 MB,
+    // the instants of a fit of some 220 days at 600 s steps.
+    static constexpr std::size_t MaximumCapacity = 262144;
+
+    // How an environment is computed: ComputeTimeEnvironment for the stores
+    // of the classic model, ComputePreciseEnvironment with its table for
+    // those of the precise one (a test may give a function that fails at
+    // some instant).
+    using Computation = std::function<TimeEnvironment(Mjd t)>;
 
     struct Statistics {
         std::uint64_t lookups = 0;       // calls of At
-        std::uint64_t computations = 0;  // environments computed (by At or Prefetch)
+        std::uint64_t computations = 0;  // environments computed (by At, Prefetch or the look-ahead)
         std::uint64_t evictions = 0;     // environments dropped for the capacity
         std::size_t entries = 0;         // environments held now
     };
 
     // Given:
-    //   capacity       environments kept at most (at least 1)
-    //   helperThreads  threads that Prefetch may use besides its caller
-    //                  (started on the first Prefetch that has work for them)
-    explicit EnvironmentCache(std::size_t capacity = DefaultCapacity, int helperThreads = 0);
-    // The same for the environments of kind, each computed by compute.
-    EnvironmentCache(ModelKind kind, EnvironmentFunction compute, std::size_t capacity = DefaultCapacity,
-                     int helperThreads = 0);
+    //   capacity     environments kept at most (at least 1)
+    //   workers      the pool whose helper threads compute the instants
+    //                announced ahead (null, or a pool of one thread: none
+    //                is computed ahead); it must outlive every call
+    //   computation  how an instant's environment is computed
+    //   kind         the kind of model whose environments computation gives
+    explicit EnvironmentCache(std::size_t capacity = DefaultCapacity, WorkerPool* workers = nullptr,
+                              Computation computation = ComputeTimeEnvironment,
+                              ModelKind kind = ModelKind::Classic);
+    // Instants still queued for the look-ahead are given up (a helper that
+    // takes one later finds nothing to do); none is waited for.
     ~EnvironmentCache();
     EnvironmentCache(const EnvironmentCache&) = delete;
     EnvironmentCache& operator=(const EnvironmentCache&) = delete;
 
     // At
     // --
-    // The environment of the UTC epoch t: ComputeTimeEnvironment(t), computed
-    // on the first request of these exact bits and then shared.  Exceptions
-    // of the computation reach the caller (nothing is stored then).
+    // The environment of the UTC epoch t: computation(t), computed on the
+    // first request of these exact bits and then shared.  An instant queued
+    // for the look-ahead and not yet begun is computed here at once (the
+    // caller takes it over rather than wait for the pool); one that another
+    // thread is computing is waited for.  Exceptions of the computation
+    // reach the caller (nothing is stored then; a failure met by the
+    // look-ahead is left for At to meet again).
     TimeEnvironment At(Mjd t);
 
     // Prefetch
     // --------
     // A hint: the environments of instants[0..needed) are needed now, those
     // of instants[needed..count) probably soon after.  The missing ones are
-    // claimed and computed: those needed now by the caller and the helper
-    // threads side by side, those needed later by the helpers only while the
-    // caller goes on (without helpers they are left to At).  Returns when no
-    // instant needed now is left to start; some may still be in the hands of
-    // other threads, whose At waits for them.  The values are those At would
-    // compute.
+    // claimed; those needed later are queued on the pool's helpers in the
+    // order given, those needed now are computed by the caller and the
+    // helpers side by side (without helpers: by the caller, and those
+    // needed later are left to At).  Returns when no instant needed now is
+    // left to start.  The values are those At would compute.
     void Prefetch(const Mjd* instants, int count, int needed);
 
-    std::size_t Capacity() const { return capacity_; }
+    // Reserve
+    // -------
+    // Raises the capacity to capacity environments (at most
+    // MaximumCapacity; a smaller value leaves it as it is): a run sizes
+    // its store to its fit span, so that the instants of every iteration
+    // are still held when the next one needs them.
+    void Reserve(std::size_t capacity);
+
+    std::size_t Capacity() const;
+    WorkerPool* Workers() const { return workers_; }
     ModelKind Kind() const { return kind_; }
-    int HelperThreads() const { return helperThreads_; }
     Statistics Stats() const;
 
 private:
     struct Shared;
-    std::size_t capacity_;
-    int helperThreads_;
+    WorkerPool* workers_;
     ModelKind kind_ = ModelKind::Classic;
-    std::unique_ptr<Shared> shared_;
+    std::shared_ptr<Shared> shared_;
 };
 
 // PreciseEnvironmentCache
@@ -155,7 +180,7 @@ private:
 // table (held by the cache; null: a table without lines).
 std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
                                                           std::size_t capacity = EnvironmentCache::DefaultCapacity,
-                                                          int helperThreads = 0);
+                                                          WorkerPool* workers = nullptr);
 
 // ShareEnvironments
 // -----------------

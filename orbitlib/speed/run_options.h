@@ -4,12 +4,14 @@
 // environment.  Neither changes a single bit of any result: they tune how the
 // work is shared and spread, and serve to diagnose it.
 //
-//   ORBIT_THREADS    threads that work side by side: the fit runs its eight
-//                    finite-difference passes on that many (at most eight),
-//                    and the look-ahead of the time-only part of the force
-//                    model uses that many less one helper threads (at most
-//                    eight).  A whole number from 1 to MaxRunThreads; 1 runs
-//                    everything on the calling thread.
+//   ORBIT_THREADS    threads that work side by side, in the run's one
+//                    worker pool (at most SpeedMachinery::MaxWorkerThreads):
+//                    the fit runs its eight passes on up to eight of them,
+//                    and the threads a batch leaves free compute ahead the
+//                    time-only work of the integrations and the rotations
+//                    of the reported epochs.  A whole number from 1 to
+//                    MaxRunThreads; 1 runs everything on the calling thread
+//                    and computes nothing ahead.
 //                    Unset, empty or not such a number: the number of
 //                    hardware threads (std::thread::hardware_concurrency,
 //                    at least 1).

@@ -6,21 +6,17 @@ namespace orbitlib {
 
 namespace {
 
-int HelpersFor(const RunOptions& options) {
-    return std::clamp(options.threads - 1, 0, EnvironmentCache::MaxHelperThreads);
-}
-
-std::shared_ptr<EnvironmentCache> StoreFor(const RunOptions& options) {
+std::shared_ptr<EnvironmentCache> StoreFor(const RunOptions& options, WorkerPool& workers) {
     if (!options.environmentSharing) return nullptr;
-    return std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, HelpersFor(options));
+    return std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &workers);
 }
 
 }  // namespace
 
 SpeedMachinery::SpeedMachinery(const RunOptions& options)
     : options_(options),
-      environments_(StoreFor(options)),
-      workers_(std::clamp(options.threads, 1, MaxWorkerThreads)) {}
+      workers_(std::clamp(options.threads, 1, MaxWorkerThreads)),
+      environments_(StoreFor(options, workers_)) {}
 
 ForceModel SpeedMachinery::Model(const GravityField& field, Real reflectionCoefficient) const {
     return ForceModel(field, reflectionCoefficient, ShareEnvironments(environments_));
@@ -35,8 +31,7 @@ ForceModel SpeedMachinery::PreciseModel(const GravityField& field, std::shared_p
         std::lock_guard<std::mutex> lock(preciseMutex_);
         if (!preciseEnvironments_ || preciseTable_ != orientation) {
             preciseTable_ = orientation;
-            preciseEnvironments_ =
-                PreciseEnvironmentCache(orientation, EnvironmentCache::DefaultCapacity, HelpersFor(options_));
+            preciseEnvironments_ = PreciseEnvironmentCache(orientation, EnvironmentCache::DefaultCapacity, pool_);
         }
         store = preciseEnvironments_;
     }

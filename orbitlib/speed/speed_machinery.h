@@ -1,7 +1,8 @@
 // The speed machinery of one run behind one seam: the store of time-only
 // environments that every force model of the run shares (EnvironmentCache,
 // with its look-ahead), and the one worker pool on which the fit runs its
-// passes side by side.  The programs make one from the run options they read
+// passes side by side and the look-ahead computes what the fit, the
+// prediction and the position table will need.  The programs make one from the run options they read
 // and hand it to the fit and to the stages that propagate; the force model
 // and the fit themselves read no environment and start no thread of their
 // own.  Nothing here changes a bit of any result.
@@ -21,15 +22,14 @@ namespace orbitlib {
 
 class SpeedMachinery {
 public:
-    // Threads of the worker pool at most: the fit has eight passes, and more
-    // threads would find no work.
-    static constexpr int MaxWorkerThreads = 8;
+    // Threads of the worker pool at most: the fit's eight passes and as many
+    // again for the look-ahead; more threads would find no work.
+    static constexpr int MaxWorkerThreads = 16;
 
     // Given:
     //   options  threads: the worker pool has that many (at most
-    //            MaxWorkerThreads), and the look-ahead of the store that
-    //            many less one helpers (at most
-    //            EnvironmentCache::MaxHelperThreads);
+    //            MaxWorkerThreads), the caller of a batch included; the
+    //            look-ahead of the store runs on its helper threads;
     //            environmentSharing: false leaves the run without a store.
     // No thread is started before there is work for it.
     explicit SpeedMachinery(const RunOptions& options = {});
@@ -60,12 +60,15 @@ public:
 
 private:
     RunOptions options_;
+    // The pool first: it outlives the stores, whose look-ahead runs on it.
+    WorkerPool workers_;
     std::shared_ptr<EnvironmentCache> environments_;
-    // The store of the precise model and the table it was made for.
+    // The store of the precise model and the table it was made for, made on
+    // the first request of a precise model (its look-ahead on the pool).
+    WorkerPool* const pool_ = &workers_;
     mutable std::mutex preciseMutex_;
     mutable std::shared_ptr<const EarthOrientation> preciseTable_;
     mutable std::shared_ptr<EnvironmentCache> preciseEnvironments_;
-    WorkerPool workers_;
 };
 
 }  // namespace orbitlib

@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace orbitlib {
 
 WorkerPool::WorkerPool(int threads) : threads_(std::max(threads, 1)) {}
 
 WorkerPool::~WorkerPool() {
+    std::deque<std::function<void()>> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        dropped.swap(jobs_);
     }
-    start_.notify_all();
+    wake_.notify_all();
     for (std::thread& helper : helpers_) helper.join();
+    // The dropped jobs are destroyed here, outside the lock.
 }
 
-void WorkerPool::Start() {
+void WorkerPool::StartLocked() {
     started_ = true;
     for (int i = 1; i < threads_; ++i) {
         try {
@@ -28,23 +32,40 @@ void WorkerPool::Start() {
 }
 
 void WorkerPool::Run(int count, const std::function<void(int)>& task) {
-    if (count > 1 && !started_) Start();
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (count > 1 && !started_) StartLocked();
         task_ = &task;
         count_ = count;
         next_ = 0;
         unfinished_ = count;
         failure_ = nullptr;
-        ++batch_;
     }
-    start_.notify_all();
+    wake_.notify_all();
     Work();
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return unfinished_ <= 0; });
     task_ = nullptr;
     count_ = 0;
-    if (failure_) std::rethrow_exception(failure_);
+    next_ = 0;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+bool WorkerPool::Post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || threads_ <= 1) return false;
+        if (!started_) StartLocked();
+        if (helpers_.empty()) return false;
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
+std::size_t WorkerPool::QueuedJobs() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size();
 }
 
 void WorkerPool::Work() {
@@ -70,15 +91,26 @@ void WorkerPool::Work() {
 }
 
 void WorkerPool::HelperLoop() {
-    std::uint64_t seen = 0;
     for (;;) {
+        std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            start_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+            wake_.wait(lock, [&] { return stopping_ || next_ < count_ || !jobs_.empty(); });
             if (stopping_) return;
-            seen = batch_;
+            if (next_ >= count_) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
         }
-        Work();
+        if (job) {
+            try {
+                job();
+            } catch (...) {
+            }
+            job = nullptr;
+        } else {
+            Work();
+        }
     }
 }
 

@@ -1,11 +1,15 @@
 // The two tuning knobs change nothing but the speed: kovarin and tessoma run
 // as a user runs them, once with ORBIT_ENV_CACHE=0 ORBIT_THREADS=1 (every
-// evaluation of the force model computed afresh, all on one thread) and once
-// with the defaults (shared time environments, the fit's passes side by side
-// on the machine's threads), must write the same report and the same console
-// output, byte for byte.  On the bundled example and, when it is there, on
-// the real data.  The two runs of a case go side by side; the unshared one
-// sets the time (some twenty seconds).
+// evaluation of the force model computed afresh, all on one thread, nothing
+// computed ahead) and once per other setting (one, three and eight threads,
+// the time environments shared or not, and the defaults: the fit's passes
+// side by side, the look-ahead of the fit, the prediction and the table on
+// the pool), and must write the same report, the same console output, the
+// same error line and the same exit status, byte for byte.  On the bundled
+// example and, when it is there, on the real data; and on runs that fail
+// part-way through the prediction or the table, while the look-ahead is
+// busy ahead of the failing epoch.  The runs of a case go side by side; the
+// unshared one sets the time (some twenty seconds).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -31,6 +35,7 @@ using orbittest::WriteLines;
 struct Outcome {
     int status = -1;
     std::string console;
+    std::string errors;
     std::string report;
 };
 
@@ -43,33 +48,59 @@ Outcome Run(const std::string& program, const fs::path& dir, const std::string& 
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     outcome.console = Text(dir / "console.out");
+    outcome.errors = Text(dir / "errors.out");
     outcome.report = Text(dir / (program + ".prt"));
     return outcome;
 }
 
-// Copies the inputs into two working directories, writes the settings into
-// each, runs the program both ways side by side and compares.
+// The settings compared with the literal run: threads 1, 3 and 8 with the
+// environments shared, 8 without, and the defaults.
+const char* const Reference = "ORBIT_ENV_CACHE=0 ORBIT_THREADS=1";
+const char* const Settings[] = {"ORBIT_THREADS=1", "ORBIT_THREADS=3", "ORBIT_THREADS=8",
+                                "ORBIT_THREADS=8 ORBIT_ENV_CACHE=0", ""};
+
+// What a case expects of the literal run.
+struct Expectation {
+    int status = 0;             // its exit status
+    std::string errorContains;  // for a failing run: a piece of its error line
+};
+
+// Copies the inputs into one working directory per setting, writes the
+// settings file into each, runs the program every way side by side and
+// compares.
 void ExpectSameBytes(const std::string& program, const fs::path& source, const std::vector<std::string>& files,
-                     const std::vector<std::string>& settings) {
+                     const std::vector<std::string>& settings, const Expectation& expected = {}) {
     const fs::path scratch = orbittest::ScratchDirectory("speed_" + program);
-    const fs::path unshared = scratch / "unshared";
-    const fs::path defaults = scratch / "defaults";
-    for (const fs::path& dir : {unshared, defaults}) {
+    std::vector<std::string> knobs{Reference};
+    for (const char* setting : Settings) knobs.push_back(setting);
+    std::vector<std::future<Outcome>> runs;
+    for (std::size_t k = 0; k < knobs.size(); ++k) {
+        const fs::path dir = scratch / ("run" + std::to_string(k));
         fs::create_directories(dir);
         for (const std::string& name : files) fs::copy_file(source / name, dir / name);
         if (!settings.empty()) WriteLines(dir / (program + ".ini"), settings);
+        runs.push_back(std::async(std::launch::async, [program, dir, k, &knobs] { return Run(program, dir, knobs[k]); }));
     }
-    auto first = std::async(std::launch::async,
-                            [&] { return Run(program, unshared, "ORBIT_ENV_CACHE=0 ORBIT_THREADS=1"); });
-    const Outcome fast = Run(program, defaults, "");
-    const Outcome slow = first.get();
+    std::vector<Outcome> outcomes;
+    for (auto& run : runs) outcomes.push_back(run.get());
 
-    ASSERT_EQ(slow.status, 0) << program << " without sharing failed:\n" << slow.console;
-    ASSERT_EQ(fast.status, 0) << program << " with the defaults failed:\n" << fast.console;
-    EXPECT_GT(slow.report.size(), 1000u) << "a whole report";
+    const Outcome& slow = outcomes.front();
+    ASSERT_EQ(slow.status, expected.status) << program << " without sharing:\n" << slow.console << slow.errors;
     EXPECT_NE(slow.console.find("iteration number   4"), std::string::npos) << "the fit ran to its end";
-    EXPECT_TRUE(fast.report == slow.report) << program << ".prt differs between the two runs";
-    EXPECT_TRUE(fast.console == slow.console) << "the console output differs between the two runs";
+    if (expected.status == 0) {
+        EXPECT_GT(slow.report.size(), 1000u) << "a whole report";
+        EXPECT_TRUE(slow.errors.empty()) << slow.errors;
+    } else {
+        EXPECT_NE(slow.errors.find(expected.errorContains), std::string::npos) << slow.errors;
+    }
+    for (std::size_t k = 1; k < outcomes.size(); ++k) {
+        const Outcome& fast = outcomes[k];
+        const std::string how = "'" + knobs[k] + "' against '" + Reference + "'";
+        EXPECT_EQ(fast.status, slow.status) << how;
+        EXPECT_TRUE(fast.report == slow.report) << program << ".prt differs, " << how;
+        EXPECT_TRUE(fast.console == slow.console) << "the console output differs, " << how;
+        EXPECT_TRUE(fast.errors == slow.errors) << "the error line differs, " << how << ":\n" << fast.errors;
+    }
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
 }
@@ -86,6 +117,42 @@ fs::path Examples() { return fs::path(ORBIT_SOURCE_DIR) / "examples"; }
 TEST(SpeedIdentity, KovarinOnTheBundledExample) { ExpectSameBytes("kovarin", Examples(), ExampleFiles, {}); }
 
 TEST(SpeedIdentity, TessomaOnTheBundledExample) { ExpectSameBytes("tessoma", Examples(), ExampleFiles, {}); }
+
+// The comparison list ends with the fitting day, whose first epoch precedes
+// the last epoch of the day before it: the run stops there, after the
+// comparison lines of the first file, with the prediction and the rotations
+// of the epochs computed ahead of it.
+TEST(SpeedIdentity, KovarinStoppedPartWayThroughThePrediction) {
+    ExpectSameBytes("kovarin", Examples(), ExampleFiles,
+                    {"kovarin: fit 2020-03-01, compare 03-02, then 03-01 again (out of order)", "elements.txt", "E31",
+                     "PE31", "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp",
+                     "2              comparison SP3 files", "exm0302.sp3", "exm0301.erp", "exm0301.sp3",
+                     "exm0301.erp"},
+                    {1, "the comparison epochs must be in time order"});
+}
+
+// The comparison list begins with the fitting day: its epochs take their
+// rotations to the TRS from those the fit formed, the next day's are formed
+// ahead.
+TEST(SpeedIdentity, KovarinComparedOnItsFittingDayToo) {
+    ExpectSameBytes("kovarin", Examples(), ExampleFiles,
+                    {"kovarin: fit 2020-03-01, compare 03-01 and 03-02", "elements.txt", "E31", "PE31",
+                     "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp",
+                     "2              comparison SP3 files", "exm0301.sp3", "exm0301.erp", "exm0302.sp3",
+                     "exm0301.erp"});
+}
+
+// The second grid lies two years on: the table stops there, after the lines
+// of the first grid, with the time environments and the rotations of the
+// grid epochs computed ahead of it.
+TEST(SpeedIdentity, TessomaStoppedPartWayThroughTheTable) {
+    ExpectSameBytes("tessoma", Examples(), ExampleFiles,
+                    {"tessoma: fit 2020-03-01, tabulate 03-02 every 10 minutes, then 2022", "elements.txt", "E31",
+                     "PE31", "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp", "2              time grids",
+                     "2020  3  2  0  0  0", "2020  3  2 23 50  0", "600", "2022  3  2  0  0  0",
+                     "2022  3  2  1  0  0", "600"},
+                    {1, "the propagation covers at most a year"});
+}
 
 TEST(SpeedIdentity, KovarinOnTheRealData) {
     const fs::path data = orbittest::SharedData();

@@ -193,9 +193,10 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
     };
     for (const Run run : {Run{1, false}, Run{1, true}, Run{3, true}, Run{8, false}}) {
         SCOPED_TRACE(std::to_string(run.threads) + (run.shared ? " threads, shared" : " threads, not shared"));
+        WorkerPool pool(run.threads);
         const ForceModel model(field, 2.5e-11L,
                                ShareEnvironments(run.shared ? std::make_shared<EnvironmentCache>(
-                                                                  EnvironmentCache::DefaultCapacity, run.threads - 1)
+                                                                  EnvironmentCache::DefaultCapacity, &pool)
                                                             : nullptr));
         std::vector<PartialsRecord> records = start;
         std::vector<PassEcho> echo;
@@ -210,3 +211,42 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
         }
     }
 }
+
+namespace {
+
+// The rotations of the observation epochs, formed once for a run, are those
+// each pass would form, and are found again only for the same bits of the
+// epoch and the Earth orientation.
+TEST(ObservationRotations, FormedOnceAndFoundByTheExactBits) {
+    std::vector<PartialsRecord> records;
+    for (int i = 0; i < 40; ++i) {
+        PartialsRecord r;
+        r.Epoch = kEpoch + (i / 2) * 300.0L / SecondsPerDay;  // pairs of records share an epoch
+        r.PoleX = kPoleX + (i % 2) * 1e-9L;                   // but not their pole
+        r.PoleY = kPoleY;
+        r.Ut1MinusUtc = kUt1MinusUtc;
+        records.push_back(r);
+    }
+    for (const int threads : {1, 3, 8}) {
+        WorkerPool pool(threads);
+        const ObservationRotations rotations = FormObservationRotations(records, pool);
+        ASSERT_TRUE(rotations.Fit(records));
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const PartialsRecord& r = records[i];
+            const Matrix3 own = CrsToTrsMatrixWithPole(r.Epoch, r.PoleX, r.PoleY, r.Ut1MinusUtc).matrix;
+            EXPECT_EQ(rotations.matrices[i], own) << i;
+            const Matrix3* found = rotations.Find(r.Epoch, r.PoleX, r.PoleY, r.Ut1MinusUtc);
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(*found, own) << i << ": the record's own rotation, not its neighbour's";
+        }
+        EXPECT_EQ(rotations.Find(kEpoch, kPoleX, kPoleY, std::nextafter(kUt1MinusUtc, 1.0L)), nullptr)
+            << "another UT1 - UTC by one unit in the last place";
+        EXPECT_EQ(rotations.Find(kEpoch + 1e-3L, kPoleX, kPoleY, kUt1MinusUtc), nullptr) << "an epoch between";
+        EXPECT_EQ(rotations.Find(kEpoch + 1.0L, kPoleX, kPoleY, kUt1MinusUtc), nullptr) << "after the last";
+        std::vector<PartialsRecord> shifted = records;
+        shifted[7].Epoch = std::nextafter(shifted[7].Epoch, 60000.0L);
+        EXPECT_FALSE(rotations.Fit(shifted)) << "formed for other records";
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -98,9 +99,14 @@ const Configuration Configurations[] = {
     {8, false, "eight threads, nothing shared"},
 };
 
+// A store whose look-ahead runs on a pool of that many threads (kept for the
+// whole test program).
 std::unique_ptr<EnvironmentSharing> CacheFor(bool shared, int threads) {
+    static std::map<int, std::unique_ptr<WorkerPool>> pools;
+    std::unique_ptr<WorkerPool>& pool = pools[threads];
+    if (!pool) pool = std::make_unique<WorkerPool>(threads);
     return ShareEnvironments(
-        shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, threads - 1) : nullptr);
+        shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, pool.get()) : nullptr);
 }
 
 }  // namespace

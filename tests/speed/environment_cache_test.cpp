@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "orbitlib/ephemerides/sun_moon.h"
 #include "orbitlib/forces/force_model.h"
+#include "orbitlib/forces/point_masses.h"
+#include "orbitlib/forces/tides.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/speed/run_options.h"
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/check.h"
@@ -174,7 +181,8 @@ TEST(EnvironmentCache, ConcurrentUseGivesTheSameBitsAndComputesEachInstantOnce) 
     // Eight threads walk the same instants in the same order (as the fit's
     // passes do), half of them announcing them first; the cache has helpers.
     for (const int helpers : {0, 3}) {
-        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, helpers);
+        WorkerPool pool(helpers + 1);
+        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, &pool);
         constexpr int Threads = 8;
         std::vector<int> mismatches(Threads, 0);
         std::vector<std::thread> threads;
@@ -196,7 +204,8 @@ TEST(EnvironmentCache, ConcurrentUseGivesTheSameBitsAndComputesEachInstantOnce) 
 
     // Under eviction pressure (room for a tenth of the instants) the values
     // stay exact.
-    EnvironmentCache small(5, 2);
+    WorkerPool smallPool(3);
+    EnvironmentCache small(5, &smallPool);
     std::vector<std::thread> threads;
     std::vector<int> mismatches(6, 0);
     for (int k = 0; k < 6; ++k) {
@@ -221,10 +230,11 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
         std::shared_ptr<EnvironmentCache> cache;
         const char* why;
     };
+    WorkerPool pool(5);
     const Case cases[] = {
         {nullptr, "no cache"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, 0), "cache without helpers"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, 4), "cache with helpers"},
+        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity), "cache without helpers"},
+        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &pool), "cache with helpers"},
     };
     constexpr int Steps = 6;
     std::vector<PositionVelocity> first;
@@ -252,11 +262,112 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
             const EnvironmentCache::Statistics stats = c.cache->Stats();
             EXPECT_EQ(stats.lookups, 8u * Steps) << c.why;
             const int ahead = GaussRadauIntegrator<ForceModel>::LookAheadSteps;
-            const std::size_t expected = 8u * (c.cache->HelperThreads() > 0 ? Steps + ahead : Steps);
+            const std::size_t expected = 8u * (c.cache->Workers() != nullptr ? Steps + ahead : Steps);
             EXPECT_EQ(stats.entries, expected) << c.why;
             EXPECT_LE(stats.computations, expected) << c.why;
         }
     }
+}
+
+// The environment as each of its terms forms it on its own: every term
+// computes its own TT, TDB, precession, obliquity and Delaunay arguments.
+TimeEnvironment EachTermOnItsOwn(Mjd t) {
+    TimeEnvironment environment;
+    const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L);
+    environment.tdb = rotation.tdb;
+    environment.toTerrestrial = rotation.matrix;
+    environment.toCelestial = Transpose(rotation.matrix);
+    environment.tides = TidalCorrections(environment.tdb, environment.toTerrestrial);
+    environment.toMeanJ2000 = Transpose(PrecessionMatrix(J2000, environment.tdb));
+    environment.moon = MoonPosition(environment.tdb, environment.toMeanJ2000);
+    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000);
+    environment.radiationSun = RadiationPressureSunPosition(environment.tdb, environment.toMeanJ2000);
+    return environment;
+}
+
+TEST(TimeEnvironment, WhatItsTermsShareIsFormedOnceWithTheSameBits) {
+    std::vector<Mjd> instants = StepInstants(150);
+    for (const Instant& i : Instants) instants.push_back(i.t);
+    // Far from the fit's days: before and after J2000, near leap seconds,
+    // and a negative offset from J2000 where the reductions keep their sign.
+    for (const Mjd t : {36934.0L, 41317.0L - 1e-6L, 44239.25L, 51544.0L, 57753.99999L, 57754.00001L, 62502.7L,
+                        69807.123L})
+        instants.push_back(t);
+    int checked = 0;
+    for (const Mjd t : instants) {
+        EXPECT_TRUE(SameBits(ComputeTimeEnvironment(t), EachTermOnItsOwn(t))) << "MJD " << static_cast<double>(t);
+        const EpochQuantities q = EpochQuantitiesOf(t);
+        const TerrestrialRotation shared = CrsToTrsMatrix(t, 0.3L, q);
+        const TerrestrialRotation own = CrsToTrsMatrix(t, 0.3L);
+        EXPECT_TRUE(SameBits(shared.tdb, own.tdb));
+        for (int k = 0; k < 9; ++k) EXPECT_TRUE(SameBits(shared.matrix.e[k], own.matrix.e[k])) << "element " << k;
+        ++checked;
+    }
+    EXPECT_GT(checked, 600);
+}
+
+// A computation that fails at one instant, for the look-ahead's failures.
+constexpr Mjd FailingInstant = 56232.5L;
+TimeEnvironment FailsAtOneInstant(Mjd t) {
+    if (t == FailingInstant) throw std::runtime_error("no environment at this instant");
+    return ComputeTimeEnvironment(t);
+}
+
+TEST(EnvironmentCache, QueuedInstantsAreTakenOverAndFailuresReachWhoeverNeedsThem) {
+    const std::vector<Mjd> instants = StepInstants(40);  // 160 instants
+    std::vector<Mjd> withFailure = instants;
+    withFailure.insert(withFailure.begin() + 80, FailingInstant);
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        WorkerPool pool(threads);
+        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, &pool, FailsAtOneInstant);
+        // Everything announced as needed later: the helpers take what they
+        // can while this thread asks for every instant at once, taking over
+        // whatever is still queued.
+        cache.Prefetch(withFailure.data(), static_cast<int>(withFailure.size()), 0);
+        for (std::size_t i = 0; i < withFailure.size(); ++i) {
+            if (withFailure[i] == FailingInstant) {
+                EXPECT_THROW(cache.At(withFailure[i]), std::runtime_error) << "the failure reaches the caller";
+                EXPECT_THROW(cache.At(withFailure[i]), std::runtime_error) << "and again: nothing was stored";
+            } else {
+                EXPECT_TRUE(SameBits(cache.At(withFailure[i]), ComputeTimeEnvironment(withFailure[i]))) << i;
+            }
+        }
+        EXPECT_EQ(cache.Stats().computations, instants.size()) << "every instant once, by a helper or the caller";
+    }
+    // A store that goes while its look-ahead is queued: the pool's helpers
+    // find nothing left to do, and the pool joins them.
+    WorkerPool pool(4);
+    {
+        EnvironmentCache cache(EnvironmentCache::DefaultCapacity, &pool, FailsAtOneInstant);
+        cache.Prefetch(withFailure.data(), static_cast<int>(withFailure.size()), 0);
+    }
+    pool.Run(4, [](int) {});
+}
+
+TEST(EnvironmentCache, ReserveRaisesTheCapacityWithinItsBound) {
+    EnvironmentCache cache(600);
+    EXPECT_EQ(cache.Capacity(), 600u);
+    cache.Reserve(100);
+    EXPECT_EQ(cache.Capacity(), 600u) << "never lowered";
+    cache.Reserve(2000);
+    EXPECT_EQ(cache.Capacity(), 2000u);
+    const std::vector<Mjd> instants = StepInstants(400);  // 1600 instants
+    for (Mjd t : instants) cache.At(t);
+    // The instants held exceed the old capacity, and the next pass over
+    // them computes little again (the shards hold them unevenly).
+    EXPECT_GT(cache.Stats().entries, 600u);
+    EXPECT_LE(cache.Stats().entries, 2000u);
+    cache.Reserve(EnvironmentCache::MaximumCapacity * 4);
+    EXPECT_EQ(cache.Capacity(), EnvironmentCache::MaximumCapacity);
+    // Through a model: the hint of the fit reaches the store with room to
+    // spare.
+    auto store = std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity);
+    const ForceModel model(LoadGravityField(), 0.0L, ShareEnvironments(store));
+    model.ReserveInstants(40000);
+    EXPECT_GE(store->Capacity(), 40000u);
+    EXPECT_LE(store->Capacity(), EnvironmentCache::MaximumCapacity);
+    ForceModel().ReserveInstants(40000);  // without a store: nothing
 }
 
 TEST(RunOptions, ThreadsAndSharingFromTheTwoVariables) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "orbitlib/speed/ordered_look_ahead.h"
 #include "orbitlib/speed/speed_machinery.h"
 
 using namespace orbitlib;
@@ -83,19 +86,122 @@ TEST(WorkerPool, TasksRunSideBySideOnMoreThanOneThread) {
     EXPECT_EQ(ids.size(), 4u);
 }
 
+TEST(WorkerPool, JobsRunOnTheHelpersInTheOrderPostedAndYieldToABatch) {
+    WorkerPool single(1);
+    EXPECT_FALSE(single.Post([] {})) << "one thread: nothing is queued, the poster does the work";
+
+    WorkerPool pool(2);  // one helper: the jobs run one after another
+    std::mutex orderMutex;
+    std::vector<int> order;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(pool.Post([&, i] {
+            {
+                std::lock_guard<std::mutex> lock(orderMutex);
+                order.push_back(i);
+            }
+            ran.fetch_add(1);
+            if (i == 3) throw std::runtime_error("a failed job is dropped");
+        }));
+    // A batch meanwhile: its tasks all run, on the caller and the helper.
+    std::atomic<int> tasks{0};
+    pool.Run(6, [&](int) { tasks.fetch_add(1); });
+    EXPECT_EQ(tasks.load(), 6);
+    while (ran.load() < 20) std::this_thread::yield();
+    std::lock_guard<std::mutex> lock(orderMutex);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], i) << "in the order posted";
+}
+
+TEST(WorkerPool, DestructionDropsTheQueuedJobsAndJoinsTheHelpers) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> release{false};
+    {
+        WorkerPool pool(2);
+        // The one helper is held by the first job; the others stay queued.
+        pool.Post([&] {
+            while (!release.load()) std::this_thread::yield();
+            ran.fetch_add(1);
+        });
+        for (int i = 0; i < 50; ++i) pool.Post([&] { ran.fetch_add(1); });
+        while (pool.QueuedJobs() > 50) std::this_thread::yield();
+        release.store(true);
+    }
+    EXPECT_GE(ran.load(), 1) << "the job begun ran to its end";
+    EXPECT_LE(ran.load(), 51);
+}
+
+// The look-ahead of values in index order: a table of pools and windows,
+// the values taken as they would be without it, a failure part-way.
+TEST(OrderedLookAhead, GivesTheValuesInOrderAndAFailureAtItsIndex) {
+    struct Case {
+        int threads;
+        std::size_t window;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 8, "one thread: every value computed by the caller"},
+        {3, 1, "a window of one"},
+        {3, 16, "three threads"},
+        {8, 64, "eight threads, the whole window ahead"},
+    };
+    constexpr std::size_t Count = 300;
+    constexpr std::size_t Failing = 217;
+    for (const Case& c : cases) {
+        WorkerPool pool(c.threads);
+        std::vector<std::atomic<int>> computed(Count);
+        const auto compute = [&](std::size_t i) -> long double {
+            computed[i].fetch_add(1);
+            if (i == Failing) throw std::runtime_error("value 217");
+            return std::sqrt(static_cast<long double>(i)) * 3.0L;
+        };
+        OrderedLookAhead<long double> ahead(&pool, Count, c.window, compute);
+        for (std::size_t i = 0; i < Failing; ++i)
+            EXPECT_EQ(ahead.Take(), std::sqrt(static_cast<long double>(i)) * 3.0L) << c.why << ", value " << i;
+        EXPECT_THROW(ahead.Take(), std::runtime_error) << c.why << ": the failure comes at its own index";
+        EXPECT_EQ(ahead.Take(), std::sqrt(static_cast<long double>(Failing + 1)) * 3.0L) << c.why;
+        for (std::size_t i = 0; i < Failing + 2; ++i) EXPECT_EQ(computed[i].load(), 1) << c.why << ", value " << i;
+        for (std::size_t i = Failing + 2; i < Count; ++i)
+            EXPECT_LE(computed[i].load(), 1) << c.why << ", value " << i << " is computed at most once";
+        if (c.threads == 1) {
+            EXPECT_EQ(computed[Failing + 2].load(), 0) << "nothing ahead without helpers";
+        }
+    }
+}
+
+TEST(OrderedLookAhead, StoppingPartWayWaitsForTheComputationsBegun) {
+    // A look-ahead given up after a few values (an error of the caller, say)
+    // leaves no computation running on anything it owned.
+    WorkerPool pool(8);
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    for (int round = 0; round < 20; ++round) {
+        {
+            OrderedLookAhead<int> ahead(&pool, 1000, 32, [&](std::size_t i) {
+                running.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                running.fetch_sub(1);
+                finished.fetch_add(1);
+                return static_cast<int>(i);
+            });
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(ahead.Take(), i);
+        }
+        EXPECT_EQ(running.load(), 0) << "round " << round << ": nothing runs once it is gone";
+    }
+    EXPECT_LE(finished.load(), 20 * (3 + 32 + 1));
+}
+
 TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
     struct Case {
         RunOptions options;
         int workers;
         bool store;
-        int helpers;
     };
     const Case cases[] = {
-        {{1, true}, 1, true, 0},
-        {{1, false}, 1, false, 0},
-        {{5, true}, 5, true, 4},
-        {{64, true}, SpeedMachinery::MaxWorkerThreads, true, EnvironmentCache::MaxHelperThreads},
-        {{64, false}, SpeedMachinery::MaxWorkerThreads, false, 0},
+        {{1, true}, 1, true},
+        {{1, false}, 1, false},
+        {{5, true}, 5, true},
+        {{64, true}, SpeedMachinery::MaxWorkerThreads, true},
+        {{64, false}, SpeedMachinery::MaxWorkerThreads, false},
     };
     for (const Case& c : cases) {
         SpeedMachinery speed(c.options);
@@ -103,7 +209,7 @@ TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
         EXPECT_EQ(speed.Workers().Size(), c.workers) << why;
         ASSERT_EQ(speed.Environments() != nullptr, c.store) << why;
         if (c.store) {
-            EXPECT_EQ(speed.Environments()->HelperThreads(), c.helpers) << why;
+            EXPECT_EQ(speed.Environments()->Workers(), &speed.Workers()) << why << ": the look-ahead runs on the one pool";
         }
         EXPECT_EQ(speed.Model(LoadGravityField(), 0.0L).SharesEnvironments(), c.store) << why;
     }
@@ -124,8 +230,8 @@ bool StartsThreads(const std::string& text) {
 }
 
 // The library's numerical core reads no process environment and starts no
-// thread: only the speed subsystem starts threads, and nothing in the
-// library reads the environment (the programs do, once).
+// thread: only the one worker pool of the speed subsystem starts threads,
+// and nothing in the library reads the environment (the programs do, once).
 TEST(SpeedMachinery, NothingElseInTheLibraryReadsTheEnvironmentOrStartsThreads) {
     const std::filesystem::path root = std::filesystem::path(ORBIT_SOURCE_DIR) / "orbitlib";
     if (!std::filesystem::exists(root)) GTEST_SKIP() << "no sources at " << root;
@@ -138,8 +244,10 @@ TEST(SpeedMachinery, NothingElseInTheLibraryReadsTheEnvironmentOrStartsThreads) 
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ++files;
         EXPECT_EQ(text.find("getenv"), std::string::npos) << name << " reads the process environment";
-        const bool speed = entry.path().parent_path().filename() == "speed";
-        if (!speed) {
+        // The one worker pool is the only place that starts threads.
+        const bool pool = entry.path().parent_path().filename() == "speed" &&
+                          entry.path().stem() == "worker_pool";
+        if (!pool) {
             EXPECT_FALSE(StartsThreads(text)) << name << " starts threads";
         }
     }
