@@ -12,6 +12,8 @@
 //     as ratios, with the peak memory of each configuration and a check that
 //     the three reports and consoles are the same bytes (skipped without
 //     ../shared/data);
+//   - the same job with the classic and with the precise force model, both
+//     with the defaults, five runs of each in turns, the medians;
 //   - a fit of a synthetic week at 5-minute sampling (bench/synthetic_week),
 //     its time and peak memory, and fits of 1 to 28 synthetic days at the
 //     defaults, whose time and memory should follow the span.
@@ -205,6 +207,55 @@ BENCHMARK(BM_KovarinJob)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->ArgName("configuration");
+
+// The E11 job with the classic and with the precise force model (a model
+// line after the comparison list), both with the defaults, run in turns
+// (classic, precise, classic, ...) so that the machine's other work weighs
+// on both alike; the counters give the median of each, s.
+constexpr int ModelPairs = 5;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_KovarinJobByModel(benchmark::State& state) {
+    const fs::path data = SharedData();
+    if (data.empty()) {
+        state.SkipWithError("the real data (../shared/data) is not there");
+        return;
+    }
+    fs::path dirs[2];
+    for (int m = 0; m < 2; ++m) {
+        dirs[m] = Scratch() / (m == 0 ? "model_classic" : "model_precise");
+        fs::create_directories(dirs[m]);
+        for (const char* name :
+             {"tum17124.sp3", "tum17125.sp3", "tum17126.sp3", "igs17127.erp", "tle_gnss_121101.txt"})
+            fs::copy_file(data / name, dirs[m] / name, fs::copy_options::overwrite_existing);
+        WriteAcceptanceSettings(dirs[m]);
+    }
+    TextWriter precise((dirs[1] / "kovarin.ini").string(), TextWriter::Mode::Append);
+    precise.WriteLine("model precise");
+    precise.Close();
+    std::vector<double> seconds[2];
+    for (auto _ : state) {
+        for (int pair = 0; pair < ModelPairs; ++pair) {
+            for (int m = 0; m < 2; ++m) {
+                const orbitbench::ChildRun run = orbitbench::RunProgram(Kovarin(), dirs[m], {}, dirs[m] / "console.txt");
+                if (run.exitStatus != 0) {
+                    state.SkipWithError("kovarin failed");
+                    return;
+                }
+                seconds[m].push_back(run.seconds);
+            }
+        }
+        state.SetIterationTime(Median(seconds[1]));
+    }
+    state.counters["classic_s"] = Median(seconds[0]);
+    state.counters["precise_s"] = Median(seconds[1]);
+    state.counters["ratio"] = Median(seconds[1]) / Median(seconds[0]);
+}
+BENCHMARK(BM_KovarinJobByModel)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_SyntheticWeekFit(benchmark::State& state) {
     const Configuration& configuration = Configurations[state.range(0)];

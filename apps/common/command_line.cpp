@@ -16,9 +16,9 @@ std::string UsageText(const std::string& program) {
         text +=
             "kovarin fits the orbit of one Earth satellite to the positions of a first list\n"
             "of SP3 files (least squares: the position and velocity at the first observed\n"
-            "epoch and a radiation-pressure coefficient, four iterations), then predicts the\n"
-            "fitted orbit to the epochs of a second list of SP3 files and reports predicted\n"
-            "minus observed X, Y, Z in metres.\n\n";
+            "epoch and a radiation-pressure coefficient, or five with the precise model;\n"
+            "four iterations), then predicts the fitted orbit to the epochs of a second\n"
+            "list of SP3 files and reports predicted minus observed X, Y, Z in metres.\n\n";
     } else {
         text +=
             "tessoma fits the orbit of one Earth satellite to the positions of a list of SP3\n"
@@ -35,6 +35,10 @@ std::string UsageText(const std::string& program) {
                       "                   file names\n"
                     : "                   the count of time grids and per grid its begin and end\n"
                       "                   (year month day hour minute second) and step (s)\n";
+    text +=
+        "                   and, if there, a line 'model precise' (empirical radiation\n"
+        "                   pressure in the Earth's shadow, conventional tides, pole\n"
+        "                   and UT1-UTC) or 'model classic' (the default)\n";
     text +=
         "  the files named there: the file with elements (name line and two-line set),\n"
         "                   the SP3 files and the IGS ERP files; only the first 20\n"

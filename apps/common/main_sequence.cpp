@@ -67,6 +67,8 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
 
     context.report.Open(program.name + ".prt", orbitlib::TextWriter::Mode::Create);
     context.settings.Open(program.name + ".ini");
+    context.model = ReadModelChoice(program.name + ".ini", program.secondCountName, program.secondEntryLines);
+    if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
 
     ReadSettingsLine(context.settings);  // the title
     context.values.elementsFileName = ReadNameLine(context, CutField::Name);
@@ -82,6 +84,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     std::string files;
     ForEachListed(context, context.values.fitFileCount, [&](RunContext& run, std::uint8_t ordinal) {
         positions += LoadSp3ListEntry(run, ordinal);
+        run.values.fitErpFileNames.push_back(run.values.erpFileName);
         files += (files.empty() ? "'" : ", '") + orbitlib::TrimField(run.values.sp3FileName) + "'";
     });
     if (positions == 0)

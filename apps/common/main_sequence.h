@@ -13,7 +13,11 @@
 //   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
 //      a second run in the directory is refused before it writes anything
 //   1. startUp                      (kovarin: the two-line constants)
-//   -  the report <name>.prt is created, the settings <name>.ini opened
+//   -  the report <name>.prt is created, the settings <name>.ini opened;
+//      the line after its last list is looked at for the model line
+//      (ReadModelChoice: a model line that names no model is refused);
+//      when there is one, the model line (ModelLine) starts the console
+//      and the report
 //   -  line 1 (title) skipped; line 2 ElementsFileName; line 3 ElementsPattern
 //   2. readInitialOrbit             fills InitialElements
 //   -  line 4 ObjectPattern; FitFileCount
@@ -55,7 +59,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "apps/common/model_choice.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/gravity_field.h"
@@ -84,6 +90,7 @@ struct RunSettings {
     std::uint8_t secondCount = 0;    // kovarin CompareFileCount, tessoma IntervalCount
     std::string sp3FileName;
     std::string erpFileName;
+    std::vector<std::string> fitErpFileNames;  // the ERP line of each fitting file, as read
 };
 
 // Everything that passes between the stages of one run.
@@ -109,6 +116,12 @@ struct RunContext {
     orbitlib::ElementSet initialElements{};   // zero until readInitialOrbit
     orbitlib::ElementSet improvedElements{};  // zero until improveOrbit
     Real reflectionCoefficient = 0.0L;        // km/s^2; 0 before the improvement
+    // The force model of the run (the settings' model line) and, for the
+    // precise one, its improved coefficients and its Earth-orientation table
+    // (the data lines of the fitting list's ERP files).
+    ModelChoice model;
+    orbitlib::EmpiricalCoefficients empirical;  // km/s^2; 0 before the improvement
+    std::shared_ptr<const orbitlib::EarthOrientation> modelOrientation;
     std::optional<orbitlib::GravityField> gravityField;  // filled by loadGravityField
 
     // What improveOrbit leaves besides the element sets.
@@ -147,6 +160,7 @@ struct ProgramDefinition {
     Stage loadGravityField;       // stage 4, after ReflectionCoefficient := 0
     Stage improveOrbit;           // stage 5
     std::string secondCountName;  // what the second count counts, for messages
+    int secondEntryLines = 2;     // settings lines per entry of the second list
     ListEntry secondListEntry;    // stage 7, once per ordinal
     Stage finish;                 // stage 8
     Stage summary;                // after stage 8: the summary files and lines

@@ -1,8 +1,11 @@
 #include "apps/common/shared_stages.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "apps/common/progress.h"
+#include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/fit_files.h"
 #include "orbitlib/io/text_fields.h"
@@ -13,12 +16,46 @@
 
 namespace orbitapp {
 
+namespace {
+
+// The model of the run's kind with the run's coefficients.
+orbitlib::ForceModel ModelOf(const RunContext& context) {
+    if (context.model.kind == orbitlib::ModelKind::Precise)
+        return context.speed.PreciseModel(*context.gravityField, context.modelOrientation, context.empirical);
+    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+}
+
+}  // namespace
+
+std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames) {
+    auto merged = std::make_shared<orbitlib::EarthOrientation>();
+    for (const std::string& name : erpNames) {
+        const orbitlib::EarthOrientation table = orbitlib::ReadEarthOrientation(name);
+        if (!table.found) continue;
+        for (std::size_t i = 0; i < table.lines.size(); ++i) {
+            const orbitlib::EarthOrientationLine& line = table.lines[i];
+            const auto at = std::lower_bound(
+                merged->lines.begin(), merged->lines.end(), line.referenceDate,
+                [](const orbitlib::EarthOrientationLine& a, orbitlib::Mjd t) { return a.referenceDate < t; });
+            if (at != merged->lines.end() && at->referenceDate == line.referenceDate) continue;
+            const auto index = at - merged->lines.begin();
+            merged->lines.insert(at, line);
+            merged->fileLines.insert(merged->fileLines.begin() + index, table.fileLines[i]);
+        }
+        if (merged->file.empty()) merged->file = table.file;
+    }
+    merged->found = !merged->lines.empty();
+    return merged;
+}
+
 void LoadGravityFieldStage(RunContext& context) { context.gravityField = orbitlib::LoadGravityField(); }
 
 void ImproveOrbitStage(RunContext& context) {
     if (!context.gravityField)
         throw std::logic_error("the orbit improvement needs the gravity-field tables, which are not loaded");
-    orbitlib::ForceModel model = context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+    if (context.model.kind == orbitlib::ModelKind::Precise && !context.modelOrientation)
+        context.modelOrientation = MergedEarthOrientation(context.values.fitErpFileNames);
+    orbitlib::ForceModel model = ModelOf(context);
     orbitlib::FitFiles files;
     files.observations = context.positionsFile;
     ProgressLine progress(context.progress, context.program);
@@ -31,9 +68,10 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.program = context.program;
     context.summary.object = orbitlib::TrimField(context.values.elementsPattern);
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
-    context.summary.model = ModelName;
+    context.summary.model = orbitlib::ModelKindName(context.model.kind);
     orbitlib::FitSummaryPart(result, context.summary);
     context.reflectionCoefficient = model.ReflectionCoefficient();
+    context.empirical = model.Empirical();
     context.fitEpoch = result.fitEpoch;
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;
@@ -61,7 +99,7 @@ void RunSummaryStage(RunContext& context) {
 orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {
     if (!context.gravityField)
         throw std::logic_error(what + " needs the gravity-field tables, which are not loaded");
-    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+    return ModelOf(context);
 }
 
 }  // namespace orbitapp

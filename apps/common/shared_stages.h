@@ -2,12 +2,23 @@
 // and the orbit improvement.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "orbitlib/forces/force_model.h"
 
 namespace orbitapp {
+
+// MergedEarthOrientation
+// ----------------------
+// The Earth-orientation table of the precise force model: the data lines of
+// every ERP file named, in date order; of two lines of one date the one of
+// the file named first.  Files that are not found give no lines (their
+// warnings were given when the SP3 files were read); with no line at all,
+// xp, yp and UT1 - UTC are 0.
+std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames);
 
 // Stage 4, after the main sequence has set ReflectionCoefficient to 0:
 // fills context.gravityField with the coefficient tables of the 12 x 12
@@ -16,18 +27,17 @@ void LoadGravityFieldStage(RunContext& context);
 
 // Stage 5: the orbit improvement (ImproveOrbit of the fit) from
 // context.initialElements against the positions in context.positionsFile,
-// with the force model of context.gravityField and
-// context.reflectionCoefficient (the fit's scratch file der.tmp is created
+// with the force model of context.model (classic: context.gravityField and
+// context.reflectionCoefficient; precise: the field, the table of the
+// fitting list's ERP files, MergedEarthOrientation, kept in
+// context.modelOrientation, and context.empirical) (the fit's scratch file der.tmp is created
 // and deleted in the working directory).  It leaves context.initialElements and
 // context.improvedElements at the fit epoch, the improved
-// reflectionCoefficient, fitEpoch, iterationNumber and the improved CRS
+// reflectionCoefficient (or empirical), fitEpoch, iterationNumber and the improved CRS
 // state, and writes its blocks through context.out.  The model and the
 // passes of the fit run on context.speed (its store of time environments
 // and its worker pool).
 void ImproveOrbitStage(RunContext& context);
-
-// The name of the force model in the summary.
-inline constexpr const char* ModelName = "classic";
 
 // RunSummaryStage
 // ---------------
@@ -41,8 +51,9 @@ void RunSummaryStage(RunContext& context);
 // ImprovedForceModel
 // ------------------
 // The force model of the prediction (kovarin) and of the restoration
-// (tessoma): context.gravityField with the improved
-// context.reflectionCoefficient.  It shares the run's store of time
+// (tessoma): the run's kind of model with the improved coefficients
+// (context.reflectionCoefficient, or context.empirical with
+// context.modelOrientation).  It shares the run's store of time
 // environments (context.speed), which the fit's model used, so that the
 // instants of the fit arc, which the forward propagation from the fit epoch
 // steps through again, are found there instead of being computed anew; the

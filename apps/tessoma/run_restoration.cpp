@@ -14,6 +14,7 @@ int RunRestoration(const orbitlib::RunOptions& options) {
     program.loadGravityField = orbitapp::LoadGravityFieldStage;
     program.improveOrbit = orbitapp::ImproveOrbitStage;
     program.secondCountName = "IntervalCount";
+    program.secondEntryLines = 3;
     program.secondListEntry = [&records](orbitapp::RunContext& c, std::uint8_t ordinal) {
         WriteGridStage(c, records, ordinal);
     };

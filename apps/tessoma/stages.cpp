@@ -81,7 +81,7 @@ void RestorePositionsStage(orbitapp::RunContext& context) {
         description.vehicleId = *vehicle;
         description.coordinateSystem = CoordinateSystemOf(context.values.sp3FileName);
         description.comments = {
-            "restored orbit of " + context.summary.object + " (tessoma, model " + std::string(orbitapp::ModelName) + ")",
+            "restored orbit of " + context.summary.object + " (tessoma, model " + std::string(orbitlib::ModelKindName(context.model.kind)) + ")",
             "fitted to " + std::to_string(context.summary.observations) + " positions, " +
                 orbitlib::IsoUtc(context.summary.fitFirst).substr(0, 16) + " to " +
                 orbitlib::IsoUtc(context.summary.fitLast).substr(0, 16) + " UTC",

@@ -28,7 +28,7 @@ void CheckState(const PositionVelocity& state, const char* what) {
 }  // namespace
 
 void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& values) {
-    for (int j = 1; j <= UnknownCount; ++j) AddToParameter(j, corrections(j), values);
+    for (int j = 1; j <= corrections.Count(); ++j) AddToParameter(corrections.parameters[j - 1], corrections(j), values);
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
@@ -78,7 +78,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         else
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);
-        result.lastSolution = SolveNormalEquations(observations.records);
+        result.lastSolution = SolveNormalEquations(observations.records, ParametersOf(model.Kind()));
         observer.Solved(result.lastSolution);
         CheckRmsBefore(result.lastSolution);
         CheckCorrections(result.lastSolution);
@@ -88,18 +88,20 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         IterationResult iteration;
         iteration.iterationNumber = result.iterationNumber;
         iteration.fitEpoch = fitEpoch;
-        iteration.parameters = ParameterValues{position, velocity, model.ReflectionCoefficient()};
+        iteration.parameters =
+            ParameterValues{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
         ApplyCorrections(result.lastSolution.corrections, iteration.parameters);
         position = iteration.parameters.position;
         velocity = iteration.parameters.velocity;
         model.SetReflectionCoefficient(iteration.parameters.reflectionCoefficient);
+        model.SetEmpirical(iteration.parameters.empirical);
         iteration.solution = result.lastSolution;
         observer.Corrected(iteration);
         CheckState(PositionVelocity{position, velocity}, "improved state");
     }
     result.position = position;
     result.velocity = velocity;
-    result.parameters = ParameterValues{position, velocity, model.ReflectionCoefficient()};
+    result.parameters = ParameterValues{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
 
     // The improved elements rebuild the improved state: the prediction and
     // the restoration start from ElementsToState of them.

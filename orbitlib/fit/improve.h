@@ -1,6 +1,7 @@
 // The orbit improvement: four iterations of least squares on the state
 // vector at the epoch of the first observation and the radiation-pressure
-// coefficient, against observed terrestrial positions.
+// coefficients of the model's kind (ParametersOf), against observed
+// terrestrial positions.
 #pragma once
 
 #include <memory>
@@ -105,8 +106,8 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
-//   model             the force model with the starting ReflectionCoefficient
-//                     (0 in both programs); returns with the improved one
+//   model             the force model with the starting coefficients (0 in
+//                     both programs); returns with the improved ones
 // Returned:
 //   improvedElements  the elements of the improved state at FitEpoch, which
 //                     rebuild that state to the rounding

@@ -22,7 +22,8 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
         for (int k = 1; k <= 3; ++k) {
             const Real before = record.Residual(k);
             Real change = 0.0L;
-            for (int j = 1; j <= m; ++j) change += record.Partial(k, j) * corrections(j) / DifferenceStep(j);
+            for (int j = 1; j <= m; ++j)
+                change += record.Partial(k, j) * corrections(j) / corrections.parameters[j - 1].increment;
             const Real after = before - change;
             row.before(k) = before;
             row.after(k) = after;
@@ -35,11 +36,12 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
     return summary;
 }
 
-NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records) {
-    constexpr int n = UnknownCount;
+NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records, ParameterList parameters) {
+    const int n = static_cast<int>(parameters.size());
     RealMatrix normal(n, n);
-    Real rhs[4][n + 1] = {};  // rhs[k][i]: coordinate k = 1..3, unknown i = 1..n
+    Real rhs[4][MaxUnknownCount + 1] = {};  // rhs[k][i]: coordinate k = 1..3, unknown i = 1..n
     NormalEquationsResult result;
+    result.corrections.parameters = parameters;
     Real sumBefore = 0.0L;
 
     for (const PartialsRecord& r : records) {
@@ -62,15 +64,16 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     for (int j = 1; j <= n; ++j) {
         Real sum = 0.0L;
         for (int i = 1; i <= n; ++i) sum += inverse.inverse(j, i) * (rhs[1][i] + rhs[2][i] + rhs[3][i]);
-        result.corrections(j) = DifferenceStep(j) * sum;
+        result.corrections(j) = parameters[j - 1].increment * sum;
     }
 
     result.residuals = ResidualTable(records, n, result.corrections, result.table);
     const long long freedom = std::max(result.points - static_cast<long long>(result.rank), 1LL);
     result.rmsAfter = std::sqrt(result.residuals.sumOfSquares / static_cast<Real>(freedom));
+    result.standardDeviations.parameters = parameters;
     for (int j = 1; j <= n; ++j)
         result.standardDeviations(j) =
-            DifferenceStep(j) * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
+            parameters[j - 1].increment * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
     return result;
 }
 
@@ -80,7 +83,7 @@ void CheckRmsBefore(const NormalEquationsResult& result) {
 }
 
 void CheckCorrections(const NormalEquationsResult& result) {
-    for (int j = 1; j <= UnknownCount; ++j)
+    for (int j = 1; j <= result.corrections.Count(); ++j)
         if (!std::isfinite(result.corrections(j)))
             throw OrbitDomainError("the correction to unknown " + std::to_string(j) +
                                    " of the fit is not a finite number");

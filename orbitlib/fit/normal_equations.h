@@ -16,10 +16,13 @@ namespace orbitlib {
 // of the normal matrix (metres^2 per step^2).
 inline constexpr Real RankThreshold = 1e-13L;
 
-// Corrections to x, y, z (km), vx, vy, vz (km/s) and ReflectionCoefficient
-// (km/s^2); operator() counts the unknowns from 1.
+// Corrections to the parameters of a list (the classic one: x, y, z (km),
+// vx, vy, vz (km/s) and ReflectionCoefficient (km/s^2)); operator() counts
+// the unknowns from 1.
 struct CorrectionVector {
-    std::array<Real, UnknownCount> e{};
+    std::array<Real, MaxUnknownCount> e{};
+    ParameterList parameters = ClassicParameters();  // what the corrections correct
+    int Count() const { return static_cast<int>(parameters.size()); }
     Real& operator()(int j) { return e[static_cast<std::size_t>(j - 1)]; }
     Real operator()(int j) const { return e[static_cast<std::size_t>(j - 1)]; }
 };
@@ -63,8 +66,8 @@ struct NormalEquationsResult {
 //
 // Given:
 //   records      the observation records with their partials
-//   m            number of unknowns used (UnknownCount)
-//   corrections  in the units of the parameters
+//   m            number of unknowns used (of corrections.parameters)
+//   corrections  in the units of the parameters (step_j their increments)
 // Returned:
 //   rows         one per record
 //   the smallest and largest residual after correction and their sum of
@@ -83,10 +86,12 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // refuse them.
 //
 // Given:
-//   records  the observation records with their partials
+//   records     the observation records with their partials
+//   parameters  the model's list (step_j the increment of parameter j)
 // Returned:
 //   the corrections and the figures of the solution
-NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records);
+NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records,
+                                           ParameterList parameters = ClassicParameters());
 
 // Throw OrbitDomainError when the RMS before correction, a correction or the
 // RMS after correction of a solution is not a finite number.

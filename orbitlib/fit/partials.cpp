@@ -63,21 +63,27 @@ struct PassProgress {
 }  // namespace
 
 PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient) {
-    ParameterValues start{position, velocity, savedCoefficient};
-    if (j >= 1 && j <= UnknownCount) AddToParameter(j, DifferenceStep(j), start);
-    return PassStart{start.position, start.velocity, start.reflectionCoefficient};
+    return PerturbState(j, ClassicParameters(), ParameterValues{position, velocity, savedCoefficient, {}});
 }
 
-ForceModel PartialsPass::ModelOfPass(const ForceModel& model, Real coefficient) {
+PassStart PerturbState(int j, ParameterList parameters, const ParameterValues& saved) {
+    ParameterValues start = saved;
+    if (j >= 1 && j <= static_cast<int>(parameters.size()))
+        AddToParameter(parameters[j - 1], parameters[j - 1].increment, start);
+    return PassStart{start.position, start.velocity, start.reflectionCoefficient, start.empirical};
+}
+
+ForceModel PartialsPass::ModelOfPass(const ForceModel& model, const PassStart& start) {
     ForceModel copy = model;
-    copy.SetReflectionCoefficient(coefficient);
+    copy.SetReflectionCoefficient(start.reflectionCoefficient);
+    copy.SetEmpirical(start.empirical);
     return copy;
 }
 
 PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start)
     : pass_(j),
       previous_(fitEpoch),
-      propagation_(ModelOfPass(model, start.reflectionCoefficient), fitEpoch, start.position, start.velocity) {
+      propagation_(ModelOfPass(model, start), fitEpoch, start.position, start.velocity) {
     // The passes walk the same instants: whichever is ahead announces them,
     // and the threads the passes leave free compute them before the passes
     // arrive.
@@ -111,7 +117,7 @@ void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record) {
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      int threads) {
-    WorkerPool team(std::clamp(threads, 1, PassCount));
+    WorkerPool team(std::clamp(threads, 1, PassCountOf(model)));
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records, echo, team);
 }
 
@@ -204,7 +210,7 @@ namespace {
 void RunPasses(std::vector<std::unique_ptr<PassProgress>>& passes, const std::vector<PartialsRecord>& chunk,
                std::size_t first, const ObservationRotations* shared, int firstFailure, WorkerPool& team) {
     const std::size_t n = chunk.size();
-    team.Run(PassCount, [&](int j) {
+    team.Run(static_cast<int>(passes.size()), [&](int j) {
         PassProgress& progress = *passes[j];
         progress.completed = 0;
         if (progress.failure || j > firstFailure) return;
@@ -241,7 +247,7 @@ void MergeChunk(std::vector<std::unique_ptr<PassProgress>>& passes, std::vector<
         PartialsRecord& record = chunk[i];
         const std::size_t index = first + i;
         bool changed = false;
-        for (int j = 0; j < PassCount && j <= firstFailure; ++j) {
+        for (int j = 0; j < static_cast<int>(passes.size()) && j <= firstFailure; ++j) {
             PassProgress& progress = *passes[j];
             if (i >= progress.completed) continue;
             ApplyPassResult(j, progress.terrestrial[i], record);
@@ -270,11 +276,12 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& team, const ObservationRotations* rotations) {
-    const Real saved = model.ReflectionCoefficient();
+    const ParameterList parameters = ParametersOf(model.Kind());
+    const ParameterValues saved{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
+    const int passCount = static_cast<int>(parameters.size()) + 1;
     std::vector<std::unique_ptr<PassProgress>> passes;
-    for (int j = 0; j < PassCount; ++j)
-        passes.push_back(
-            std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, position, velocity, saved)));
+    for (int j = 0; j < passCount; ++j)
+        passes.push_back(std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, parameters, saved)));
 
     // A model that shares its time-only work has the passes share the
     // rotations of the epochs to the TRS as well.
@@ -283,7 +290,7 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     // The first pass that has failed (in the order of the passes); a run of
     // the passes one after another would stop there, so the passes after it
     // do not count and those before it go on to the end.
-    int firstFailure = PassCount;
+    int firstFailure = passCount;
     ObservationRotations formed;
     if (shared && (rotations == nullptr || !rotations->Fit(records))) {
         formed = FormObservationRotations(records, team);
@@ -300,9 +307,9 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
         first += chunk.size();
     }
 
-    for (int j = 1; j < PassCount && j <= firstFailure; ++j)
+    for (int j = 1; j < passCount && j <= firstFailure; ++j)
         for (const PassEcho& line : passes[j]->echo) echo(line);
-    if (firstFailure < PassCount) std::rethrow_exception(passes[firstFailure]->failure);
+    if (firstFailure < passCount) std::rethrow_exception(passes[firstFailure]->failure);
 }
 
 }  // namespace orbitlib

@@ -19,8 +19,11 @@
 namespace orbitlib {
 
 // Number of propagations per iteration: the nominal orbit (pass 0) and one
-// per estimated parameter (passes 1..UnknownCount).
+// per estimated parameter (passes 1..m): PassCount for the classic model,
+// PassCountOf a model in general.
 inline constexpr int PassCount = UnknownCount + 1;
+inline constexpr int MaxPassCount = MaxUnknownCount + 1;
+inline int PassCountOf(const ForceModel& model) { return static_cast<int>(ParametersOf(model.Kind()).size()) + 1; }
 
 // Progress echoed per pass: the first records only.
 inline constexpr long long EchoedRecords = 5;
@@ -42,19 +45,22 @@ using PassEchoSink = std::function<void(const PassEcho&)>;
 PassEcho PassEchoOf(int iterationNumber, int j, const PartialsRecord& record);
 
 // Start of one pass: the state in the CRS at the fit epoch and the
-// radiation-pressure coefficient of its force model.
+// radiation-pressure coefficients of its force model.
 struct PassStart {
     Vector3 position;               // km, CRS
     Vector3 velocity;               // km/s, CRS
-    Real reflectionCoefficient;     // km/s^2
+    Real reflectionCoefficient;     // km/s^2 (classic)
+    EmpiricalCoefficients empirical{};  // km/s^2 (precise)
 };
 
 // PerturbState
 // ------------
-// The start of pass j: the state and the saved coefficient, with the
-// difference step of unknown j added (j = 1..3 a position component, 4..6 a
-// velocity component, 7 the coefficient; j = 0 nothing).
+// The start of pass j: the state and the saved coefficients, with the
+// difference step of unknown j of the list added (j = 0 nothing).  The
+// first form takes the classic list (j = 1..3 a position component, 4..6 a
+// velocity component, 7 the coefficient).
 PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient);
+PassStart PerturbState(int j, ParameterList parameters, const ParameterValues& saved);
 
 // PartialsPass
 // ------------
@@ -68,8 +74,8 @@ PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, 
 class PartialsPass {
 public:
     // Given:
-    //   j          pass number 0..7
-    //   model      the force model (copied, with the coefficient of start)
+    //   j          pass number 0..m
+    //   model      the force model (copied, with the coefficients of start)
     //   fitEpoch   start epoch, UTC
     //   start      the pass's start state and coefficient (PerturbState)
     PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start);
@@ -83,7 +89,7 @@ public:
     Vector3 PositionAt(Mjd t);
 
 private:
-    static ForceModel ModelOfPass(const ForceModel& model, Real coefficient);
+    static ForceModel ModelOfPass(const ForceModel& model, const PassStart& start);
 
     int pass_;
     Mjd previous_;
@@ -98,7 +104,7 @@ private:
 // stores Partials(k, j) = (p_T(k) - Computed(k)) 1000 (metres).
 //
 // Given:
-//   j       pass 0..UnknownCount
+//   j       pass 0..m
 //   t       epoch of the record, UTC
 //   p       computed position, km, CRS
 // Given and returned:
@@ -139,12 +145,13 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
 
 // ComputePartials
 // ---------------
-// Passes j = 0..UnknownCount, each a forward propagation from the fit epoch
+// Passes j = 0..m (m the unknowns of the model's list, ParametersOf its
+// kind), each a forward propagation from the fit epoch
 // through every record (PerturbState, PartialsPass), completing every
 // record as StorePassResult does: Computed and Residual from pass 0,
 // Partials(k, j) from pass j.
 //
-// The passes run side by side on up to PassCount threads (threads = 1: all
+// The passes run side by side on up to m + 1 threads (threads = 1: all
 // on the calling thread), each with its own integrator and its own copy of
 // the force model.  They advance together through chunks of consecutive
 // records (at most ChunkRecords records spanning at most ChunkSpan days);
@@ -166,7 +173,7 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
 //   fitEpoch         start epoch, UTC
 //   position         km, CRS at fitEpoch (the caller's state is not changed)
 //   velocity         km/s, CRS at fitEpoch
-//   model            force model with the current ReflectionCoefficient
+//   model            force model with the current coefficients
 //                    (not changed: every pass works on its own copy, and the
 //                    copies share the model's store of time environments)
 //   iterationNumber  for the echo

@@ -21,12 +21,12 @@ void Put(std::uint8_t* out, std::uint64_t significand, std::uint16_t signAndExpo
     out[9] = static_cast<std::uint8_t>(signAndExponent >> 8);
 }
 
-void PutReal(RecordBytes& bytes, std::size_t offset, Real x) {
+void PutReal(std::uint8_t* bytes, std::size_t offset, Real x) {
     const ExtendedBytes image = EncodeExtended(x);
     for (std::size_t i = 0; i < ExtendedSize; ++i) bytes[offset + i] = image[i];
 }
 
-Real GetReal(const RecordBytes& bytes, std::size_t offset) { return DecodeExtended(bytes.data() + offset); }
+Real GetReal(const std::uint8_t* bytes, std::size_t offset) { return DecodeExtended(bytes + offset); }
 
 }  // namespace
 
@@ -80,6 +80,13 @@ Real DecodeExtended(const std::uint8_t* bytes) {
 
 RecordBytes EncodeRecord(const PartialsRecord& r) {
     RecordBytes bytes{};
+    EncodeRecord(r, UnknownCount, bytes.data());
+    return bytes;
+}
+
+PartialsRecord DecodeRecord(const RecordBytes& bytes) { return DecodeRecord(bytes.data(), UnknownCount); }
+
+void EncodeRecord(const PartialsRecord& r, int m, std::uint8_t* bytes) {
     PutReal(bytes, EpochOffset, r.Epoch);
     for (int k = 1; k <= 3; ++k) {
         PutReal(bytes, ObservedOffset + ExtendedSize * (k - 1), r.Observed(k));
@@ -90,11 +97,10 @@ RecordBytes EncodeRecord(const PartialsRecord& r) {
     PutReal(bytes, PoleYOffset, r.PoleY);
     PutReal(bytes, Ut1MinusUtcOffset, r.Ut1MinusUtc);
     for (int k = 1; k <= 3; ++k)
-        for (int j = 1; j <= UnknownCount; ++j) PutReal(bytes, PartialOffset(k, j), r.Partial(k, j));
-    return bytes;
+        for (int j = 1; j <= m; ++j) PutReal(bytes, PartialOffset(k, j, m), r.Partial(k, j));
 }
 
-PartialsRecord DecodeRecord(const RecordBytes& bytes) {
+PartialsRecord DecodeRecord(const std::uint8_t* bytes, int m) {
     PartialsRecord r;
     r.Epoch = GetReal(bytes, EpochOffset);
     for (int k = 1; k <= 3; ++k) {
@@ -106,7 +112,7 @@ PartialsRecord DecodeRecord(const RecordBytes& bytes) {
     r.PoleY = GetReal(bytes, PoleYOffset);
     r.Ut1MinusUtc = GetReal(bytes, Ut1MinusUtcOffset);
     for (int k = 1; k <= 3; ++k)
-        for (int j = 1; j <= UnknownCount; ++j) r.Partial(k, j) = GetReal(bytes, PartialOffset(k, j));
+        for (int j = 1; j <= m; ++j) r.Partial(k, j) = GetReal(bytes, PartialOffset(k, j, m));
     return r;
 }
 

@@ -1,6 +1,7 @@
 // The record of the partial-derivative scratch file der.tmp: one observed
 // epoch with its Earth orientation, the residual of the nominal orbit, the
-// computed position and the finite-difference partials.  On disk every
+// computed position and the finite-difference partials of the model's m
+// unknowns (7 classic, 340 bytes; 11 precise, 460 bytes).  On disk every
 // number is an 80-bit extended real in the IEEE 754 extended format (sign,
 // 15-bit exponent biased by 16383, 64-bit significand with an explicit
 // integer bit), 10 bytes little-endian, with no header and no padding.
@@ -27,14 +28,19 @@ inline constexpr std::size_t Ut1MinusUtcOffset = 60;
 inline constexpr std::size_t ResidualOffset = 70;
 inline constexpr std::size_t ComputedOffset = 100;
 inline constexpr std::size_t PartialsOffset = 130;
+// Bytes of a record of m unknowns: the partials fill it to its end.
+constexpr std::size_t RecordSizeFor(int m) { return PartialsOffset + 3 * static_cast<std::size_t>(m) * ExtendedSize; }
+// The classic model's record.
 inline constexpr std::size_t PartialsRecordSize = 340;
-static_assert(PartialsOffset + 3 * UnknownCount * ExtendedSize == PartialsRecordSize,
-              "the partials fill the record to its end");
+static_assert(RecordSizeFor(UnknownCount) == PartialsRecordSize, "the partials fill the record to its end");
+inline constexpr std::size_t LargestRecordSize = RecordSizeFor(MaxUnknownCount);
 
-// Byte offset of Partials(k, j), coordinate k = 1..3, unknown j = 1..UnknownCount
-// (the order of FitParameters).
-constexpr std::size_t PartialOffset(int k, int j) {
-    return PartialsOffset + 70 * static_cast<std::size_t>(k - 1) + 10 * static_cast<std::size_t>(j - 1);
+// Byte offset of Partials(k, j), coordinate k = 1..3, unknown j = 1..m (the
+// order of the model's parameter list) in a record of m unknowns: the m
+// partials of X, then those of Y, then those of Z.
+constexpr std::size_t PartialOffset(int k, int j, int m = UnknownCount) {
+    return PartialsOffset + ExtendedSize * static_cast<std::size_t>(m) * static_cast<std::size_t>(k - 1) +
+           ExtendedSize * static_cast<std::size_t>(j - 1);
 }
 
 struct PartialsRecord {
@@ -47,7 +53,8 @@ struct PartialsRecord {
     Vector3 Computed;          // computed position of the nominal orbit, km, TRS
     // Partials[k-1][j-1]: change of coordinate k (metres, TRS) caused by the
     // difference step of unknown j (not divided by the step).
-    std::array<std::array<Real, UnknownCount>, 3> Partials{};
+    // Unknowns beyond the model's m stay 0.
+    std::array<std::array<Real, MaxUnknownCount>, 3> Partials{};
 
     Real& Partial(int k, int j) { return Partials[k - 1][j - 1]; }
     Real Partial(int k, int j) const { return Partials[k - 1][j - 1]; }
@@ -74,8 +81,13 @@ ExtendedBytes EncodeExtended(Real x);
 // inverse of EncodeExtended for every finite value and for infinities.
 Real DecodeExtended(const std::uint8_t* bytes);
 
-// The 340-byte image of a record, fields at the offsets above; and back.
+// The 340-byte image of a record of the classic model, fields at the
+// offsets above; and back.
 RecordBytes EncodeRecord(const PartialsRecord& record);
 PartialsRecord DecodeRecord(const RecordBytes& bytes);
+// The image of a record of m unknowns, RecordSizeFor(m) bytes at out; and
+// back (the partials beyond m are 0).
+void EncodeRecord(const PartialsRecord& record, int m, std::uint8_t* out);
+PartialsRecord DecodeRecord(const std::uint8_t* bytes, int m);
 
 }  // namespace orbitlib

@@ -269,6 +269,24 @@ public:
     RightHandSide& Rhs() { return rightHandSide_; }
     const RightHandSide& Rhs() const { return rightHandSide_; }
 
+    // What a step changes besides the state: the coefficients, the divided
+    // differences and the step history.  A step taken on trial is undone by
+    // restoring what was saved before it (the node times are set up anew by
+    // every step).
+    struct StepState {
+        std::array<Vector3, N + 1> stepCoefficients;
+        std::array<Vector3, N + 1> dividedDifferences;
+        std::array<StepHistoryRecord, 3> stepHistory;
+        std::uint8_t historyCount;
+    };
+    StepState SaveStepState() const { return {stepCoefficients_, dividedDifferences_, stepHistory_, historyCount_}; }
+    void RestoreStepState(const StepState& state) {
+        stepCoefficients_ = state.stepCoefficients;
+        dividedDifferences_ = state.dividedDifferences;
+        stepHistory_ = state.stepHistory;
+        historyCount_ = state.historyCount;
+    }
+
 private:
     // When the right-hand side takes the hint, it learns the instants of the
     // step before the first evaluation: the start t0 and t0 +

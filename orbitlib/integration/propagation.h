@@ -46,6 +46,19 @@ inline constexpr int DeepLookAheadSteps = 24;
 //     void(Mjd t, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
 // (UTC; km, km/s, km/s^2 in the frame of integration), held by value.
 //
+// A right-hand side with members HasStepBoundaries() and
+// StepBoundaryInStep(t0, t1, h, positionAt) (the precise force model: the
+// entries into and exits from the Earth's shadow) gets steps that end where
+// its force has a kink: when HasStepBoundaries() is true, each step runs to
+// the next point of the 600-s grid of the start epoch (the instants a
+// propagation without boundaries steps through, to the bit) and is first
+// taken on trial; when StepBoundaryInStep finds an offset s in it (from the
+// positions of the trial step's polynomial), the trial is undone and the
+// step taken to s instead, and the following step ends on the grid again.
+// So the steps of several propagations of nearly the same orbit share their
+// instants everywhere but next to a boundary.  Without boundaries every step
+// is one of 600 s, as before.
+//
 // Output epochs must not precede the start of the current step: the
 // integration only moves forward, and an earlier epoch would be a
 // backward extrapolation of the step polynomial (before the first step, a
@@ -95,6 +108,13 @@ public:
                                    " of the current integration step; epochs must be in non-decreasing "
                                    "order from the start epoch " + Show(epoch_));
         while (endTime_ < t - StepEndTolerance) {
+            if constexpr (requires(const RightHandSide& rhs) { rhs.HasStepBoundaries(); }) {
+                if (integrator_.Rhs().HasStepBoundaries()) {
+                    BoundedStep();
+                    ++stepCount_;
+                    continue;
+                }
+            }
             integrator_.IntegrationStep(PropagationStep, startTime_, startPosition_, startVelocity_, endTime_,
                                         endPosition_, endVelocity_);
             ++stepCount_;
@@ -145,6 +165,33 @@ public:
     const RightHandSide& Rhs() const { return integrator_.Rhs(); }
 
 private:
+    // One step to the next grid point, or to the first boundary before it.
+    void BoundedStep() {
+        // The grid point after lastGrid_, formed as a step end is formed.
+        const Mjd nextGrid = lastGrid_ + PropagationStep / SecondsPerDay;
+        const bool onGrid = endTime_ == lastGrid_;
+        const Real h = onGrid ? PropagationStep : (nextGrid - endTime_) * SecondsPerDay;
+        const typename IntegratorType::StepState saved = integrator_.SaveStepState();
+        const Mjd t0 = endTime_;
+        const Vector3 x0 = endPosition_;
+        const Vector3 v0 = endVelocity_;
+        integrator_.IntegrationStep(h, startTime_, startPosition_, startVelocity_, endTime_, endPosition_,
+                                    endVelocity_);
+        const auto boundary = integrator_.Rhs().StepBoundaryInStep(
+            t0, nextGrid, h, [this](Real s) { return EvaluateAtOffset(s).position; });
+        if (boundary) {
+            integrator_.RestoreStepState(saved);
+            endTime_ = t0;
+            endPosition_ = x0;
+            endVelocity_ = v0;
+            integrator_.IntegrationStep(*boundary, startTime_, startPosition_, startVelocity_, endTime_,
+                                        endPosition_, endVelocity_);
+            return;
+        }
+        endTime_ = nextGrid;
+        lastGrid_ = nextGrid;
+    }
+
     static std::string Show(Mjd t) {
         char buffer[48];
         // Fixed-point for dates, exponential for a value too large for the
@@ -161,6 +208,7 @@ private:
     Mjd endTime_;
     Vector3 endPosition_;
     Vector3 endVelocity_;
+    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps)
     long stepCount_ = 0;
 };
 

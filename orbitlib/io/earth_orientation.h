@@ -1,7 +1,8 @@
-// The Earth-orientation values from an IGS Earth-rotation-parameter (ERP)
-// file (the ultra-rapid and the weekly "version 2" layout): pole
-// coordinates, UT1 - UTC and the excess length of day of every data line,
-// read from a file or text in memory, and their values at an epoch.
+// The reader of an IGS Earth-rotation-parameter (ERP) file (the ultra-rapid
+// and the weekly "version 2" layout): pole coordinates, UT1 - UTC and the
+// excess length of day of every data line, read from a file or text in
+// memory into the Earth-orientation table of frames (EarthOrientation, whose
+// values at an epoch EarthOrientationAt gives).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/earth_orientation.h"
 #include "orbitlib/io/text_file.h"
 
 namespace orbitlib {
@@ -44,39 +46,6 @@ inline constexpr Real ErpLimitLod = 0.01L;         // s per day
 // file of other days than the SP3 file's) get a warning: the pole and
 // UT1 - UTC drift by metres at the satellites within days.
 inline constexpr Real ErpDistanceWarning = 3.0L;  // days
-
-// The values of one ERP data line.
-struct EarthOrientationLine {
-    Mjd referenceDate = 0.0L;  // the date of the data line (UTC)
-    Real xp = 0.0L;            // pole x, arcseconds
-    Real yp = 0.0L;            // pole y, arcseconds
-    Real ut1MinusUtc = 0.0L;   // UT1 - UTC at referenceDate, seconds
-    Real lengthOfDay = 0.0L;   // excess length of day, seconds per day
-};
-
-// The data lines of one ERP file, in time order.  When found is false there
-// are none, and every value at an epoch is 0.
-struct EarthOrientation {
-    std::vector<EarthOrientationLine> lines;
-    std::vector<long> fileLines;  // the line of the file of each data line
-    std::string file;             // the file name (trimmed)
-    bool found = false;  // true when at least the first data line converted
-    // Why a named file was not used ("file not found", "no units line ..."),
-    // for the warning of the caller; empty when found or when no file name
-    // was given (a blank settings line).
-    std::string problem;
-};
-
-// The Earth-orientation values at one epoch.
-struct OrientationValues {
-    Real xp = 0.0L;           // pole x, arcseconds
-    Real yp = 0.0L;           // pole y, arcseconds
-    Real ut1MinusUtc = 0.0L;  // seconds
-    // Days from the epoch to the nearest data line, and that line's index
-    // in the table (0 and 0 when the file was not found).
-    Real distance = 0.0L;
-    std::size_t nearest = 0;
-};
 
 // ReadEarthOrientation
 // --------------------
@@ -116,28 +85,5 @@ EarthOrientation ReadEarthOrientation(std::istream& in, const std::string& name)
 // Given:
 //   erpName  the ERP file name as read from the settings
 EarthOrientation ReadEarthOrientation(std::string_view erpName);
-
-// EarthOrientationAt
-// ------------------
-// xp, yp and UT1 - UTC at an epoch:
-//   - between the dates of two data lines (the first at or before the epoch,
-//     the next after it), linear interpolation of xp, yp and UT1 - UTC; when
-//     TAI - UTC differs at the two dates (a leap second between them),
-//     UT1 - TAI is interpolated and TAI - UTC at the epoch added back;
-//   - at or after the last date, or before the first, the pole of that
-//     line, and UT1 - UTC carried from it with its LOD:
-//     UT1-UTC(line) - (epoch - date) LOD, plus the leap seconds between the
-//     line's date and the epoch (TAI - UTC at the epoch less at the date).
-// So a file of one line gives the values of that line at every epoch, with
-// UT1 - UTC carried by its LOD; at the date of a line the values are those
-// of the line exactly.  Every value is 0 when the file was not found.
-//
-// Given:
-//   orientation  the lines of ReadEarthOrientation
-//   epoch        UTC
-// Returned:
-//   xp, yp (arcseconds) and UT1 - UTC (seconds) at the epoch, with the days
-//   to the nearest line
-OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch);
 
 }  // namespace orbitlib

@@ -42,21 +42,22 @@ PartialsRecord ObservationRecord(const Real (&value)[ObservationFields]) {
 // written in place after the passes, read back before the solution.
 class ScratchFileFit : public FitReportWriter {
 public:
-    ScratchFileFit(const OutputContext& out, const std::string& partialsPath)
-        : FitReportWriter(out), partialsPath_(partialsPath) {}
+    ScratchFileFit(const OutputContext& out, const std::string& partialsPath, int unknowns)
+        : FitReportWriter(out), partialsPath_(partialsPath), unknowns_(unknowns) {}
 
     void PartialsComputed(std::vector<PartialsRecord>& records) override {
-        PartialsFile file(partialsPath_, PartialsFile::Mode::Update);
+        PartialsFile file(partialsPath_, PartialsFile::Mode::Update, unknowns_);
         WritePartialsRecords(file, records);
         file.Close();
         FitReportWriter::PartialsComputed(records);
-        file.Open(partialsPath_, PartialsFile::Mode::Read);
+        file.Open(partialsPath_, PartialsFile::Mode::Read, unknowns_);
         records = ReadPartialsRecords(file);
         file.Close();
     }
 
 private:
     std::string partialsPath_;
+    int unknowns_;
 };
 
 // The report text first, then a second observer that only watches.
@@ -140,11 +141,11 @@ void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>&
     for (std::size_t i = 0; i < records.size(); ++i) file.WriteAt(static_cast<long long>(i), records[i]);
 }
 
-ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath) {
+ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath, int unknowns) {
     TextReader reader(observationsPath);
     ObservationSet observations = ReadObservations(reader);
     reader.Close();
-    PartialsFile partials(partialsPath, PartialsFile::Mode::Create);
+    PartialsFile partials(partialsPath, PartialsFile::Mode::Create, unknowns);
     WritePartialsRecords(partials, observations.records);
     partials.Close();
     return observations;
@@ -157,7 +158,7 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      WorkerPool& workers) {
-    PartialsFile file(partialsPath, PartialsFile::Mode::Update);
+    PartialsFile file(partialsPath, PartialsFile::Mode::Update, PassCountOf(model) - 1);
     std::vector<PartialsRecord> records = ReadPartialsRecords(file);
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
                     [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, workers);
@@ -168,7 +169,7 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      int threads) {
-    WorkerPool workers(std::clamp(threads, 1, PassCount));
+    WorkerPool workers(std::clamp(threads, 1, PassCountOf(model)));
     ComputePartials(fitEpoch, position, velocity, model, iterationNumber, partialsPath, console, workers);
 }
 
@@ -185,8 +186,9 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers,
                        FitObserver* progress) {
-    ObservationSet observations = LoadObservations(files.observations, files.partials);
-    ScratchFileFit fit(out, files.partials);
+    const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
+    ObservationSet observations = LoadObservations(files.observations, files.partials, unknowns);
+    ScratchFileFit fit(out, files.partials, unknowns);
     WatchedFit watched(fit, progress != nullptr ? *progress : static_cast<FitObserver&>(fit));
     FitObserver& observer = progress != nullptr ? static_cast<FitObserver&>(watched) : fit;
     const FitResult result = ImproveOrbit(initialElements, improvedElements, model, observations, observer, workers);

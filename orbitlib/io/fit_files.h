@@ -60,9 +60,11 @@ void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>&
 // Given:
 //   observationsPath  xyz.tmp
 //   partialsPath      der.tmp
+//   unknowns          the m of the model (records of RecordSizeFor(m) bytes)
 // Returned:
 //   FitEpoch and the records written
-ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath);
+ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath,
+                                int unknowns = UnknownCount);
 // The same, returning FitEpoch only.
 Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& partialsPath);
 

@@ -20,6 +20,7 @@ const char* CorrectionsTitle(ParameterKind kind) {
         case ParameterKind::Position: return " corrections to position and velosity";
         case ParameterKind::Velocity: return nullptr;
         case ParameterKind::ReflectionCoefficient: return " correction  to reflection coefficient";
+        case ParameterKind::Empirical: return " corrections to radiation pressure";
     }
     return nullptr;
 }
@@ -59,17 +60,25 @@ void WriteSolutionHeading(const OutputContext& out) {
 void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out) {
     // Consecutive parameters of the same kind share a line; position and
     // velocity share one title.
+    // The empirical coefficients get a line each, headed by their names.
     std::vector<std::string> block;
     std::string line;
-    for (int j = 1; j <= UnknownCount; ++j) {
-        const EstimatedParameter& p = FitParameter(j);
-        if (j == 1 || FitParameter(j - 1).kind != p.kind) {
+    const ParameterList parameters = corrections.parameters;
+    const int m = corrections.Count();
+    for (int j = 1; j <= m; ++j) {
+        const EstimatedParameter& p = parameters[j - 1];
+        if (j == 1 || parameters[j - 2].kind != p.kind) {
             if (const char* title = CorrectionsTitle(p.kind)) block.push_back(title);
+        }
+        if (p.kind == ParameterKind::Empirical) {
+            block.push_back("   " + std::string(p.name) + RightAligned(FormatExponential(corrections(j), 20), 22) +
+                            "  in " + std::string(p.unit));
+            continue;
         }
         line += p.kind == ParameterKind::ReflectionCoefficient
                     ? RightAligned(FormatExponential(corrections(j), 20), 25)
                     : Field(corrections(j), 20, 10);
-        if (j == UnknownCount || FitParameter(j + 1).kind != p.kind) {
+        if (j == m || parameters[j].kind != p.kind) {
             block.push_back(line + "  in " + std::string(p.unit));
             line.clear();
         }
@@ -123,8 +132,20 @@ void WriteImprovedState(const IterationResult& iteration, const OutputContext& o
     for (int k = 1; k <= 3; ++k)
         block.push_back(Integer(k, 2) + Field(v.position(k), 25, 15) + " km" + Field(v.velocity(k), 25, 15) +
                         " km/s ");
-    block.push_back(" reflection coefficient");
-    block.push_back("    " + RightAligned(FormatExponential(v.reflectionCoefficient, 20), 23) + " km/s^2");
+    const ParameterList parameters = iteration.solution.corrections.parameters;
+    bool empirical = false;
+    for (const EstimatedParameter& p : parameters) empirical = empirical || p.kind == ParameterKind::Empirical;
+    if (!empirical) {
+        block.push_back(" reflection coefficient");
+        block.push_back("    " + RightAligned(FormatExponential(v.reflectionCoefficient, 20), 23) + " km/s^2");
+    } else {
+        block.push_back(" radiation pressure");
+        for (const EstimatedParameter& p : parameters)
+            if (p.kind == ParameterKind::Empirical)
+                block.push_back("   " + std::string(p.name) +
+                                RightAligned(FormatExponential(ParameterValue(p, v), 20), 22) + " " +
+                                std::string(p.unit));
+    }
 
     out.ConsoleLine(" after improving");
     for (const auto& line : block) out.ConsoleLine(line);

@@ -34,7 +34,8 @@ void WriteSolutionHeading(const OutputContext& out);
 
 // The corrections block, console first, then the report: one line per kind
 // of parameter (position, velocity in fixed-point (20, 10); the reflection
-// coefficient in exponential form), each with its unit.
+// coefficient in exponential form), each with its unit; the empirical
+// coefficients of the precise model one line each, named (D0 ... Bs).
 void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out);
 
 // The residual table (report only): its column titles, then per record the
@@ -50,7 +51,8 @@ void WriteResidualTable(const std::vector<ResidualRow>& rows, TextWriter& report
 void WriteSolution(const NormalEquationsResult& solution, const OutputContext& out);
 
 // The " after improving" block of an iteration: the fit epoch, the improved
-// position and velocity and the reflection coefficient; console, then report
+// position and velocity and the reflection coefficient (precise model: the
+// five empirical coefficients, one named line each); console, then report
 // with its empty lines.
 void WriteImprovedState(const IterationResult& iteration, const OutputContext& out);
 

@@ -1,5 +1,7 @@
 #include "orbitlib/io/partials_file.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
@@ -19,9 +21,10 @@ PartialsFile::~PartialsFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-void PartialsFile::Open(const std::string& path, Mode mode) {
+void PartialsFile::Open(const std::string& path, Mode mode, int unknowns) {
     if (file_ != nullptr) Close();
     path_ = path;
+    unknowns_ = std::clamp(unknowns, 1, MaxUnknownCount);
     next_ = 0;
     pending_ = -1;
     writable_ = mode != Mode::Read;
@@ -62,23 +65,24 @@ void PartialsFile::Seek(long long index, const char* operation) {
     // A record still in the buffer is written before the file is
     // positioned: its failure is a failed write, not a failed seek.
     FlushWrite();
-    const auto offset = static_cast<off_t>(index) * static_cast<off_t>(PartialsRecordSize);
+    const auto offset = static_cast<off_t>(index) * static_cast<off_t>(RecordSize());
     if (index < 0 || fseeko(file_, offset, SEEK_SET) != 0)
         throw IoError("seek", path_, 0, "cannot position at " + RecordText(index), IoReadPastEnd);
 }
 
 bool PartialsFile::ReadNext(PartialsRecord& record) {
     Seek(next_, "read");
-    RecordBytes bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_);
+    std::array<std::uint8_t, LargestRecordSize> bytes{};
+    const std::size_t size = RecordSize();
+    const std::size_t got = std::fread(bytes.data(), 1, size, file_);
     if (got == 0 && std::feof(file_)) return false;
-    if (got != bytes.size()) {
+    if (got != size) {
         if (std::ferror(file_))
             throw IoError("read", path_, 0, "read error at " + RecordText(next_), IoReadPastEnd);
         throw IoError("read", path_, 0, RecordText(next_) + " is cut short by the end of the file",
                       IoReadPastEnd);
     }
-    record = DecodeRecord(bytes);
+    record = DecodeRecord(bytes.data(), unknowns_);
     ++next_;
     return true;
 }
@@ -87,9 +91,11 @@ void PartialsFile::WriteAt(long long index, const PartialsRecord& record) {
     if (file_ != nullptr && !writable_)
         throw IoError("write", path_, 0, "file opened for reading only", IoAccessDenied);
     Seek(index, "write");
-    const RecordBytes bytes = EncodeRecord(record);
+    std::array<std::uint8_t, LargestRecordSize> bytes{};
+    EncodeRecord(record, unknowns_, bytes.data());
+    const std::size_t size = RecordSize();
     pending_ = index;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (std::fwrite(bytes.data(), 1, size, file_) != size)
         throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index), IoWriteFailed);
 }
 
@@ -101,7 +107,7 @@ long long PartialsFile::RecordCount() {
     if (fseeko(file_, 0, SEEK_END) != 0) throw IoError("seek", path_, 0, "cannot find the end", IoReadPastEnd);
     const off_t size = ftello(file_);
     if (size < 0) throw IoError("seek", path_, 0, "cannot find the end", IoReadPastEnd);
-    return static_cast<long long>(size / static_cast<off_t>(PartialsRecordSize));
+    return static_cast<long long>(size / static_cast<off_t>(RecordSize()));
 }
 
 }  // namespace orbitlib

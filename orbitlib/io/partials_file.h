@@ -22,12 +22,16 @@ public:
     enum class Mode { Create, Update, Read };
 
     PartialsFile() = default;
-    PartialsFile(const std::string& path, Mode mode) { Open(path, mode); }
+    // unknowns: the m of the records (RecordSizeFor(m) bytes each; 7, the
+    // classic model's, by default).
+    PartialsFile(const std::string& path, Mode mode, int unknowns = UnknownCount) { Open(path, mode, unknowns); }
     ~PartialsFile();
     PartialsFile(const PartialsFile&) = delete;
     PartialsFile& operator=(const PartialsFile&) = delete;
 
-    void Open(const std::string& path, Mode mode);
+    void Open(const std::string& path, Mode mode, int unknowns = UnknownCount);
+    int Unknowns() const { return unknowns_; }
+    std::size_t RecordSize() const { return RecordSizeFor(unknowns_); }
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& Path() const { return path_; }
@@ -60,6 +64,7 @@ private:
     std::string path_;
     bool writable_ = false;
     long long next_ = 0;
+    int unknowns_ = UnknownCount;
     long long pending_ = -1;  // index of a record written but maybe not yet handed on, -1: none
 };
 

@@ -66,9 +66,10 @@ void FitSummaryPart(const FitResult& fit, RunSummary& summary) {
     summary.rank = fit.lastSolution.rank;
     summary.rmsPerIteration = fit.rmsAfter;
     summary.parameters.clear();
-    for (int j = 1; j <= UnknownCount; ++j) {
-        const EstimatedParameter& p = FitParameter(j);
-        summary.parameters.push_back({std::string(p.name), std::string(p.unit), ParameterValue(j, fit.parameters),
+    const ParameterList parameters = fit.lastSolution.corrections.parameters;
+    for (int j = 1; j <= static_cast<int>(parameters.size()); ++j) {
+        const EstimatedParameter& p = parameters[j - 1];
+        summary.parameters.push_back({std::string(p.name), std::string(p.unit), ParameterValue(p, fit.parameters),
                                       fit.lastSolution.standardDeviations(j)});
     }
 }

@@ -90,6 +90,8 @@ constexpr std::size_t LookAheadGroup = 8;
 }  // namespace
 
 struct EnvironmentCache::Shared {
+    // The environment of an instant: ComputeTimeEnvironment for the classic
+    // model, ComputePreciseEnvironment with the table for the precise one.
     EnvironmentCache::Computation computation = ComputeTimeEnvironment;
     std::size_t shardCount = 1;
     std::atomic<std::size_t> capacity{1};
@@ -196,10 +198,11 @@ struct EnvironmentCache::Shared {
     }
 };
 
-EnvironmentCache::EnvironmentCache(std::size_t capacity, WorkerPool* workers, Computation computation)
-    : workers_(workers), shared_(std::make_shared<Shared>()) {
+EnvironmentCache::EnvironmentCache(std::size_t capacity, WorkerPool* workers, Computation computation,
+                                   ModelKind kind)
+    : workers_(workers), kind_(kind), shared_(std::make_shared<Shared>()) {
     capacity = std::max<std::size_t>(capacity, 1);
-    shared_->computation = computation != nullptr ? computation : ComputeTimeEnvironment;
+    shared_->computation = computation != nullptr ? std::move(computation) : Computation(ComputeTimeEnvironment);
     shared_->shardCount = ShardCountFor(capacity);
     shared_->capacity.store(capacity);
     shared_->shardCapacity.store((capacity + shared_->shardCount - 1) / shared_->shardCount);
@@ -329,6 +332,7 @@ public:
     explicit CachedEnvironments(std::shared_ptr<EnvironmentCache> cache) : cache_(std::move(cache)) {}
     std::unique_ptr<EnvironmentSharing> Copy() const override { return std::make_unique<CachedEnvironments>(*this); }
     TimeEnvironment At(Mjd t) const override { return cache_->At(t); }
+    ModelKind Kind() const override { return cache_->Kind(); }
     const TimeEnvironment& AtForOneThread(Mjd t) override {
         const TimeEnvironment* held = recent_.Find(t);
         return held != nullptr ? *held : recent_.Keep(t, cache_->At(t));
@@ -344,6 +348,14 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
+                                                          std::size_t capacity, WorkerPool* workers) {
+    if (!orientation) orientation = std::make_shared<const EarthOrientation>();
+    return std::make_shared<EnvironmentCache>(
+        capacity, workers, [orientation](Mjd t) { return ComputePreciseEnvironment(t, *orientation); },
+        ModelKind::Precise);
+}
 
 std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {
     if (!cache) return nullptr;

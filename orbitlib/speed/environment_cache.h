@@ -12,8 +12,11 @@
 //
 // The key is the exact bit pattern of the UTC epoch (sign, exponent and the
 // 64-bit significand of the 80-bit extended real), and the value is filled by
-// ComputeTimeEnvironment, the function that an uncached evaluation calls: a
-// shared environment is bit for bit the one the evaluation would compute.
+// the function that an uncached evaluation calls (ComputeTimeEnvironment for
+// the classic model, ComputePreciseEnvironment with its Earth-orientation
+// table for the precise one): a shared environment is bit for bit the one the
+// evaluation would compute.  One cache holds the environments of one kind of
+// model only (Kind); a precise model refuses a classic cache.
 //
 // Memory is bounded: at most Capacity() environments are kept (plus those
 // being computed or queued at the moment); beyond that the least recently
@@ -36,6 +39,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "orbitlib/core/vectors.h"
@@ -99,10 +103,11 @@ public:
     // the instants of a fit of some 220 days at 600 s steps.
     static constexpr std::size_t MaximumCapacity = 262144;
 
-    // How an environment is computed: ComputeTimeEnvironment for every store
-    // of the programs (a test may give a function that fails at some
-    // instant).
-    using Computation = TimeEnvironment (*)(Mjd t);
+    // How an environment is computed: ComputeTimeEnvironment for the stores
+    // of the classic model, ComputePreciseEnvironment with its table for
+    // those of the precise one (a test may give a function that fails at
+    // some instant).
+    using Computation = std::function<TimeEnvironment(Mjd t)>;
 
     struct Statistics {
         std::uint64_t lookups = 0;       // calls of At
@@ -117,8 +122,10 @@ public:
     //                announced ahead (null, or a pool of one thread: none
     //                is computed ahead); it must outlive every call
     //   computation  how an instant's environment is computed
+    //   kind         the kind of model whose environments computation gives
     explicit EnvironmentCache(std::size_t capacity = DefaultCapacity, WorkerPool* workers = nullptr,
-                              Computation computation = ComputeTimeEnvironment);
+                              Computation computation = ComputeTimeEnvironment,
+                              ModelKind kind = ModelKind::Classic);
     // Instants still queued for the look-ahead are given up (a helper that
     // takes one later finds nothing to do); none is waited for.
     ~EnvironmentCache();
@@ -157,13 +164,23 @@ public:
 
     std::size_t Capacity() const;
     WorkerPool* Workers() const { return workers_; }
+    ModelKind Kind() const { return kind_; }
     Statistics Stats() const;
 
 private:
     struct Shared;
     WorkerPool* workers_;
+    ModelKind kind_ = ModelKind::Classic;
     std::shared_ptr<Shared> shared_;
 };
+
+// PreciseEnvironmentCache
+// -----------------------
+// A cache of the precise model's environments of the given Earth-orientation
+// table (held by the cache; null: a table without lines).
+std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
+                                                          std::size_t capacity = EnvironmentCache::DefaultCapacity,
+                                                          WorkerPool* workers = nullptr);
 
 // ShareEnvironments
 // -----------------

@@ -22,4 +22,20 @@ ForceModel SpeedMachinery::Model(const GravityField& field, Real reflectionCoeff
     return ForceModel(field, reflectionCoefficient, ShareEnvironments(environments_));
 }
 
+ForceModel SpeedMachinery::PreciseModel(const GravityField& field, std::shared_ptr<const EarthOrientation> orientation,
+                                        const EmpiricalCoefficients& coefficients) const {
+    if (!orientation) orientation = std::make_shared<const EarthOrientation>();
+    if (!options_.environmentSharing) return ForceModel::Precise(field, std::move(orientation), coefficients);
+    std::shared_ptr<EnvironmentCache> store;
+    {
+        std::lock_guard<std::mutex> lock(preciseMutex_);
+        if (!preciseEnvironments_ || preciseTable_ != orientation) {
+            preciseTable_ = orientation;
+            preciseEnvironments_ = PreciseEnvironmentCache(orientation, EnvironmentCache::DefaultCapacity, pool_);
+        }
+        store = preciseEnvironments_;
+    }
+    return ForceModel::Precise(field, std::move(orientation), coefficients, ShareEnvironments(store));
+}
+
 }  // namespace orbitlib

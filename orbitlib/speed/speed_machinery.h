@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/forces/force_model.h"
@@ -42,7 +43,16 @@ public:
     // one, computes each instant once between them.
     ForceModel Model(const GravityField& field, Real reflectionCoefficient) const;
 
-    // The store of time environments, null when the sharing is off.
+    // The precise force model of field, the Earth-orientation table and the
+    // coefficients, on this run's store of the precise model's environments
+    // of that table (none when the sharing is off).  The classic and the
+    // precise model never share a store: the precise one is made on the
+    // first request, and made anew for another table.
+    ForceModel PreciseModel(const GravityField& field, std::shared_ptr<const EarthOrientation> orientation,
+                            const EmpiricalCoefficients& coefficients) const;
+
+    // The store of time environments of the classic model, null when the
+    // sharing is off.
     const std::shared_ptr<EnvironmentCache>& Environments() const { return environments_; }
 
     // The worker pool (one caller at a time).
@@ -50,9 +60,15 @@ public:
 
 private:
     RunOptions options_;
-    // The pool first: it outlives the store, whose look-ahead runs on it.
+    // The pool first: it outlives the stores, whose look-ahead runs on it.
     WorkerPool workers_;
     std::shared_ptr<EnvironmentCache> environments_;
+    // The store of the precise model and the table it was made for, made on
+    // the first request of a precise model (its look-ahead on the pool).
+    WorkerPool* const pool_ = &workers_;
+    mutable std::mutex preciseMutex_;
+    mutable std::shared_ptr<const EarthOrientation> preciseTable_;
+    mutable std::shared_ptr<EnvironmentCache> preciseEnvironments_;
 };
 
 }  // namespace orbitlib

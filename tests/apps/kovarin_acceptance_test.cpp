@@ -115,4 +115,60 @@ TEST(KovarinAcceptance, RealGnssOrbitsFitAndPredict) {
     }
 }
 
+// The same objects with the precise force model (a model line after the
+// comparison list).  Its empirical radiation pressure, shadow, tides and
+// Earth orientation bring the one-day predictions of the Galileo satellites
+// to decimetres; a wrong sign or frame in any of them costs metres.  The
+// bounds: the fit as above, every unknown determined (rank 11), and one-day
+// 3-D RMS below 1 m for E11 and E12 and below 10 m for J01 (whose one-day
+// prediction stays at metres with this model too).
+TEST(KovarinAcceptance, RealGnssOrbitsWithThePreciseModel) {
+    const fs::path data = orbittest::SharedData();
+    if (data.empty()) GTEST_SKIP() << "the shared real data are not present";
+
+    constexpr std::size_t count = std::size(Objects);
+    std::vector<std::unique_ptr<Scratch>> scratch;
+    for (const auto& object : Objects) {
+        scratch.push_back(std::make_unique<Scratch>(std::string("precise_") + object.elementsPattern));
+        for (const char* name : DataFiles) fs::copy_file(data / name, scratch.back()->Dir() / name);
+        std::vector<std::string> settings = Settings(object);
+        settings.push_back("model precise");
+        WriteLines(scratch.back()->Dir() / "kovarin.ini", settings);
+    }
+    std::vector<RunOutcome> runs(count);
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < count; ++i)
+            threads.emplace_back([&runs, &scratch, i] { runs[i] = RunKovarin(*scratch[i]); });
+        for (auto& t : threads) t.join();
+    }
+    const Real oneDayBound[] = {1.0L, 1.0L, 10.0L};
+    for (std::size_t i = 0; i < count; ++i) {
+        const AcceptanceObject& object = Objects[i];
+        SCOPED_TRACE(object.elementsPattern);
+        const RunOutcome& run = runs[i];
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ASSERT_FALSE(run.report.empty());
+        EXPECT_EQ(run.report.front().rfind(" force model: precise (", 0), 0u) << run.report.front();
+        EXPECT_EQ(run.console.rfind(" force model: precise (", 0), 0u) << "the console begins with the model";
+        EXPECT_NE(run.console.find("rank of matrix   11"), std::string::npos) << "eleven unknowns determined";
+        const ReportFigures f = ReadFigures(run.report);
+        ASSERT_EQ(f.rms.size(), 4u);
+        EXPECT_LT(f.rms.back(), 10.0L) << "RMS after iteration 4, m";
+        ASSERT_EQ(f.comparison.size(), 2u * 288u);
+        const DayFigures first = Rows(f.comparison, 0, 288u);
+        const DayFigures second = Rows(f.comparison, 288u, 288u);
+        EXPECT_LT(first.rms3d, oneDayBound[i]) << "one-day 3-D RMS, m";
+        // The summary names the model and its eleven parameters.
+        const std::string json = Text(scratch[i]->Dir() / "kovarin.json");
+        EXPECT_NE(json.find("\"model\": \"precise\""), std::string::npos);
+        for (const char* name : {"\"D0\"", "\"Y0\"", "\"B0\"", "\"Bc\"", "\"Bs\""})
+            EXPECT_NE(json.find(std::string("{\"name\": ") + name), std::string::npos) << name;
+        EXPECT_EQ(json.find("ReflectionCoefficient"), std::string::npos);
+        std::printf("%s, precise model: RMS after iteration 4 %.3Lf m; 3-D RMS / max on 11-02 %.3Lf / %.3Lf m, on "
+                    "11-03 %.3Lf / %.3Lf m\n",
+                    object.elementsPattern, f.rms.back(), first.rms3d, first.max3d, second.rms3d, second.max3d);
+    }
+}
+
 }  // namespace

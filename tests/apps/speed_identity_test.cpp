@@ -172,3 +172,13 @@ TEST(SpeedIdentity, TessomaOnTheRealData) {
                      "E11", "PE11", "1              fitting SP3 files", "tum17124.sp3", "igs17127.erp",
                      "1              time grids", "2012 11  2  0  0  0", "2012 11  2 23 40  0", "1200"});
 }
+
+TEST(SpeedIdentity, KovarinWithThePreciseModelOnTheRealData) {
+    const fs::path data = orbittest::SharedData();
+    if (data.empty()) GTEST_SKIP() << "no real data in ../shared/data";
+    ExpectSameBytes("kovarin", data, RealFiles,
+                    {"kovarin: Galileo E11, fit 2012-11-01, compare 11-02 and 11-03", "tle_gnss_121101.txt", "E11",
+                     "PE11", "1              fitting SP3 files", "tum17124.sp3", "igs17127.erp",
+                     "2              comparison SP3 files", "tum17125.sp3", "igs17127.erp", "tum17126.sp3",
+                     "igs17127.erp", "model precise"});
+}

@@ -165,7 +165,7 @@ TEST(ApplyCorrections, StateCoefficientAndBlock) {
     c(7) = 1.25e-10L;
     IterationResult iteration;
     iteration.fitEpoch = kEpoch;
-    iteration.parameters = ParameterValues{kPosition, kVelocity, -0.25e-10L};
+    iteration.parameters = ParameterValues{kPosition, kVelocity, -0.25e-10L, {}};
     ApplyCorrections(c, iteration.parameters);
     WriteImprovedState(iteration, o.out);
     o.report.Close();

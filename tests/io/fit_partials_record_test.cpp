@@ -1,3 +1,4 @@
+#include <array>
 #include "orbitlib/core/constants.h"
 #include "orbitlib/fit/partials_record.h"
 
@@ -81,6 +82,31 @@ TEST(PartialsRecord, SizeAndOffsets) {
     EXPECT_EQ(at(130 + 70 * 1 + 10 * 3), 204.0L);
     EXPECT_EQ(at(330), 307.0L);
     EXPECT_EQ(DecodeRecord(bytes), r);
+}
+
+TEST(PartialsRecord, PreciseModelRecordOfElevenUnknowns) {
+    // The same header fields, then the eleven partials of X, of Y and of Z:
+    // 130 + 3 x 11 x 10 = 460 bytes.
+    EXPECT_EQ(RecordSizeFor(11), 460u);
+    EXPECT_EQ(PartialOffset(1, 11, 11), 230u);
+    EXPECT_EQ(PartialOffset(2, 1, 11), 240u);
+    EXPECT_EQ(PartialOffset(3, 11, 11), 450u);
+    PartialsRecord r;
+    r.Epoch = 1.0L;
+    r.Computed = Vector3(11, 12, 13);
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 1; j <= 11; ++j) r.Partial(k, j) = 100 * k + j;
+    std::array<std::uint8_t, 460> bytes{};
+    EncodeRecord(r, 11, bytes.data());
+    const auto at = [&](std::size_t offset) { return DecodeExtended(bytes.data() + offset); };
+    EXPECT_EQ(at(0), 1.0L);
+    EXPECT_EQ(at(120), 13.0L);
+    EXPECT_EQ(at(130), 101.0L);
+    EXPECT_EQ(at(230), 111.0L);
+    EXPECT_EQ(at(240), 201.0L);
+    EXPECT_EQ(at(130 + 110 * 2 + 10 * 6), 307.0L);
+    EXPECT_EQ(at(450), 311.0L);
+    EXPECT_EQ(DecodeRecord(bytes.data(), 11), r);
 }
 
 TEST(PartialsRecord, ExtendedFormatImages) {

@@ -74,7 +74,7 @@ TEST(FitReport, OneIterationMatchesTheGoldenText) {
     iteration.iterationNumber = 1;
     iteration.fitEpoch = 56232.25L;
     iteration.parameters = ParameterValues{Vector3(-20547.5L, 14314.25L, 15770.625L),
-                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L};
+                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L, {}};
     writer.Corrected(iteration);
     o.report.Close();
 
@@ -109,4 +109,48 @@ TEST(FitReport, ANonFiniteValueStopsTheText) {
         const std::string last = console.substr(0, console.size() - 1);
         EXPECT_EQ(last.substr(last.rfind('\n') + 1), row.lastConsoleLine);
     }
+}
+
+// The precise model's eleven unknowns: the five coefficients each on a
+// named line, in the corrections block and in the improved state.
+TEST(FitReport, NamesEachCoefficientOfThePreciseModel) {
+    const auto dir = orbittest::ScratchDirectory("fit_report");
+    orbittest::Outputs o;
+    o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
+    CorrectionVector c;
+    c.parameters = ParametersOf(ModelKind::Precise);
+    for (int j = 1; j <= 11; ++j) c(j) = j <= 6 ? 0.5L * j : -1e-12L * j;
+    WriteCorrections(c, o.out);
+    IterationResult iteration;
+    iteration.fitEpoch = 56232.25L;
+    iteration.solution.corrections = c;
+    iteration.parameters = ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), 0.0L,
+                                           EmpiricalCoefficients{-1.1e-10L, 2e-13L, -3e-13L, 4e-13L, -5e-13L}};
+    WriteImprovedState(iteration, o.out);
+    o.report.Close();
+    const std::vector<std::string> console = orbittest::Lines(o.console.str());
+    const std::vector<std::string> expected = {
+        " corrections to position and velosity",
+        "        0.5000000000        1.0000000000        1.5000000000  in km",
+        "        2.0000000000        2.5000000000        3.0000000000  in km/s",
+        " corrections to radiation pressure",
+        "   D0    -7.00000000000e-12  in km/s^2",
+        "   Y0    -8.00000000000e-12  in km/s^2",
+        "   B0    -9.00000000000e-12  in km/s^2",
+        "   Bc    -1.00000000000e-11  in km/s^2",
+        "   Bs    -1.10000000000e-11  in km/s^2",
+        " after improving",
+        " position and velosity",
+        "      56232.2500000000",
+        " 1        1.000000000000000 km        4.000000000000000 km/s ",
+        " 2        2.000000000000000 km        5.000000000000000 km/s ",
+        " 3        3.000000000000000 km        6.000000000000000 km/s ",
+        " radiation pressure",
+        "   D0    -1.10000000000e-10 km/s^2",
+        "   Y0     2.00000000000e-13 km/s^2",
+        "   B0    -3.00000000000e-13 km/s^2",
+        "   Bc     4.00000000000e-13 km/s^2",
+        "   Bs    -5.00000000000e-13 km/s^2",
+    };
+    EXPECT_EQ(console, expected);
 }

@@ -1,0 +1,242 @@
+// The precise force model through the integration and the fit: steps that
+// end at the shadow boundaries against small steps, the same bits with and
+// without a shared store of its environments, and a truth orbit in an
+// eclipse season whose five radiation-pressure coefficients the fit must
+// find from a displaced start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "orbitlib/core/constants.h"
+#include "orbitlib/elements/state_vectors.h"
+#include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/partials.h"
+#include "orbitlib/forces/constants.h"
+#include "orbitlib/forces/earth_shadow.h"
+#include "orbitlib/forces/force_model.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/integration/gauss_radau.h"
+#include "orbitlib/integration/propagation.h"
+#include "orbitlib/speed/environment_cache.h"
+#include "orbitlib/speed/speed_machinery.h"
+#include "tests/support/check.h"
+
+using namespace orbitlib;
+
+namespace {
+
+constexpr Mjd kEpoch = 58909.0L;  // 2020-03-01 0 h UTC
+
+// Three days of Earth orientation about the epoch (arcseconds, seconds).
+std::shared_ptr<const EarthOrientation> Table() {
+    auto table = std::make_shared<EarthOrientation>();
+    table->lines = {{58908.0L, 0.0612L, 0.3571L, -0.1994L, 0.0004L},
+                    {58909.0L, 0.0625L, 0.3580L, -0.1998L, 0.0005L},
+                    {58910.0L, 0.0638L, 0.3587L, -0.2003L, 0.0005L}};
+    table->fileLines = {1, 2, 3};
+    table->found = true;
+    return table;
+}
+
+// The truth coefficients: a Galileo-like D0 and smaller terms of every kind,
+// km/s^2 at 1 AU.
+constexpr EmpiricalCoefficients kTruth{-1.05e-10L, 6.0e-13L, 1.5e-12L, -2.5e-12L, 1.8e-12L};
+
+Vector3 Unit(const Vector3& v) { return (1.0L / Norm(v)) * v; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return Vector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1));
+}
+
+// A circular orbit of radius 29600 km, inclination near 56 degrees, whose
+// plane makes 5 degrees with the direction of the Sun: the satellite passes
+// through the Earth's shadow once per revolution (the Earth's disc is 12.4
+// degrees in radius from there).  It starts a quarter revolution before the
+// anti-Sun point.
+struct Orbit {
+    Vector3 position;
+    Vector3 velocity;
+};
+Orbit EclipseSeasonOrbit(const EarthOrientation& table) {
+    const Vector3 s = Unit(ComputePreciseEnvironment(kEpoch, table).radiationSun);
+    const Vector3 z(0.0L, 0.0L, 1.0L);
+    const Vector3 zPerp = Unit(z - Dot(z, s) * s);
+    const Vector3 w = Unit(Cross(s, z));
+    const Real i = 56.0L * Pi / 180.0L, beta = 5.0L * Pi / 180.0L;
+    const Vector3 n = Unit(std::cos(beta) * (std::cos(i) * zPerp + std::sin(i) * w) + std::sin(beta) * s);
+    const Vector3 along = Unit(Cross(n, s));
+    const Real radius = 29600.0L;
+    const Vector3 r = radius * along;
+    return {r, std::sqrt(EarthGM / radius) * Unit(Cross(n, r))};
+}
+
+// The truth model with its own table, without a store.
+ForceModel TruthModel(const std::shared_ptr<const EarthOrientation>& table) {
+    return ForceModel::Precise(LoadGravityField(), table, kTruth);
+}
+
+// The same equations of motion without the steps at the boundaries.
+struct WithoutBoundaries {
+    ForceModel model;
+    void operator()(Mjd t, const Vector3& r, const Vector3& v, Vector3& a) { model(t, r, v, a); }
+};
+
+// Positions every 300 s over a day from a propagation of 600-s steps (with
+// or without boundaries) and from one of 60-s steps.
+template <class Rhs>
+std::vector<Vector3> Sampled(const Rhs& rhs, const Orbit& start, long* steps = nullptr) {
+    Propagation<Rhs> propagation(rhs, kEpoch, start.position, start.velocity);
+    std::vector<Vector3> out;
+    for (int k = 1; k <= 288; ++k) out.push_back(propagation.StateAt(kEpoch + k * 300.0L / SecondsPerDay).position);
+    if (steps) *steps = propagation.StepCount();
+    return out;
+}
+
+std::vector<Vector3> SampledInSmallSteps(const ForceModel& model, const Orbit& start) {
+    GaussRadauIntegrator<WithoutBoundaries> integrator(WithoutBoundaries{model});
+    integrator.InitIntegratorConstants();
+    integrator.ResetIntegrator();
+    Mjd t0 = kEpoch, t = kEpoch;
+    Vector3 x0, v0, x = start.position, v = start.velocity;
+    std::vector<Vector3> out;
+    for (int k = 1; k <= 288 * 5; ++k) {
+        integrator.IntegrationStep(60.0L, t0, x0, v0, t, x, v);
+        if (k % 5 == 0) out.push_back(x);
+    }
+    return out;
+}
+
+Real LargestDistance(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
+    Real largest = 0.0L;
+    for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, Norm(a[i] - b[i]));
+    return largest;
+}
+
+}  // namespace
+
+TEST(PreciseModel, StepsEndAtTheShadowBoundaries) {
+    const auto table = Table();
+    const Orbit start = EclipseSeasonOrbit(*table);
+    const ForceModel model = TruthModel(table);
+    ASSERT_TRUE(model.HasStepBoundaries());
+
+    // The orbit crosses the shadow: some samples in the umbra, some in the
+    // penumbra.
+    long bounded = 0;
+    const std::vector<Vector3> withBoundaries = Sampled(model, start, &bounded);
+    const std::vector<Vector3> reference = SampledInSmallSteps(model, start);
+    const std::vector<Vector3> across = Sampled(WithoutBoundaries{model}, start);
+    int dark = 0;
+    for (int k = 0; k < 288; ++k) {
+        const Vector3 sun = model.Environment(kEpoch + (k + 1) * 300.0L / SecondsPerDay).radiationSun;
+        dark += SunlitFraction(withBoundaries[k], sun) < 1.0L;
+    }
+    EXPECT_GE(dark, 10) << "the truth orbit passes through the shadow";
+
+    const Real error = LargestDistance(withBoundaries, reference);
+    const Real unbounded = LargestDistance(across, reference);
+    std::printf("a day in an eclipse season, against 60-s steps: steps ending at the boundaries %.3Lf mm "
+                "(%ld steps), 600-s steps across them %.3Lf mm\n",
+                error * 1e6L, bounded, unbounded * 1e6L);
+    // Two eclipses of four boundaries each (penumbra and umbra, in and out):
+    // each splits one step of the 600-s grid in two.
+    EXPECT_EQ(bounded, 144 + 8);
+    EXPECT_LT(error, 1e-6L) << "below a millimetre after a day";
+}
+
+TEST(PreciseModel, SameBitsWithAndWithoutAStoreAtAnyThreads) {
+    const auto table = Table();
+    const Orbit start = EclipseSeasonOrbit(*table);
+    std::vector<PartialsRecord> records(72);
+    for (std::size_t i = 0; i < records.size(); ++i) records[i].Epoch = kEpoch + 300.0L * i / SecondsPerDay;
+
+    const auto run = [&](const ForceModel& model, int threads) {
+        std::vector<PartialsRecord> r = records;
+        ComputePartials(kEpoch, start.position, start.velocity, model, 1, r, [](const PassEcho&) {}, threads);
+        return r;
+    };
+    const std::vector<PartialsRecord> alone = run(TruthModel(table), 1);
+    EXPECT_NE(alone[40].Partial(1, 11), 0.0L) << "eleven unknowns, every one with its partials";
+    for (const int threads : {1, 4, 12}) {
+        const SpeedMachinery speed(RunOptions{threads, true});
+        // The classic model on the same machinery first: its store must not
+        // serve the precise model.
+        std::vector<PartialsRecord> classic = records;
+        ComputePartials(kEpoch, start.position, start.velocity, speed.Model(LoadGravityField(), 1e-10L), 1, classic,
+                        [](const PassEcho&) {}, threads);
+        EXPECT_EQ(run(speed.PreciseModel(LoadGravityField(), table, kTruth), threads), alone) << threads;
+        EXPECT_NE(classic[40].Computed, alone[40].Computed);
+    }
+}
+
+TEST(PreciseModel, RefusesAStoreOfTheClassicModel) {
+    EXPECT_THROW(ForceModel::Precise(LoadGravityField(), Table(), kTruth,
+                                     ShareEnvironments(std::make_shared<EnvironmentCache>())),
+                 std::logic_error);
+    EXPECT_EQ(PreciseEnvironmentCache(Table())->Kind(), ModelKind::Precise);
+}
+
+TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
+    // A day of positions every 5 minutes from the truth, in the TRS of the
+    // table's Earth orientation, each coordinate with up to 2 cm of noise
+    // (uniform, from a fixed sequence); the fit starts kilometres and
+    // decimetres per second off, with every coefficient 0.
+    const auto table = Table();
+    const Orbit truth = EclipseSeasonOrbit(*table);
+    Propagation<ForceModel> orbit(TruthModel(table), kEpoch, truth.position, truth.velocity);
+    ObservationSet observations;
+    observations.fitEpoch = kEpoch;
+    unsigned long long state = 88172645463325252ULL;
+    const auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (static_cast<Real>(state % 2000001ULL) / 1000000.0L - 1.0L) * 2e-5L;  // km
+    };
+    for (int k = 0; k < 288; ++k) {
+        PartialsRecord record;
+        record.Epoch = kEpoch + k * 300.0L / SecondsPerDay;
+        const OrientationValues eop = EarthOrientationAt(*table, record.Epoch);
+        record.PoleX = eop.xp * ArcsecondToRadian;
+        record.PoleY = eop.yp * ArcsecondToRadian;
+        record.Ut1MinusUtc = eop.ut1MinusUtc;
+        record.Observed = CrsToTrs(record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc,
+                                   orbit.StateAt(record.Epoch).position);
+        for (int c = 1; c <= 3; ++c) record.Observed(c) += noise();
+        observations.records.push_back(record);
+    }
+    const PositionVelocity displaced =
+        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
+                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
+    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet improved;
+    SpeedMachinery speed(RunOptions{4, true});
+    ForceModel model = speed.PreciseModel(LoadGravityField(), table, {});
+    FitObserver quiet;
+    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers());
+
+    const EmpiricalCoefficients& found = model.Empirical();
+    std::printf("truth recovery (precise model, eclipse season): position %.3Lg m, velocity %.3Lg mm/s,\n"
+                "  D0 %.3Lg Y0 %.3Lg B0 %.3Lg Bc %.3Lg Bs %.3Lg km/s^2 off, RMS %.3Lg m, rank %d\n",
+                Norm(result.position - truth.position) * 1e3L, Norm(result.velocity - truth.velocity) * 1e6L,
+                found.d0 - kTruth.d0, found.y0 - kTruth.y0, found.b0 - kTruth.b0, found.bc - kTruth.bc,
+                found.bs - kTruth.bs, result.lastSolution.rmsAfter, result.lastSolution.rank);
+    EXPECT_EQ(result.lastSolution.rank, 11);
+    // The noise (1.15 cm RMS per coordinate, 864 of them) leaves the fit a
+    // little off the truth, the once-per-revolution terms most (under two
+    // revolutions in a day): 1.5e-13 km/s^2 is 0.15 % of D0 and a sixth of
+    // the smallest truth coefficient, Y0 (without noise the fit ends at the
+    // rounding, 1e-22 km/s^2).
+    const Real tolerance = 1.5e-13L;
+    EXPECT_VVD(found.d0, kTruth.d0, tolerance, "D0");
+    EXPECT_VVD(found.y0, kTruth.y0, tolerance, "Y0");
+    EXPECT_VVD(found.b0, kTruth.b0, tolerance, "B0");
+    EXPECT_VVD(found.bc, kTruth.bc, tolerance, "Bc");
+    EXPECT_VVD(found.bs, kTruth.bs, tolerance, "Bs");
+    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
+    EXPECT_LT(Norm(result.velocity - truth.velocity), 2e-9L) << "velocity within 2 um/s";
+    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+}
