@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "apps/common/improved_orbit.h"
+#include "apps/common/shared_stages.h"
 #include "orbitlib/core/constants.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/elements/state_vectors.h"
@@ -37,9 +38,10 @@ std::string Show(Mjd t) { return orbitapp::ShowEpoch(t); }
 // The observer that keeps the figures of every iteration.
 class FiguresObserver : public orbitlib::FitObserver {
 public:
-    explicit FiguresObserver(std::vector<IterationFigures>& figures) : figures_(figures) {}
+    FiguresObserver(std::vector<IterationFigures>& figures, orbitlib::ModelKind kind) : figures_(figures), kind_(kind) {}
     void Solved(const orbitlib::NormalEquationsResult& solution) override {
         IterationFigures f;
+        f.kind = kind_;
         f.number = static_cast<int>(figures_.size()) + 1;
         f.points = solution.points;
         f.rank = solution.rank;
@@ -48,7 +50,8 @@ public:
         f.rmsAfter = solution.rmsAfter;
         f.smallest = solution.residuals.smallest;
         f.largest = solution.residuals.largest;
-        f.corrections = solution.corrections.e;
+        f.corrections.assign(solution.corrections.e.begin(),
+                             solution.corrections.e.begin() + solution.corrections.Count());
         figures_.push_back(f);
     }
     void Corrected(const orbitlib::IterationResult& iteration) override {
@@ -59,6 +62,7 @@ public:
 
 private:
     std::vector<IterationFigures>& figures_;
+    orbitlib::ModelKind kind_;
 };
 
 // kovarin's initial orbit from a file of sets.
@@ -229,7 +233,9 @@ ElementSet ElementsOfCrsState(Mjd epoch, const Vector3& position, const Vector3&
 
 // The models of the module, in one place: a name and the force model it
 // stands for on the run's speed machinery.
-std::vector<std::string> ModelNames() { return {"classic"}; }
+std::vector<std::string> ModelNames() {
+    return {orbitlib::ModelKindName(orbitlib::ModelKind::Classic), orbitlib::ModelKindName(orbitlib::ModelKind::Precise)};
+}
 
 void CheckModelName(const std::string& model) {
     for (const std::string& name : ModelNames())
@@ -241,30 +247,50 @@ void CheckModelName(const std::string& model) {
 
 namespace {
 
-orbitlib::ForceModel MakeModel(const std::string& model, const orbitlib::SpeedMachinery& speed,
-                               const orbitlib::GravityField& field, Real reflectionCoefficient) {
+orbitlib::ModelKind KindOf(const std::string& model) {
     CheckModelName(model);
-    // "classic": the 12 x 12 field with tides, Sun, Moon and radiation
-    // pressure of both programs.
-    return speed.Model(field, reflectionCoefficient);
+    return model == orbitlib::ModelKindName(orbitlib::ModelKind::Precise) ? orbitlib::ModelKind::Precise
+                                                                           : orbitlib::ModelKind::Classic;
+}
+
+// The force model of a fit, as the programs' stages make it: classic with
+// its ReflectionCoefficient, precise with the orientation table and its
+// empirical coefficients.
+orbitlib::ForceModel MakeModel(const FitOutcome& fit) {
+    if (fit.kind == orbitlib::ModelKind::Precise) {
+        const auto orientation = fit.orientation ? fit.orientation : std::make_shared<const orbitlib::EarthOrientation>();
+        return fit.speed->PreciseModel(*fit.field, orientation, fit.empirical);
+    }
+    return fit.speed->Model(*fit.field, fit.reflectionCoefficient);
 }
 
 }  // namespace
 
+std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(const std::vector<std::string>& erpFiles) {
+    ScratchDirectory scratch;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < erpFiles.size(); ++i)
+        names.push_back(scratch.Link(erpFiles[i], std::string("e").append(std::to_string(i + 1))));
+    std::shared_ptr<const orbitlib::EarthOrientation> merged;
+    scratch.Run([&] { merged = orbitapp::MergedEarthOrientation(names); });
+    return merged;
+}
+
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
-               const orbitlib::RunOptions& options) {
-    CheckModelName(model);
+               const orbitlib::RunOptions& options, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
     FitOutcome outcome;
     outcome.model = model;
+    outcome.kind = KindOf(model);
+    outcome.orientation = std::move(orientation);
     outcome.options = options;
     outcome.speed = std::make_shared<orbitlib::SpeedMachinery>(options);
     outcome.field = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
 
     orbitlib::ObservationSet records = observations.Records();
-    orbitlib::ForceModel forces = MakeModel(model, *outcome.speed, *outcome.field, 0.0L);
+    orbitlib::ForceModel forces = MakeModel(outcome);
     ElementSet initial = initialElements;
     ElementSet improved{};
-    FiguresObserver observer(outcome.iterations);
+    FiguresObserver observer(outcome.iterations, outcome.kind);
     const orbitlib::FitResult result =
         orbitlib::ImproveOrbit(initial, improved, forces, records, observer, &outcome.speed->Workers());
 
@@ -274,7 +300,9 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.position = result.position;
     outcome.velocity = result.velocity;
     outcome.reflectionCoefficient = forces.ReflectionCoefficient();
-    outcome.sigma = result.lastSolution.standardDeviations.e;
+    outcome.empirical = forces.Empirical();
+    const orbitlib::CorrectionVector& sigma = result.lastSolution.standardDeviations;
+    outcome.sigma.assign(sigma.e.begin(), sigma.e.begin() + sigma.Count());
     outcome.failure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
     for (std::size_t i = 0; i < result.lastSolution.table.size(); ++i) {
         outcome.residualEpochs.push_back(records.records[i].Epoch);
@@ -286,7 +314,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
 
 Prediction Predict(const FitOutcome& fit, const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
                    const std::vector<Real>& poleY, const std::vector<Real>& ut1MinusUtc) {
-    const orbitlib::ForceModel model = MakeModel(fit.model, *fit.speed, *fit.field, fit.reflectionCoefficient);
+    const orbitlib::ForceModel model = MakeModel(fit);
     const Mjd t0 = fit.improvedElements.epoch;
     const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(fit.improvedElements);
     orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);

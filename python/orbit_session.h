@@ -15,6 +15,8 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/parameters.h"
+#include "orbitlib/forces/empirical_radiation.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/io/earth_orientation.h"
@@ -119,6 +121,7 @@ void CheckModelName(const std::string& model);
 
 // One iteration of the fit.
 struct IterationFigures {
+    orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;  // whose parameters
     int number = 0;
     long long points = 0;
     int rank = 0;
@@ -127,21 +130,23 @@ struct IterationFigures {
     Real rmsAfter = 0.0L;     // m
     Real smallest = 0.0L;     // m, residual after correction
     Real largest = 0.0L;      // m
-    std::array<Real, orbitlib::UnknownCount> corrections{};
+    std::vector<Real> corrections;      // per parameter of the model's list
     Mjd epoch = 0.0L;                   // the fit epoch
-    orbitlib::ParameterValues after{};  // state (CRS at epoch) and coefficient after the corrections
+    orbitlib::ParameterValues after{};  // state (CRS at epoch) and coefficients after the corrections
 };
 
 // What a fit found, with what its propagation needs.
 struct FitOutcome {
     std::string model;
+    orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;
     orbitlib::RunOptions options;
     Mjd fitEpoch = 0.0L;
     ElementSet initialElements;     // at the fit epoch
     ElementSet improvedElements;    // at the fit epoch
     Vector3 position, velocity;     // improved, km, km/s, CRS at the fit epoch
-    Real reflectionCoefficient = 0.0L;
-    std::array<Real, orbitlib::UnknownCount> sigma{};  // formal, units of the parameters
+    Real reflectionCoefficient = 0.0L;          // km/s^2 (classic)
+    orbitlib::EmpiricalCoefficients empirical;  // km/s^2 (precise)
+    std::vector<Real> sigma;  // formal, per parameter of the model's list, in its unit
     std::vector<IterationFigures> iterations;
     // The residuals of the last iteration, per observation, m, TRS.
     std::vector<Mjd> residualEpochs;
@@ -150,16 +155,28 @@ struct FitOutcome {
 
     std::shared_ptr<orbitlib::SpeedMachinery> speed;
     std::shared_ptr<const orbitlib::GravityField> field;
+    // The Earth-orientation table of the precise model (null for classic).
+    std::shared_ptr<const orbitlib::EarthOrientation> orientation;
+
+    // The improved state and coefficients as parameter values.
+    orbitlib::ParameterValues Values() const { return {position, velocity, reflectionCoefficient, empirical}; }
 };
+
+// MergedOrientation: the precise model's Earth-orientation table of the
+// ERP files named, as the programs merge those of their fitting list
+// (MergedEarthOrientation).
+std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(const std::vector<std::string>& erpFiles);
 
 // Fit
 // ---
 // The improvement as the programs' stage runs it: the force model of the
-// model name on a speed machinery of the options, ReflectionCoefficient
-// from 0, ImproveOrbit on the observations, FitFailure of its RMS values,
-// and the formal standard deviations of the last solution.
+// model name on a speed machinery of the options (the precise one on the
+// orientation table), its coefficients from 0, ImproveOrbit on the
+// observations, FitFailure of its RMS values, and the formal standard
+// deviations of the last solution.
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
-               const orbitlib::RunOptions& options);
+               const orbitlib::RunOptions& options,
+               std::shared_ptr<const orbitlib::EarthOrientation> orientation = nullptr);
 
 // The improved orbit at UTC epochs in time order from the fit epoch.
 struct Prediction {

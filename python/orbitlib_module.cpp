@@ -48,7 +48,7 @@ A session (the shared case E11 of 2012-11-01)
     import orbitlib
     tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
     obs = orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")])
-    fit = orbitlib.fit(obs, tle)                  # model "classic"
+    fit = orbitlib.fit(obs, tle)                  # or model="precise", erp=[...]
     fit.rms                                       # m, after each iteration
     fit.parameters["ReflectionCoefficient"]       # value and formal sigma
     later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp")])
@@ -137,19 +137,20 @@ struct Parameter {
 
 std::vector<Parameter> Parameters(const FitOutcome& f) {
     std::vector<Parameter> list;
-    for (int j = 1; j <= orbitlib::UnknownCount; ++j) {
-        const orbitlib::EstimatedParameter& p = orbitlib::FitParameter(j);
-        const Real value =
-            orbitlib::ParameterValue(j, orbitlib::ParameterValues{f.position, f.velocity, f.reflectionCoefficient});
-        list.push_back({std::string(p.name), std::string(p.unit), value, f.sigma[static_cast<std::size_t>(j - 1)]});
+    const orbitlib::ParameterList parameters = orbitlib::ParametersOf(f.kind);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const orbitlib::EstimatedParameter& p = parameters[i];
+        list.push_back({std::string(p.name), std::string(p.unit), orbitlib::ParameterValue(p, f.Values()),
+                        i < f.sigma.size() ? f.sigma[i] : 0.0L});
     }
     return list;
 }
 
-py::dict CorrectionsByName(const std::array<Real, orbitlib::UnknownCount>& corrections) {
+py::dict CorrectionsByName(orbitlib::ModelKind kind, const std::vector<Real>& corrections) {
     py::dict d;
-    for (int j = 1; j <= orbitlib::UnknownCount; ++j)
-        d[py::str(std::string(orbitlib::FitParameter(j).name))] = LongDouble(corrections[static_cast<std::size_t>(j - 1)]);
+    const orbitlib::ParameterList parameters = orbitlib::ParametersOf(kind);
+    for (std::size_t i = 0; i < parameters.size() && i < corrections.size(); ++i)
+        d[py::str(std::string(parameters[i].name))] = LongDouble(corrections[i]);
     return d;
 }
 
@@ -460,7 +461,7 @@ void BindFit(py::module_& m) {
                                "Smallest residual after the correction, m.")
         .def_property_readonly("largest", [](const IterationFigures& f) { return LongDouble(f.largest); },
                                "Largest residual after the correction, m.")
-        .def_property_readonly("corrections", [](const IterationFigures& f) { return CorrectionsByName(f.corrections); },
+        .def_property_readonly("corrections", [](const IterationFigures& f) { return CorrectionsByName(f.kind, f.corrections); },
                                "Corrections by parameter name, in the parameters' units.")
         .def_property_readonly("state", [](const IterationFigures& f) { return State{f.epoch, f.after.position, f.after.velocity}; },
                                "The corrected state at the fit epoch (State, CRS): the report's 'after improving'.")
@@ -606,8 +607,23 @@ the interpreter lock.)doc");
 
     m.def("models", &ModelNames, "The names of the force models that fit() accepts.");
     m.def("fit", [](const Observations& observations, py::object initial, const std::string& model, int threads,
-                    bool sharing) {
+                    bool sharing, py::object erp) {
         CheckModelName(model);
+        std::vector<std::string> erpFiles;
+        if (!erp.is_none()) {
+            py::list items = py::isinstance<py::list>(erp) || py::isinstance<py::tuple>(erp) ? py::list(erp) : py::list();
+            if (items.empty() && !py::isinstance<py::list>(erp) && !py::isinstance<py::tuple>(erp)) items.append(erp);
+            for (py::handle item : items) {
+                if (py::isinstance<orbitlib::EarthOrientation>(item))
+                    erpFiles.push_back(py::cast<const orbitlib::EarthOrientation&>(item).file);
+                else if (py::isinstance<py::str>(item))
+                    erpFiles.push_back(py::cast<std::string>(item));
+                else
+                    throw py::type_error("erp: ERP file names or ErpTable objects wanted");
+            }
+        }
+        std::shared_ptr<const orbitlib::EarthOrientation> orientation;
+        if (model == "precise") orientation = MergedOrientation(erpFiles);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
             throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
         const ElementSet elements = InitialElements(initial);
@@ -615,7 +631,8 @@ the interpreter lock.)doc");
         std::shared_ptr<FitOutcome> outcome;
         {
             py::gil_scoped_release unlocked;
-            outcome = std::make_shared<FitOutcome>(Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}));
+            outcome = std::make_shared<FitOutcome>(
+                Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}, orientation));
         }
         if (!outcome->failure.empty()) {
             py::object error = py::reinterpret_borrow<py::object>(FitFailedErrorType)(
@@ -627,21 +644,25 @@ the interpreter lock.)doc");
         }
         return outcome;
     }, py::arg("observations"), py::arg("initial"), py::arg("model") = "classic", py::arg("threads") = 1,
-       py::arg("sharing") = true, R"doc(The orbit improvement of kovarin and tessoma, on values.
+       py::arg("sharing") = true, py::arg("erp") = py::none(), R"doc(The orbit improvement of kovarin and tessoma, on values.
 
-fit(observations, initial, model="classic", threads=1, sharing=True) -> FitResult
+fit(observations, initial, model="classic", threads=1, sharing=True, erp=None) -> FitResult
 
 observations: Observations (read_observations() or arrays).  initial: a
 TwoLineSet (kovarin's initial orbit), an ElementSet (used as given, as
 tessoma does) or a State (CRS).  model: a name of models(); another name
-raises ValueError.  threads: how many threads run the eight
-finite-difference passes side by side (1 to 256, at most 8 used); sharing:
+raises ValueError.  "classic" estimates the state and the
+ReflectionCoefficient; "precise" the state and the empirical coefficients
+D0, Y0, B0, Bc, Bs, with the pole and UT1 in its frame from erp: the ERP
+files of the fitting list (file names or ErpTable objects, merged as the
+programs merge them; none: 0).  threads: how many threads run the
+finite-difference passes side by side (1 to 256); sharing:
 whether the time-only part of the force model is computed once per instant
 and shared.  Neither changes a bit of the result (ORBIT_THREADS and
 ORBIT_ENV_CACHE of the programs).
 
 Four iterations of least squares on the CRS state at the fit epoch (the
-first epoch) and the ReflectionCoefficient (from 0).  Releases the
+first epoch) and the model's coefficients (from 0).  Releases the
 interpreter lock.  Raises OrbitDomainError for an orbit outside the domain
 of the models and FitFailedError (with .result) for a fit that plainly
 failed, as the programs stop.)doc");

@@ -117,3 +117,35 @@ def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
 def digits17(x):
     """x rounded to 17 significant digits from its whole longdouble value."""
     return decimal.Decimal(np.format_float_scientific(np.longdouble(x), precision=16, unique=False))
+
+
+def test_e11_with_the_precise_model_from_python_matches_kovarin(shared_dir, monkeypatch):
+    """The precise model (settings line "model precise", the fitting list's
+    ERP file): RMS lines, parameters with their deviations, the element
+    table and the comparison lines."""
+    report = run_program(shared_dir, "kovarin", SETTINGS + "model precise\n")
+    monkeypatch.chdir(shared_dir)
+    tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
+    fit = orbitlib.fit(orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")]), tle,
+                       model="precise", threads=4, erp=["igs17127.erp"])
+    later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp"), ("tum17126.sp3", "igs17127.erp")])
+    comparison = fit.compare(later)
+
+    rms = [line.split()[-1] for line in report if line.startswith("  RMS error in metr")]
+    assert rms == [fixed(v, 3) for v in fit.rms]
+    p = fit.parameters
+    assert list(p) == ["x", "y", "z", "vx", "vy", "vz", "D0", "Y0", "B0", "Bc", "Bs"]
+    summary = json.loads((shared_dir / "kovarin.json").read_text(), parse_float=decimal.Decimal)["fit"]
+    assert [q["name"] for q in summary["parameters"]] == list(p)
+    assert [q["value"] for q in summary["parameters"]] == [digits17(p[n].value) for n in p]
+    assert [q["standard_deviation"] for q in summary["parameters"]] == [digits17(p[n].sigma) for n in p]
+
+    t = next(i for i in range(len(report)) if report[i].startswith(" t ") and len(report[i].split()) == 3)
+    for k, name in enumerate(["eccentricity", "inclination", "node", "perigee", "mean_anomaly", "mean_motion"]):
+        a, b = getattr(fit.initial_elements, name), getattr(fit.elements, name)
+        assert report[t + 1 + k].split()[1:] == [fixed(a, 10), fixed(b, 10), fixed(a - b, 10)]
+
+    lines = report[report.index(" to prognoz and to compare positions in metr") + 2:]
+    assert len(lines) == len(comparison)
+    for line, d in zip(lines, comparison.differences):
+        assert line.replace(" m", "").split()[6:] == [fixed(v, 3) for v in d]
