@@ -53,24 +53,21 @@ struct TimeEnvironment {
 
 // ComputeTimeEnvironment
 // ----------------------
-// The environment of the UTC epoch t, computed from scratch:
-//   (tdb, M) = CrsToTrsMatrix(t, 0); M' = Transpose(M);
-//   tides = TidalCorrections(tdb, M);
-//   Q = Transpose(PrecessionMatrix(J2000, tdb));
-//   the Moon and the Sun of the series, and the light-time-shifted Sun of
-//   the radiation pressure, all rotated with Q.
+// The classic model's environment of the UTC epoch t, computed from
+// scratch: the CRS -> TRS rotation of the epoch (UT1 = UTC, no polar
+// motion) and its transpose, the classic tidal increments, the rotation of
+// the mean equator and equinox of date to the CRS, the Moon and the Sun of
+// the series and the low-precision Sun one light time earlier of the
+// radiation pressure, in the CRS; its TDB with them.
 TimeEnvironment ComputeTimeEnvironment(Mjd t);
 
 // ComputePreciseEnvironment
 // -------------------------
-// The environment of the UTC epoch t of the precise model, computed from
-// scratch:
-//   (xp, yp, dut) = EarthOrientationAt(orientation, t), xp and yp in radians;
-//   (tdb, M) = CrsToTrsMatrixWithPole(t, xp, yp, dut); M' = Transpose(M);
-//   Q = Transpose(PrecessionMatrix(J2000, tdb));
-//   the Moon and the Sun of the series rotated with Q;
-//   tides = ConventionalTides(M moon, M sun) (km, TRS);
-//   the light-time-shifted Sun of the radiation pressure rotated with Q.
+// The precise model's environment of the UTC epoch t, computed from
+// scratch: as ComputeTimeEnvironment, but the CRS -> TRS rotation holds the
+// pole coordinates and UT1 - UTC of the table at t (EarthOrientationAt) and
+// the tidal increments are the conventional ones of the series Moon and Sun
+// in that terrestrial frame.
 TimeEnvironment ComputePreciseEnvironment(Mjd t, const EarthOrientation& orientation);
 
 // EnvironmentSharing
@@ -163,15 +160,10 @@ public:
 
     // Environment
     // -----------
-    // The time-dependent part of an evaluation at the UTC epoch t, never
-    // from a shared store: classic ComputeTimeEnvironment(t), which depends
-    // on nothing in the model:
-    //   (tdb, M) = CrsToTrsMatrix(t, 0); M' = Transpose(M);
-    //   tides = TidalCorrections(tdb, M);
-    //   Q = Transpose(PrecessionMatrix(J2000, tdb));
-    //   the Moon and the Sun of the series, and the light-time-shifted Sun of
-    //   the radiation pressure, all rotated with Q;
-    // precise ComputePreciseEnvironment(t, the model's table).
+    // The time-dependent part of an evaluation at the UTC epoch t, computed
+    // afresh, never from a shared store: ComputeTimeEnvironment(t) for the
+    // classic model (it depends on nothing in the model),
+    // ComputePreciseEnvironment(t, the model's table) for the precise one.
     TimeEnvironment Environment(Mjd t) const;
 
     // Acceleration
