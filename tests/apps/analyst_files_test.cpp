@@ -38,11 +38,21 @@ void CopyExample(const fs::path& dir) {
     for (const auto& entry : fs::directory_iterator(Examples())) fs::copy(entry.path(), dir / entry.path().filename());
 }
 
-bool HavePython() { return std::system("python3 -c 'import csv, json' >/dev/null 2>&1") == 0; }
+// The Python 3 of the independent readers, quoted for the shell.
+std::string Python() {
+    std::string quoted = "'";
+    quoted += ORBIT_TEST_PYTHON;
+    quoted += "'";
+    return quoted;
+}
+bool HavePython() {
+    const std::string command = Python() + " -c 'import csv, json' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
 
 // The Python reader on dir; its report goes to the test's output.
 int RunReader(const fs::path& dir, const std::string& mode = "") {
-    const std::string command = "python3 '" + std::string(ORBIT_SOURCE_DIR) + "/tests/apps/analyst/check_files.py' '" +
+    const std::string command = Python() + " '" + std::string(ORBIT_SOURCE_DIR) + "/tests/apps/analyst/check_files.py' '" +
                                 dir.string() + "' " + mode + " 2>&1";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -125,7 +135,7 @@ TEST(AnalystFiles, ProgressOnlyOnATerminal) {
     CopyExample(scratch.Path());
     const orbittest::ProcessOutcome plain = orbittest::RunProgram(scratch.Path(), "tessoma");
     ASSERT_EQ(plain.status, 0);
-    const std::string command = "python3 '" + std::string(ORBIT_SOURCE_DIR) +
+    const std::string command = Python() + " '" + std::string(ORBIT_SOURCE_DIR) +
                                 "/tests/apps/analyst/progress_on_terminal.py' '" + orbittest::Binary("tessoma") +
                                 "' '" + scratch.Path().string() + "' >'" + (scratch.Path() / "terminal.txt").string() +
                                 "'";
