@@ -1,9 +1,9 @@
 #include "bench/synthetic_week.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "orbitlib/io/format.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
@@ -28,16 +28,6 @@ constexpr Real Ut1MinusUtc = -0.2137421L;
 // The radiation-pressure coefficient of the truth, km/s^2.
 constexpr Real TrueReflection = 1.1e-10L;
 
-std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Line(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
 void CopyTextFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     TextReader in(from.string());
     TextWriter out(to.string(), TextWriter::Mode::Create);
@@ -50,9 +40,9 @@ void CopyTextFile(const std::filesystem::path& from, const std::filesystem::path
 void WriteSp3(const std::filesystem::path& path, Mjd day, int days, Propagation<ForceModel>& truth) {
     TextWriter sp3(path.string(), TextWriter::Mode::Create);
     const CalendarDate start = MjdToCalendar(day);
-    sp3.WriteLine(Line("#cP%4d %2d %2d  0  0  0.00000000 %7d ORBIT IGb14 FIT  BNCH", int(start.year), int(start.month),
+    sp3.WriteLine(Printed("#cP%4d %2d %2d  0  0  0.00000000 %7d ORBIT IGb14 FIT  BNCH", int(start.year), int(start.month),
                        int(start.day), days * EpochsPerDay));
-    sp3.WriteLine(Line("## 2095      0.00000000   300.00000000 %5d 0.0000000000000", static_cast<int>(day)));
+    sp3.WriteLine(Printed("## 2095      0.00000000   300.00000000 %5d 0.0000000000000", static_cast<int>(day)));
     sp3.WriteLine("+    1   E31  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0");
     // The epochs are those of the propagation, UTC, and the header says so.
     sp3.WriteLine("%c E  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
@@ -64,9 +54,9 @@ void WriteSp3(const std::filesystem::path& path, Mjd day, int days, Propagation<
             const Mjd t = (day + d) + (60.0L * minutes) / 86400.0L;
             const Vector3 crs = truth.StateAt(t).position;
             const Vector3 trs = CrsToTrs(t, PoleX * ArcsecondToRadian, PoleY * ArcsecondToRadian, Ut1MinusUtc, crs);
-            sp3.WriteLine(Line("*  %4d %2d %2d %2d %2d  0.00000000", int(date.year), int(date.month), int(date.day),
+            sp3.WriteLine(Printed("*  %4d %2d %2d %2d %2d  0.00000000", int(date.year), int(date.month), int(date.day),
                                minutes / 60, minutes % 60));
-            sp3.WriteLine(Line("PE31%14.6Lf%14.6Lf%14.6Lf    123.456789", trs(1), trs(2), trs(3)));
+            sp3.WriteLine(Printed("PE31%14.6Lf%14.6Lf%14.6Lf    123.456789", trs(1), trs(2), trs(3)));
         }
     }
     sp3.WriteLine("EOF");

@@ -8,12 +8,12 @@
 //
 //     build/make_example examples
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "orbitlib/io/format.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/vectors.h"
@@ -55,16 +55,6 @@ void CivilDate(long mjd, int& year, int& month, int& day) {
     const long l = k / 11;
     month = static_cast<int>(k + 2 - 12 * l);
     year = static_cast<int>(100 * (n - 49) + i + l);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 // Osculating Keplerian elements of a state (km, km/s) about a point mass.
@@ -145,11 +135,11 @@ TwoLines FormatTwoLines(const Kepler& mean) {
     }
     yearStart = year;
     const Real dayOfYear = ElementEpoch - static_cast<Real>(jan1) + 1;
-    std::string l1 = Format("1 %05dU 20099A   %02d%012.8Lf  .00000000  00000-0  00000-0 0  999", CatalogueNumber,
+    std::string l1 = Printed("1 %05dU 20099A   %02d%012.8Lf  .00000000  00000-0  00000-0 0  999", CatalogueNumber,
                             yearStart % 100, dayOfYear);
     const Real revPerDay = std::sqrt(Gm / (mean.a * mean.a * mean.a)) * 86400 / TwoPi;
     const long ecc = std::lround(static_cast<double>(mean.e * 1e7L));
-    std::string l2 = Format("2 %05d %8.4Lf %8.4Lf %07ld %8.4Lf %8.4Lf %11.8Lf%5d", CatalogueNumber, Degrees(mean.i),
+    std::string l2 = Printed("2 %05d %8.4Lf %8.4Lf %07ld %8.4Lf %8.4Lf %11.8Lf%5d", CatalogueNumber, Degrees(mean.i),
                             Degrees(Wrap(mean.node)), ecc, Degrees(Wrap(mean.perigee)), Degrees(Wrap(mean.meanAnomaly)),
                             revPerDay, 123);
     l1 += std::to_string(Checksum(l1));
@@ -202,7 +192,7 @@ void WriteErp(const std::string& path) {
     erp.WriteLine("             10**-6\"        .1us    .1us/d    10**-6\"     .1us  .1us/d          10**-6\"/d    10**-6\"/d");
     for (int d = 0; d < 3; ++d) {
         const Mjd t = ErpReference + d;
-        erp.WriteLine(Format("%8.2Lf %7ld %7ld %8ld %6ld %5d %5d %6d %6d %3d %2d %2d %6d %6d %6d %6d", t,
+        erp.WriteLine(Printed("%8.2Lf %7ld %7ld %8ld %6ld %5d %5d %6d %6d %3d %2d %2d %6d %6d %6d %6d", t,
                              std::lround(static_cast<double>(PoleX * 1e6L)), std::lround(static_cast<double>(PoleY * 1e6L)),
                              std::lround(static_cast<double>(Ut1At(t) * 1e7L)),
                              std::lround(static_cast<double>(LengthOfDay * 1e7L)), 10, 10, 15, 20, 8, 3, 0, 0, 0, 0, 0));
@@ -214,18 +204,18 @@ void WriteSp3(const std::string& path, Mjd day, const std::vector<Vector3>& posi
     TextWriter sp3(path, TextWriter::Mode::Create);
     int year, month, dom;
     CivilDate(static_cast<long>(day), year, month, dom);
-    sp3.WriteLine(Format("#cP%4d %2d %2d %2d %2d %11.8f %7d ORBIT IGb14 FIT  EXMP", year, month, dom, 0, 0, 0.0,
+    sp3.WriteLine(Printed("#cP%4d %2d %2d %2d %2d %11.8f %7d ORBIT IGb14 FIT  EXMP", year, month, dom, 0, 0, 0.0,
                          EpochsPerDay));
-    sp3.WriteLine(Format("## %4d %15.8f %14.8f %5d %15.13f", 2095, 0.0, 300.0, static_cast<int>(day), 0.0));
-    sp3.WriteLine(Format("+    1   %s  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0", VehicleId));
+    sp3.WriteLine(Printed("## %4d %15.8f %14.8f %5d %15.13f", 2095, 0.0, 300.0, static_cast<int>(day), 0.0));
+    sp3.WriteLine(Printed("+    1   %s  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0  0", VehicleId));
     // The epochs are those of the propagation, UTC, and the header says so.
     sp3.WriteLine("%c E  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
     sp3.WriteLine("/* generated example orbit: a Galileo-like object, positions in km, ITRF-like frame");
     for (int k = 0; k < EpochsPerDay; ++k) {
         const int minutes = 5 * k;
-        sp3.WriteLine(Format("*  %4d %2d %2d %2d %2d %11.8f", year, month, dom, minutes / 60, minutes % 60, 0.0));
+        sp3.WriteLine(Printed("*  %4d %2d %2d %2d %2d %11.8f", year, month, dom, minutes / 60, minutes % 60, 0.0));
         const Vector3& p = positions[static_cast<std::size_t>(k)];
-        sp3.WriteLine(Format("P%s%14.6Lf%14.6Lf%14.6Lf%14.6f", VehicleId, p.x(), p.y(), p.z(), 123.456789));
+        sp3.WriteLine(Printed("P%s%14.6Lf%14.6Lf%14.6Lf%14.6f", VehicleId, p.x(), p.y(), p.z(), 123.456789));
     }
     sp3.WriteLine("EOF");
     sp3.Close();
@@ -271,7 +261,7 @@ int main(int argc, char** argv) {
         }
         int year, month, dom;
         CivilDate(static_cast<long>(day), year, month, dom);
-        WriteSp3((out / Format("exm%02d%02d.sp3", month, dom)).string(), day, positions);
+        WriteSp3((out / Printed("exm%02d%02d.sp3", month, dom)).string(), day, positions);
     }
     WriteErp((out / "exm0301.erp").string());
 

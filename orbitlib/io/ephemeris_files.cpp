@@ -1,7 +1,7 @@
+#include "orbitlib/io/format.h"
 #include "orbitlib/io/ephemeris_files.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "orbitlib/core/constants.h"
@@ -29,16 +29,6 @@ inline constexpr long long MillisecondsPerDay = 86400000LL;
 // How far from a whole millisecond an epoch may lie, ms: the grid epochs
 // come back from the scratch file with 10 decimals of a day (8.64e-3 ms).
 inline constexpr Real EpochTolerance = 0.01L;
-
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // Milliseconds since MJD 0, rounded.
 long long TotalMilliseconds(Mjd t) { return std::llround(t * static_cast<Real>(MillisecondsPerDay)); }

@@ -22,6 +22,10 @@ std::string Field(Real x, int width, int decimals);
 // it does not fit.
 std::string Integer(long long n, int width);
 
+// The text that std::printf would write for format and the arguments after
+// it, of any length.
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Whole-field conversion: optional blanks, a number, optional blanks.
 // False when the text is not exactly one number (or is out of range).
 bool ParseReal(std::string_view text, Real& value);

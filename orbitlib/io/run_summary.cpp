@@ -1,7 +1,7 @@
+#include "orbitlib/io/format.h"
 #include "orbitlib/io/run_summary.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "orbitlib/fit/parameters.h"
@@ -10,16 +10,6 @@
 namespace orbitlib {
 
 namespace {
-
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // A JSON string: quotes, backslashes and control characters escaped.
 std::string Quoted(const std::string& text) {
