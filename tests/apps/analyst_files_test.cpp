@@ -32,11 +32,9 @@ using orbittest::Lines;
 using orbittest::Scratch;
 using orbittest::Text;
 
-fs::path Examples() { return fs::path(ORBIT_SOURCE_DIR) / "examples"; }
+using orbittest::ExampleDir;
 
-void CopyExample(const fs::path& dir) {
-    for (const auto& entry : fs::directory_iterator(Examples())) fs::copy(entry.path(), dir / entry.path().filename());
-}
+using orbittest::CopyExample;
 
 // The Python 3 of the independent readers, quoted for the shell.
 std::string Python() {
@@ -152,7 +150,7 @@ TEST(AnalystFiles, VelocitiesAreTheRateOfThePositions) {
     // file of the same epochs.
     Scratch scratch("analyst_fine");
     CopyExample(scratch.Path());
-    std::vector<std::string> ini = Lines(Text(Examples() / "tessoma.ini"));
+    std::vector<std::string> ini = Lines(Text(ExampleDir() / "tessoma.ini"));
     ini.resize(7);
     for (const char* line : {"1              time grids", "2020  3  2  0  0  0", "2020  3  2  0 10  0", "30"})
         ini.push_back(line);
@@ -168,7 +166,7 @@ TEST(AnalystFiles, GridsOfTwoStepsGiveNoSp3File) {
     // the CSV and a note in the summary instead.
     Scratch scratch("analyst_uneven");
     CopyExample(scratch.Path());
-    std::vector<std::string> ini = Lines(Text(Examples() / "tessoma.ini"));
+    std::vector<std::string> ini = Lines(Text(ExampleDir() / "tessoma.ini"));
     ini.resize(7);
     for (const char* line : {"2              time grids", "2020  3  2  0  0  0", "2020  3  2  1  0  0", "600",
                              "2020  3  2  2  0  0", "2020  3  2  3  0  0", "900"})
@@ -197,7 +195,7 @@ TEST(AnalystFiles, FormalStandardDeviationsAreTheSizeOfTheActualErrors) {
     command += "' >'" + (scratch.Path() / "truth.txt").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : {"elements.txt", "exm0301.erp", "exm0301.sp3", "exm0302.sp3"})
-        ASSERT_EQ(Text(generated / name), Text(Examples() / name)) << name << " is not the generator's";
+        ASSERT_EQ(Text(generated / name), Text(ExampleDir() / name)) << name << " is not the generator's";
     std::map<std::string, Real> truth;
     for (const std::string& line : Lines(Text(scratch.Path() / "truth.txt"))) {
         const auto at = line.find("CRS: x y z ");

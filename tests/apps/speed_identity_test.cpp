@@ -110,20 +110,20 @@ const std::vector<std::string> ExampleFiles = {"elements.txt", "exm0301.erp", "e
 const std::vector<std::string> RealFiles = {"tum17124.sp3", "tum17125.sp3", "tum17126.sp3", "igs17127.erp",
                                             "tle_gnss_121101.txt"};
 
-fs::path Examples() { return fs::path(ORBIT_SOURCE_DIR) / "examples"; }
+using orbittest::ExampleDir;
 
 }  // namespace
 
-TEST(SpeedIdentity, KovarinOnTheBundledExample) { ExpectSameBytes("kovarin", Examples(), ExampleFiles, {}); }
+TEST(SpeedIdentity, KovarinOnTheBundledExample) { ExpectSameBytes("kovarin", ExampleDir(), ExampleFiles, {}); }
 
-TEST(SpeedIdentity, TessomaOnTheBundledExample) { ExpectSameBytes("tessoma", Examples(), ExampleFiles, {}); }
+TEST(SpeedIdentity, TessomaOnTheBundledExample) { ExpectSameBytes("tessoma", ExampleDir(), ExampleFiles, {}); }
 
 // The comparison list ends with the fitting day, whose first epoch precedes
 // the last epoch of the day before it: the run stops there, after the
 // comparison lines of the first file, with the prediction and the rotations
 // of the epochs computed ahead of it.
 TEST(SpeedIdentity, KovarinStoppedPartWayThroughThePrediction) {
-    ExpectSameBytes("kovarin", Examples(), ExampleFiles,
+    ExpectSameBytes("kovarin", ExampleDir(), ExampleFiles,
                     {"kovarin: fit 2020-03-01, compare 03-02, then 03-01 again (out of order)", "elements.txt", "E31",
                      "PE31", "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp",
                      "2              comparison SP3 files", "exm0302.sp3", "exm0301.erp", "exm0301.sp3",
@@ -135,7 +135,7 @@ TEST(SpeedIdentity, KovarinStoppedPartWayThroughThePrediction) {
 // rotations to the TRS from those the fit formed, the next day's are formed
 // ahead.
 TEST(SpeedIdentity, KovarinComparedOnItsFittingDayToo) {
-    ExpectSameBytes("kovarin", Examples(), ExampleFiles,
+    ExpectSameBytes("kovarin", ExampleDir(), ExampleFiles,
                     {"kovarin: fit 2020-03-01, compare 03-01 and 03-02", "elements.txt", "E31", "PE31",
                      "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp",
                      "2              comparison SP3 files", "exm0301.sp3", "exm0301.erp", "exm0302.sp3",
@@ -146,7 +146,7 @@ TEST(SpeedIdentity, KovarinComparedOnItsFittingDayToo) {
 // of the first grid, with the time environments and the rotations of the
 // grid epochs computed ahead of it.
 TEST(SpeedIdentity, TessomaStoppedPartWayThroughTheTable) {
-    ExpectSameBytes("tessoma", Examples(), ExampleFiles,
+    ExpectSameBytes("tessoma", ExampleDir(), ExampleFiles,
                     {"tessoma: fit 2020-03-01, tabulate 03-02 every 10 minutes, then 2022", "elements.txt", "E31",
                      "PE31", "1              fitting SP3 files", "exm0301.sp3", "exm0301.erp", "2              time grids",
                      "2020  3  2  0  0  0", "2020  3  2 23 50  0", "600", "2022  3  2  0  0  0",

@@ -33,7 +33,7 @@ using orbittest::Scratch;
 using orbittest::Text;
 using orbittest::WriteLines;
 
-fs::path Examples() { return fs::path(ORBIT_SOURCE_DIR) / "examples"; }
+using orbittest::ExampleDir;
 
 struct RunOutcome {
     int status = -1;
@@ -191,10 +191,10 @@ std::vector<std::string> Settings(const std::vector<std::string>& fitting, const
 // hour (13 epochs) of its fitting SP3 file.  The fit takes well under a
 // second.
 void WriteShortFixture(const fs::path& dir) {
-    fs::copy_file(Examples() / "elements.txt", dir / "elements.txt");
-    fs::copy_file(Examples() / "exm0301.erp", dir / "exm0301.erp");
+    fs::copy_file(ExampleDir() / "elements.txt", dir / "elements.txt");
+    fs::copy_file(ExampleDir() / "exm0301.erp", dir / "exm0301.erp");
     std::vector<std::string> sp3;
-    for (const std::string& line : Lines(Text(Examples() / "exm0301.sp3"))) {
+    for (const std::string& line : Lines(Text(ExampleDir() / "exm0301.sp3"))) {
         if (line.rfind("*  2020  3  1  1  5", 0) == 0) break;
         sp3.push_back(line);
     }
@@ -242,7 +242,7 @@ TEST(TessomaProcess, OneHourGridFromTheFitEpochOnTheShortFixture) {
     // while a fault of a frame, a time scale or a stage costs metres.
     // The table starts from the improved elements, whose conversion back to
     // a state keeps the improved state to well under a millimetre.
-    const Differences d = AgainstSp3(console, Sp3Positions(Examples() / "exm0301.sp3", "PE31"), 1);
+    const Differences d = AgainstSp3(console, Sp3Positions(ExampleDir() / "exm0301.sp3", "PE31"), 1);
     EXPECT_EQ(d.lines.size(), 13u);
     EXPECT_LT(d.Max3d(), 0.10L) << "3D RMS " << d.Rms3d() << " m";
     std::cout << "[ figures  ] short fixture, first hour: table - SP3 3D RMS " << d.Rms3d() << " m, max "
@@ -311,7 +311,7 @@ TEST(TessomaProcess, IntervalCountWithLowEightBitsZeroIsRefused) {
 TEST(TessomaProcess, BundledExampleAgreesWithTheTruthOfTheNextDay) {
     const Scratch scratch("tessoma");
     const fs::path& dir = scratch.Path();
-    fs::copy(Examples(), dir, fs::copy_options::recursive);
+    fs::copy(ExampleDir(), dir, fs::copy_options::recursive);
     const RunOutcome run = RunProgram("tessoma", dir);
     ASSERT_EQ(run.status, 0) << run.errors;
 

@@ -95,6 +95,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The bundled example of the source tree, and its files copied into dir
+// (files of the same names there are replaced).
+inline std::filesystem::path ExampleDir() { return std::filesystem::path(ORBIT_SOURCE_DIR) / "examples"; }
+inline void CopyExample(const std::filesystem::path& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(ExampleDir()))
+        std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 // The lines of a file written with bare line feeds.
 inline std::vector<std::string> FileLines(const std::filesystem::path& path) { return Lines(Text(path)); }
 

@@ -18,10 +18,6 @@ using orbittest::Text;
 using orbittest::WriteLines;
 using Outcome = orbittest::ProcessOutcome;
 
-// The bundled example copied into dir.
-inline void CopyExample(const fs::path& dir) {
-    for (const auto& entry : fs::directory_iterator(fs::path(ORBIT_SOURCE_DIR) / "examples"))
-        fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
-}
+using orbittest::CopyExample;
 
 }  // namespace userstest
