@@ -62,11 +62,66 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
     out.ReportLine(line);
 }
 
+PredictionHeadStart::PredictionHeadStart(const orbitlib::ElementSet& improvedElements,
+                                         const orbitlib::ForceModel& model, Mjd until, orbitlib::WorkerPool* workers)
+    : until_(until) {
+    if (workers == nullptr || !(until > improvedElements.epoch)) return;
+    auto shared = std::make_shared<Shared>();
+    const bool posted = workers->Post([shared, improvedElements, model, until] {
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->state != State::Queued) return;
+            shared->state = State::Running;
+        }
+        State end = State::Done;
+        std::optional<PropagationType> propagation;
+        try {
+            const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
+            propagation.emplace(model, improvedElements.epoch, start.position, start.velocity);
+            propagation->SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
+            propagation->AdvanceTo(until);
+        } catch (...) {
+            end = State::Failed;
+            propagation.reset();
+        }
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->propagation = std::move(propagation);
+        shared->state = end;
+        shared->finished.notify_all();
+    });
+    if (posted) shared_ = std::move(shared);
+}
+
+PredictionHeadStart::~PredictionHeadStart() { Settle(); }
+
+PredictionHeadStart::State PredictionHeadStart::Settle() {
+    if (!shared_) return State::Cancelled;
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (shared_->state == State::Queued) shared_->state = State::Cancelled;
+    shared_->finished.wait(lock, [this] { return shared_->state != State::Running; });
+    return shared_->state;
+}
+
+std::optional<PredictionHeadStart::PropagationType> PredictionHeadStart::Take(Mjd firstEpoch) {
+    std::optional<PropagationType> taken;
+    if (Settle() == State::Done && until_ <= firstEpoch) {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        taken = std::move(shared_->propagation);
+    }
+    if (shared_) {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->propagation.reset();
+        shared_->state = State::Cancelled;
+    }
+    return taken;
+}
+
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::ComparisonPoint>* points,
                                     const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers,
-                                    const orbitlib::ObservationRotations* fitRotations) {
+                                    const orbitlib::ObservationRotations* fitRotations,
+                                    PredictionHeadStart* headStart) {
     ComparisonSummary summary;
     orbitlib::TextReader reader(positionsPath);
     for (int i = 0; i < PositionsHeaderLines; ++i) reader.ReadLine();
@@ -84,11 +139,25 @@ ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const
     out.ReportLine();
 
     const Mjd t0 = improvedElements.epoch;
-    const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
-    orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
-    // The instants of the steps are known ahead: the store computes their
-    // time-only part on the pool while this thread integrates.
-    propagation.SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
+    // The first epoch, read again only for the head start: a line that
+    // fails to read has none, and its failure comes in its turn below.
+    std::optional<PredictionHeadStart::PropagationType> advanced;
+    if (headStart != nullptr) {
+        Mjd firstEpoch = t0;
+        try {
+            firstEpoch = ParsePositionLine(reader, *line).epoch;
+        } catch (...) {
+        }
+        advanced = headStart->Take(firstEpoch);
+    }
+    if (!advanced) {
+        const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
+        advanced.emplace(model, t0, start.position, start.velocity);
+        // The instants of the steps are known ahead: the store computes
+        // their time-only part on the pool while this thread integrates.
+        advanced->SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
+    }
+    orbitlib::Propagation<orbitlib::ForceModel>& propagation = *advanced;
 
     // The positions are read a block at a time, and the rotations of a
     // block's epochs to the TRS computed ahead on the pool while the block

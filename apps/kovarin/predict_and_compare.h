@@ -3,7 +3,11 @@
 // the terrestrial frame of the SP3 files.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
+#include "orbitlib/integration/propagation.h"
 #include "orbitlib/speed/worker_pool.h"
 
 namespace kovarin {
@@ -104,12 +109,54 @@ void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observe
 //                     difference about the predicted CRS state); file is 0
 //   onEpoch           when set, called after each line with the count of
 //                     lines so far and the epoch
+// PredictionHeadStart
+// -------------------
+// The prediction's first stretch integrated on the worker pool while the
+// main thread still reads the comparison files: a job builds the
+// propagation from the improved elements and advances it to `until` (the
+// last observation of the fit). The steps of a propagation do not depend on
+// the output epochs, so when the first comparison epoch is no earlier than
+// `until` the propagation so advanced is, to the bit, the one that
+// integrating from the start would reach at that epoch. Whatever does not
+// fit (no helper thread, a job still queued, a failure in a step, a first
+// comparison epoch before `until`) leaves the prediction to start from the
+// fit epoch as it would without the head start, failures included. The
+// destructor waits for a job that is running; a queued one is cancelled.
+class PredictionHeadStart {
+public:
+    using PropagationType = orbitlib::Propagation<orbitlib::ForceModel>;
+    PredictionHeadStart(const orbitlib::ElementSet& improvedElements, const orbitlib::ForceModel& model, Mjd until,
+                        orbitlib::WorkerPool* workers);
+    ~PredictionHeadStart();
+    PredictionHeadStart(const PredictionHeadStart&) = delete;
+    PredictionHeadStart& operator=(const PredictionHeadStart&) = delete;
+
+    // The advanced propagation when it is the one for a first comparison
+    // epoch `firstEpoch`, otherwise none; once only.
+    std::optional<PropagationType> Take(Mjd firstEpoch);
+
+private:
+    enum class State { Queued, Running, Done, Failed, Cancelled };
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable finished;
+        State state = State::Queued;
+        std::optional<PropagationType> propagation;
+    };
+    // Waits for a running job, cancels a queued one; the final state.
+    State Settle();
+
+    Mjd until_;
+    std::shared_ptr<Shared> shared_;
+};
+
 ComparisonSummary PredictAndCompare(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::ComparisonPoint>* points = nullptr,
                                     const std::function<void(long, Mjd)>& onEpoch = {},
                                     orbitlib::WorkerPool* workers = nullptr,
-                                    const orbitlib::ObservationRotations* fitRotations = nullptr);
+                                    const orbitlib::ObservationRotations* fitRotations = nullptr,
+                                    PredictionHeadStart* headStart = nullptr);
 
 }  // namespace kovarin

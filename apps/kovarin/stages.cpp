@@ -36,6 +36,14 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& rec
 }
 
 void ComparisonListEntryStage(orbitapp::RunContext& context, PredictionRecords& records, std::uint8_t ordinal) {
+    // The prediction needs nothing of the comparison files before the
+    // first comparison epoch, and that is seldom before the fit's last
+    // observation: the stretch up to it is integrated meanwhile.
+    if (ordinal == 1 && !records.headStart && context.gravityField && context.fitResult &&
+        !context.fitResult->observationEpochs.empty())
+        records.headStart = std::make_unique<PredictionHeadStart>(
+            context.improvedElements, orbitapp::ImprovedForceModel(context, "the prediction"),
+            context.fitResult->observationEpochs.back(), &context.speed.Workers());
     const long positions = orbitapp::LoadSp3ListEntry(context, ordinal);
     records.comparisonFiles.emplace_back(orbitlib::TrimField(context.values.sp3FileName), positions);
 }
@@ -49,7 +57,8 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     };
     PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
-                      &context.speed.Workers(), context.observationRotations.get());
+                      &context.speed.Workers(), context.observationRotations.get(), records.headStart.get());
+    records.headStart.reset();
     progress.Clear();
 
     // The file of each line: the files gave their positions in list order.

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "apps/common/main_sequence.h"
+#include "apps/kovarin/predict_and_compare.h"
 #include "orbitlib/twoline/two_line.h"
 
 namespace kovarin {
@@ -23,6 +25,9 @@ struct PredictionRecords {
     // The comparison SP3 files in the order of the list, each with the
     // number of positions it gave.
     std::vector<std::pair<std::string, long>> comparisonFiles;
+    // The prediction's first stretch, integrated while the comparison files
+    // are read (from the first of them on).
+    std::unique_ptr<PredictionHeadStart> headStart;
 };
 
 // Stage 7, once per comparison file: LoadSp3ListEntry, and the file's name
