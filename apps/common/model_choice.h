@@ -27,7 +27,8 @@ struct ModelChoice {
 // case).
 //
 // Returned:
-//   nothing when the line is no model line (other text, ignored as before);
+//   nothing when the line is no model line (other text, which the run
+//   ignores);
 //   the kind otherwise
 // Throws IoError code 106 naming the file and the line for a model line that
 // names anything else.

@@ -70,9 +70,9 @@ void SetModelConstants(IntermediateOrbit& orbit) {
 
 // The values of the passes settled: `fixed` passes, then confirming passes
 // until one is settled (PassSettled of the change it would make, which
-// `settled` reports) or the `maximum`-th pass or values that are no longer
-// finite end them with the error `failure` builds from the pass number and
-// whether the values were still finite.
+// `settled` reports).  The `maximum`-th pass, or a pass whose values are not
+// all finite, ends them with the error that `failure` builds from the pass
+// number and whether the values were finite.
 template <class Values, class Pass, class Settled, class Finite, class Failure>
 Values SettlePasses(Values now, int fixed, int maximum, const Pass& pass, const Settled& settled,
                     const Finite& finite, const Failure& failure) {

@@ -57,7 +57,7 @@ inline constexpr int DeepLookAheadSteps = 24;
 // step taken to s instead, and the following step ends on the grid again.
 // So the steps of several propagations of nearly the same orbit share their
 // instants everywhere but next to a boundary.  Without boundaries every step
-// is one of 600 s, as before.
+// is one of 600 s.
 //
 // Output epochs must not precede the start of the current step: the
 // integration only moves forward, and an earlier epoch would be a

@@ -354,7 +354,7 @@ TEST(EnvironmentCache, ReserveRaisesTheCapacityWithinItsBound) {
     EXPECT_EQ(cache.Capacity(), 2000u);
     const std::vector<Mjd> instants = StepInstants(400);  // 1600 instants
     for (Mjd t : instants) cache.At(t);
-    // The instants held exceed the old capacity, and the next pass over
+    // The instants held exceed the capacity before Reserve, and the next pass over
     // them computes little again (the shards hold them unevenly).
     EXPECT_GT(cache.Stats().entries, 600u);
     EXPECT_LE(cache.Stats().entries, 2000u);
