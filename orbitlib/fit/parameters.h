@@ -39,37 +39,46 @@ struct EstimatedParameter {
     Real increment;
 };
 
-// The classic model's parameters in the order of the unknowns (and of the
-// partials in a der.tmp record).  Their start values are the state at the
-// fit epoch and the model's ReflectionCoefficient.
-inline constexpr EstimatedParameter FitParameters[] = {
+// The state at the fit epoch, the first six parameters of every model.
+inline constexpr EstimatedParameter StateParameters[] = {
     {"x", "km", ParameterKind::Position, 1, 0.001L},
     {"y", "km", ParameterKind::Position, 2, 0.001L},
     {"z", "km", ParameterKind::Position, 3, 0.001L},
     {"vx", "km/s", ParameterKind::Velocity, 1, 1e-06L},
     {"vy", "km/s", ParameterKind::Velocity, 2, 1e-06L},
     {"vz", "km/s", ParameterKind::Velocity, 3, 1e-06L},
-    {"ReflectionCoefficient", "km/s^2", ParameterKind::ReflectionCoefficient, 0, 1e-10L},
 };
 
-// The precise model's parameters: the state as above, then the empirical
+// The state parameters followed by a model's own.
+template <std::size_t N>
+constexpr std::array<EstimatedParameter, std::size(StateParameters) + N> StateAnd(
+    const EstimatedParameter (&own)[N]) {
+    std::array<EstimatedParameter, std::size(StateParameters) + N> all{};
+    std::size_t i = 0;
+    for (const EstimatedParameter& p : StateParameters) all[i++] = p;
+    for (const EstimatedParameter& p : own) all[i++] = p;
+    return all;
+}
+
+// The classic model's parameters in the order of the unknowns (and of the
+// partials in a der.tmp record).  Their start values are the state at the
+// fit epoch and the model's ReflectionCoefficient.
+inline constexpr auto FitParameters = StateAnd({
+    {"ReflectionCoefficient", "km/s^2", ParameterKind::ReflectionCoefficient, 0, 1e-10L},
+});
+
+// The precise model's parameters: the state, then the empirical
 // coefficients, each displaced by 1e-10 km/s^2 (some 0.4 km of the
 // position after a day, far above the rounding and within the linear
 // range).  Their start values are the state and the model's coefficients
 // (0 in both programs).
-inline constexpr EstimatedParameter PreciseFitParameters[] = {
-    {"x", "km", ParameterKind::Position, 1, 0.001L},
-    {"y", "km", ParameterKind::Position, 2, 0.001L},
-    {"z", "km", ParameterKind::Position, 3, 0.001L},
-    {"vx", "km/s", ParameterKind::Velocity, 1, 1e-06L},
-    {"vy", "km/s", ParameterKind::Velocity, 2, 1e-06L},
-    {"vz", "km/s", ParameterKind::Velocity, 3, 1e-06L},
+inline constexpr auto PreciseFitParameters = StateAnd({
     {"D0", "km/s^2", ParameterKind::Empirical, 1, 1e-10L},
     {"Y0", "km/s^2", ParameterKind::Empirical, 2, 1e-10L},
     {"B0", "km/s^2", ParameterKind::Empirical, 3, 1e-10L},
     {"Bc", "km/s^2", ParameterKind::Empirical, 4, 1e-10L},
     {"Bs", "km/s^2", ParameterKind::Empirical, 5, 1e-10L},
-};
+});
 
 using ParameterList = std::span<const EstimatedParameter>;
 
