@@ -50,15 +50,7 @@ Reading ReadThrough(TextReader& reader) {
     return r;
 }
 
-IoError CaughtIoError(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no IoError";
-    return IoError("", "", 0, "", 0);
-}
+using orbittest::CaughtIoError;
 
 // Both readers meet the same bytes: the one over a file is the reference.
 TEST(TextReaderOverAStream, ReadsAsTheReaderOverAFile) {

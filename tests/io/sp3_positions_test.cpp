@@ -95,15 +95,7 @@ struct Outputs {
     OutputContext out{console, report};
 };
 
-IoError CaughtIoError(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no IoError";
-    return IoError("", "", 0, "", 0);
-}
+using orbittest::CaughtIoError;
 
 TEST(ReadEarthOrientation, BothLayoutsGiveTheSameValues) {
     WorkingDirectory dir("erp");

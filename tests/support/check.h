@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
+#include "orbitlib/core/errors.h"
 #include "orbitlib/core/vectors.h"
 
 namespace orbittest {
@@ -55,6 +57,18 @@ inline std::filesystem::path SharedData() {
     if (std::filesystem::exists(p / "tum17124.sp3")) return p;
 #endif
     return {};
+}
+
+// The IoError that action throws; a test failure (and an empty error) when
+// it throws none.
+inline orbitlib::IoError CaughtIoError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const orbitlib::IoError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no IoError";
+    return orbitlib::IoError("", "", 0, "", 0);
 }
 
 }  // namespace orbittest
