@@ -80,24 +80,25 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // The fitting list; with no position of the object in any of its files
     // there is nothing to fit, which is a wrong pattern far more often than
     // anything in the files.
-    long positions = 0;
     std::string files;
     ForEachListed(context, context.values.fitFileCount, [&](RunContext& run, std::uint8_t ordinal) {
-        positions += LoadSp3ListEntry(run, ordinal);
+        orbitlib::Observations read = LoadSp3ListEntry(run, ordinal);
+        run.fitObservations.insert(run.fitObservations.end(), read.begin(), read.end());
         run.values.fitErpFileNames.push_back(run.values.erpFileName);
         files += (files.empty() ? "'" : ", '") + orbitlib::TrimField(run.values.sp3FileName) + "'";
     });
-    if (positions == 0)
+    if (context.fitObservations.empty())
         throw std::runtime_error("no position of the object '" + orbitlib::TrimField(context.values.objectPattern) +
                                  "' in the fitting SP3 files " + files + ": check the object pattern (line 4 of " +
                                  program.name + ".ini)");
 
-    context.reflectionCoefficient = 0.0L;
     Run(program.loadGravityField, context);
     Run(program.improveOrbit, context);
 
-    for (const std::string& line : orbitlib::ElementTableLines(context.initialElements, context.improvedElements))
-        context.report.WriteLine(line);
+    if (context.determination)
+        for (const std::string& line : orbitlib::ElementTableLines(context.determination->InitialElements(),
+                                                                   context.determination->ImprovedElements()))
+            context.report.WriteLine(line);
     // A fit that plainly failed is not carried further: its report ends with
     // the reason, and the run with a failure.
     if (!context.fitFailure.empty()) {
@@ -180,15 +181,15 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
     }
 }
 
-long LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal) {
+orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal) {
     context.values.sp3FileName = ReadNameLine(context, orbitlib::CutField::Name);
     context.values.erpFileName = ReadNameLine(context, orbitlib::CutField::Name);
     return orbitlib::LoadSp3Positions(ordinal, context.values.objectPattern, context.values.sp3FileName,
                                context.values.erpFileName, context.out, context.positionsFile);
 }
 
-void WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {
-    orbitlib::WriteOrientationGrid(context.settings, ordinal, context.values.erpFileName, context.out,
+std::vector<orbitlib::OrientedEpoch> WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {
+    return orbitlib::WriteOrientationGrid(context.settings, ordinal, context.values.erpFileName, context.out,
                                    context.positionsFile);
 }
 

@@ -23,8 +23,9 @@
 //   -  line 4 ObjectPattern; FitFileCount
 //   3. the fitting list: per file, Sp3FileName and ErpFileName lines and
 //      LoadSp3Positions (ordinals from 1: xyz.tmp created, then appended)
-//   4. ReflectionCoefficient := 0, then loadGravityField
-//   5. improveOrbit                 InitialElements -> ImprovedElements
+//   4. loadGravityField
+//   5. improveOrbit                 the orbit determination of the fitting
+//                                    list's positions from InitialElements
 //   6. the element table (report only); when the fit plainly failed
 //      (FitFailure, FitFailureText), a line " the fit failed: <why>" on
 //      the console and in the report, the files are closed and the run stops there with
@@ -66,7 +67,9 @@
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/observations.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/run_summary.h"
@@ -97,7 +100,9 @@ struct RunSettings {
 struct RunContext {
     explicit RunContext(std::string programName, std::ostream& consoleStream = std::cout,
                         const orbitlib::RunOptions& options = {})
-        : program(std::move(programName)), console(consoleStream), speed(options) {}
+        : program(std::move(programName)),
+          console(consoleStream),
+          speed(std::make_shared<orbitlib::SpeedMachinery>(options)) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
@@ -107,33 +112,23 @@ struct RunContext {
     orbitlib::TextReader settings;  // the settings file, open for the whole run
     const orbitlib::OutputContext out{console, report};
     // The speed machinery of the run: the store of time environments that
-    // the fit's model and the model of the finish stage share (none with
-    // ORBIT_ENV_CACHE=0), and the worker pool of the fit.
-    orbitlib::SpeedMachinery speed;
+    // the fit's model and the propagations of its result share (none with
+    // ORBIT_ENV_CACHE=0), and the one worker pool.
+    std::shared_ptr<orbitlib::SpeedMachinery> speed;
 
     RunSettings values;
+    ModelChoice model;  // the settings' model line
 
-    orbitlib::ElementSet initialElements{};   // zero until readInitialOrbit
-    orbitlib::ElementSet improvedElements{};  // zero until improveOrbit
-    Real reflectionCoefficient = 0.0L;        // km/s^2; 0 before the improvement
-    // The force model of the run (the settings' model line) and, for the
-    // precise one, its improved coefficients and its Earth-orientation table
-    // (the data lines of the fitting list's ERP files).
-    ModelChoice model;
-    orbitlib::EmpiricalCoefficients empirical;  // km/s^2; 0 before the improvement
-    std::shared_ptr<const orbitlib::EarthOrientation> modelOrientation;
-    std::optional<orbitlib::GravityField> gravityField;  // filled by loadGravityField
-
-    // What improveOrbit leaves besides the element sets.
-    Mjd fitEpoch = 0.0L;         // UTC, epoch of the first observation
-    int iterationNumber = 0;
-    orbitlib::Vector3 improvedPosition;  // km, CRS at fitEpoch
-    orbitlib::Vector3 improvedVelocity;  // km/s, CRS at fitEpoch
+    // The initial orbit as read (readInitialOrbit); after the fit, the
+    // initial orbit at the fit epoch, for the element table.
+    orbitlib::ElementSet initialElements{};
+    // The positions of the fitting list, as read (LoadSp3ListEntry).
+    orbitlib::Observations fitObservations;
+    std::shared_ptr<const orbitlib::GravityField> gravityField;  // filled by loadGravityField
+    // What the orbit determination found (improveOrbit).
+    std::optional<orbitlib::OrbitDetermination> determination;
     // Why the fit plainly failed (FitFailureText), empty when it is plausible.
     std::string fitFailure;
-    // The rotations of the fit's observation epochs (null when the fit
-    // formed none), for the epochs the comparison shares with the fit.
-    std::shared_ptr<const orbitlib::ObservationRotations> observationRotations;
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;
@@ -141,8 +136,6 @@ struct RunContext {
     // Where the progress of the long stages goes: standard error when it is
     // a terminal, else nowhere (null).
     std::ostream* progress = nullptr;
-    // What the improvement returned, for the summary and the residual file.
-    std::optional<orbitlib::FitResult> fitResult;
     // The summary of the run, filled by the stages and written at the end.
     orbitlib::RunSummary summary;
 };
@@ -157,7 +150,7 @@ struct ProgramDefinition {
     std::string name;             // program name; settings <name>.ini, report <name>.prt
     Stage startUp;                // stage 1, before any file is touched
     Stage readInitialOrbit;       // stage 2
-    Stage loadGravityField;       // stage 4, after ReflectionCoefficient := 0
+    Stage loadGravityField;       // stage 4
     Stage improveOrbit;           // stage 5
     std::string secondCountName;  // what the second count counts, for messages
     int secondEntryLines = 2;     // settings lines per entry of the second list
@@ -211,13 +204,14 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
 // LoadSp3Positions with the ordinal and ObjectPattern (ordinal 1 creates
 // xyz.tmp, later ordinals append).  The fitting list of both programs and
 // kovarin's comparison list.
-// Returns the number of positions it wrote.
-long LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal);
+// Returns the positions it wrote, as read.
+orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal);
 
 // WriteGridListEntry
 // ------------------
 // One entry of tessoma's grid list: WriteOrientationGrid with the settings
 // file, the ordinal and the ErpFileName still held from the fitting list.
-void WriteGridListEntry(RunContext& context, std::uint8_t ordinal);
+// Returns the grid's epochs with their Earth orientation, as computed.
+std::vector<orbitlib::OrientedEpoch> WriteGridListEntry(RunContext& context, std::uint8_t ordinal);
 
 }  // namespace orbitapp

@@ -1,90 +1,96 @@
 #include "apps/common/shared_stages.h"
 
-#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
 #include "apps/common/progress.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/fit_files.h"
+#include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/text_fields.h"
 #include "orbitlib/io/text_file.h"
-#include "orbitlib/io/fit_report.h"
-#include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
 
 namespace orbitapp {
 
 namespace {
 
-// The model of the run's kind with the run's coefficients.
-orbitlib::ForceModel ModelOf(const RunContext& context) {
-    if (context.model.kind == orbitlib::ModelKind::Precise)
-        return context.speed.PreciseModel(*context.gravityField, context.modelOrientation, context.empirical);
-    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+// Header lines of xyz.tmp before its first position line.
+inline constexpr long PositionsHeaderLines = 2;
+
+std::string ShowEpoch(orbitlib::Mjd utc) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
+    return buffer;
+}
+
+// The observations of the fit go forward in time; an epoch that goes back
+// (fitting files listed out of order) is named by its line of xyz.tmp.
+void CheckFitEpochs(const orbitlib::Observations& observations, const std::string& positionsFile) {
+    for (std::size_t i = 1; i < observations.size(); ++i)
+        if (observations[i].utc < observations[i - 1].utc)
+            throw orbitlib::OrbitDomainError(
+                "the observation epochs go backwards: epoch " + ShowEpoch(observations[i].utc) + " in line " +
+                std::to_string(static_cast<long>(i) + PositionsHeaderLines + 1) + " of " + positionsFile +
+                " is earlier than the epoch " + ShowEpoch(observations[i - 1].utc) + " before it");
 }
 
 }  // namespace
 
 std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames) {
-    auto merged = std::make_shared<orbitlib::EarthOrientation>();
-    for (const std::string& name : erpNames) {
-        const orbitlib::EarthOrientation table = orbitlib::ReadEarthOrientation(name);
-        if (!table.found) continue;
-        for (std::size_t i = 0; i < table.lines.size(); ++i) {
-            const orbitlib::EarthOrientationLine& line = table.lines[i];
-            const auto at = std::lower_bound(
-                merged->lines.begin(), merged->lines.end(), line.referenceDate,
-                [](const orbitlib::EarthOrientationLine& a, orbitlib::Mjd t) { return a.referenceDate < t; });
-            if (at != merged->lines.end() && at->referenceDate == line.referenceDate) continue;
-            const auto index = at - merged->lines.begin();
-            merged->lines.insert(at, line);
-            merged->fileLines.insert(merged->fileLines.begin() + index, table.fileLines[i]);
-        }
-        if (merged->file.empty()) merged->file = table.file;
-    }
-    merged->found = !merged->lines.empty();
-    return merged;
+    std::vector<orbitlib::EarthOrientation> tables;
+    for (const std::string& name : erpNames) tables.push_back(orbitlib::ReadEarthOrientation(name));
+    return std::make_shared<const orbitlib::EarthOrientation>(orbitlib::MergeEarthOrientation(tables));
 }
 
-void LoadGravityFieldStage(RunContext& context) { context.gravityField = orbitlib::LoadGravityField(); }
+orbitlib::ModelDescription RunModel(const RunContext& context) {
+    orbitlib::ModelDescription model;
+    model.kind = context.model.kind;
+    if (model.kind == orbitlib::ModelKind::Precise) model.orientation = MergedEarthOrientation(context.values.fitErpFileNames);
+    return model;
+}
+
+void LoadGravityFieldStage(RunContext& context) {
+    context.gravityField = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
+}
 
 void ImproveOrbitStage(RunContext& context) {
     if (!context.gravityField)
         throw std::logic_error("the orbit improvement needs the gravity-field tables, which are not loaded");
-    if (context.model.kind == orbitlib::ModelKind::Precise && !context.modelOrientation)
-        context.modelOrientation = MergedEarthOrientation(context.values.fitErpFileNames);
-    orbitlib::ForceModel model = ModelOf(context);
-    orbitlib::FitFiles files;
-    files.observations = context.positionsFile;
+    const orbitlib::ModelDescription model = RunModel(context);
+    CheckFitEpochs(orbitlib::ValuesForModel(model, context.fitObservations), context.positionsFile);
+
+    const std::string partials = orbitlib::FitFiles{}.partials;
+    const int unknowns = static_cast<int>(orbitlib::ParametersOf(model.kind).size());
+    orbitlib::ScratchFileFit report(context.out, partials, unknowns);
     ProgressLine progress(context.progress, context.program);
     FitProgress watcher(progress);
-    const orbitlib::FitResult result =
-        orbitlib::ImproveOrbit(context.initialElements, context.improvedElements, model, context.out, files,
-                               &context.speed.Workers(), progress.Shown() ? &watcher : nullptr);
+    orbitlib::WatchedFit watched(report, watcher);
+    orbitlib::FitObserver& observer = progress.Shown() ? static_cast<orbitlib::FitObserver&>(watched) : report;
+    context.determination = orbitlib::DetermineOrbit(context.fitObservations, context.initialElements, model,
+                                                     context.speed, &observer, context.gravityField);
+    orbitlib::DeleteFile(partials);
     progress.Clear();
-    context.fitResult = result;
+
+    const orbitlib::OrbitDetermination& determination = *context.determination;
+    context.initialElements = determination.InitialElements();
     context.summary.program = context.program;
     context.summary.object = orbitlib::TrimField(context.values.elementsPattern);
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
-    context.summary.model = orbitlib::ModelKindName(context.model.kind);
-    orbitlib::FitSummaryPart(result, context.summary);
-    context.reflectionCoefficient = model.ReflectionCoefficient();
-    context.empirical = model.Empirical();
-    context.fitEpoch = result.fitEpoch;
-    context.iterationNumber = result.iterationNumber;
-    context.improvedPosition = result.position;
-    context.improvedVelocity = result.velocity;
-    context.fitFailure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
-    context.observationRotations = result.rotations;
+    context.summary.model = orbitlib::ModelKindName(model.kind);
+    orbitlib::FitSummaryPart(determination.Fit(), context.summary);
+    context.fitFailure = orbitlib::FitFailureText(determination.Failure());
 }
 
 void RunSummaryStage(RunContext& context) {
     orbitlib::RunSummary& summary = context.summary;
-    if (context.fitResult) {
+    if (context.determination) {
         const std::string residuals = context.program + "_residuals.csv";
-        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(*context.fitResult));
+        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(context.determination->Fit()));
         summary.files.push_back({residuals, "the fit residuals of the last iteration per observation (CSV)"});
     }
     const std::string json = context.program + ".json";
@@ -96,10 +102,9 @@ void RunSummaryStage(RunContext& context) {
     for (const std::string& line : orbitlib::SummaryLines(summary)) context.out.ConsoleLine(line);
 }
 
-orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what) {
-    if (!context.gravityField)
-        throw std::logic_error(what + " needs the gravity-field tables, which are not loaded");
-    return ModelOf(context);
+const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, const std::string& what) {
+    if (!context.determination) throw std::logic_error(what + " needs the orbit determination, which has not run");
+    return *context.determination;
 }
 
 }  // namespace orbitapp

@@ -1,5 +1,5 @@
 // The stages that kovarin and tessoma run alike: the gravity-field tables
-// and the orbit improvement.
+// and the orbit determination.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/common/main_sequence.h"
+#include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/forces/force_model.h"
 
 namespace orbitapp {
@@ -14,29 +15,28 @@ namespace orbitapp {
 // MergedEarthOrientation
 // ----------------------
 // The Earth-orientation table of the precise force model: the data lines of
-// every ERP file named, in date order; of two lines of one date the one of
-// the file named first.  Files that are not found give no lines (their
-// warnings were given when the SP3 files were read); with no line at all,
-// xp, yp and UT1 - UTC are 0.
+// every ERP file named (settings names), merged by MergeEarthOrientation.
+// Files that are not found give no lines (their warnings were given when
+// the SP3 files were read).
 std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames);
 
-// Stage 4, after the main sequence has set ReflectionCoefficient to 0:
-// fills context.gravityField with the coefficient tables of the 12 x 12
-// field (LoadGravityField of the force model).
+// The model description of the run: the settings' model kind, and for the
+// precise model the table of the fitting list's ERP files.
+orbitlib::ModelDescription RunModel(const RunContext& context);
+
+// Stage 4: fills context.gravityField with the coefficient tables of the
+// 12 x 12 field (LoadGravityField of the force model).
 void LoadGravityFieldStage(RunContext& context);
 
-// Stage 5: the orbit improvement (ImproveOrbit of the fit) from
-// context.initialElements against the positions in context.positionsFile,
-// with the force model of context.model (classic: context.gravityField and
-// context.reflectionCoefficient; precise: the field, the table of the
-// fitting list's ERP files, MergedEarthOrientation, kept in
-// context.modelOrientation, and context.empirical) (the fit's scratch file der.tmp is created
-// and deleted in the working directory).  It leaves context.initialElements and
-// context.improvedElements at the fit epoch, the improved
-// reflectionCoefficient (or empirical), fitEpoch, iterationNumber and the improved CRS
-// state, and writes its blocks through context.out.  The model and the
-// passes of the fit run on context.speed (its store of time environments
-// and its worker pool).
+// Stage 5: the orbit determination (DetermineOrbit) of context.fitObservations
+// from context.initialElements with the run's model (RunModel) on
+// context.speed, its console and report text and der.tmp kept at the edge
+// (ScratchFileFit; der.tmp is created in the working directory and deleted
+// after the fit).  Before it, the epochs the model sees (ValuesForModel)
+// are checked to go forward, naming the line of xyz.tmp of an epoch that
+// goes backwards.  It leaves context.determination, the initial elements at
+// the fit epoch in context.initialElements, context.fitFailure and the
+// fit's part of the summary.
 void ImproveOrbitStage(RunContext& context);
 
 // RunSummaryStage
@@ -48,22 +48,8 @@ void ImproveOrbitStage(RunContext& context);
 // failed file operation.
 void RunSummaryStage(RunContext& context);
 
-// ImprovedForceModel
-// ------------------
-// The force model of the prediction (kovarin) and of the restoration
-// (tessoma): the run's kind of model with the improved coefficients
-// (context.reflectionCoefficient, or context.empirical with
-// context.modelOrientation).  It shares the run's store of time
-// environments (context.speed), which the fit's model used, so that the
-// instants of the fit arc, which the forward propagation from the fit epoch
-// steps through again, are found there instead of being computed anew; the
-// store gives the bits an uncached evaluation computes, so the results are
-// the same.  Without a store (ORBIT_ENV_CACHE=0) the model has none.
-//
-// Given:
-//   context  gravityField (must be loaded), reflectionCoefficient, speed
-//   what     what needs the model, for the failure
-// Throws std::logic_error when the gravity-field tables are not loaded.
-orbitlib::ForceModel ImprovedForceModel(const RunContext& context, const std::string& what);
+// The orbit determination of the run, for a stage after the fit.
+// Throws std::logic_error naming what needs it when there is none.
+const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, const std::string& what);
 
 }  // namespace orbitapp

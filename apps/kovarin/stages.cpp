@@ -39,25 +39,26 @@ void ComparisonListEntryStage(orbitapp::RunContext& context, PredictionRecords& 
     // The prediction needs nothing of the comparison files before the
     // first comparison epoch, and that is seldom before the fit's last
     // observation: the stretch up to it is integrated meanwhile.
-    if (ordinal == 1 && !records.headStart && context.gravityField && context.fitResult &&
-        !context.fitResult->observationEpochs.empty())
-        records.headStart = std::make_unique<PredictionHeadStart>(
-            context.improvedElements, orbitapp::ImprovedForceModel(context, "the prediction"),
-            context.fitResult->observationEpochs.back(), &context.speed.Workers());
-    const long positions = orbitapp::LoadSp3ListEntry(context, ordinal);
-    records.comparisonFiles.emplace_back(orbitlib::TrimField(context.values.sp3FileName), positions);
+    if (ordinal == 1 && !records.headStart && context.determination &&
+        !context.determination->FittedObservations().empty())
+        records.headStart = std::make_unique<orbitlib::PredictionHeadStart>(
+            *context.determination, context.determination->FittedObservations().back().utc);
+    const orbitlib::Observations positions = orbitapp::LoadSp3ListEntry(context, ordinal);
+    records.comparison.insert(records.comparison.end(), positions.begin(), positions.end());
+    records.comparisonFiles.emplace_back(orbitlib::TrimField(context.values.sp3FileName),
+                                         static_cast<long>(positions.size()));
 }
 
 void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& records) {
-    const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the prediction");
+    const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the prediction");
     std::vector<orbitlib::ComparisonPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
     const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
         if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
     };
-    PredictAndCompare(context.improvedElements, model, context.out, context.positionsFile, &points,
+    PredictAndCompare(determination, records.comparison, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
-                      &context.speed.Workers(), context.observationRotations.get(), records.headStart.get());
+                      records.headStart.get());
     records.headStart.reset();
     progress.Clear();
 

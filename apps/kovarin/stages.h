@@ -25,9 +25,11 @@ struct PredictionRecords {
     // The comparison SP3 files in the order of the list, each with the
     // number of positions it gave.
     std::vector<std::pair<std::string, long>> comparisonFiles;
+    // Their positions, in the order of the list, as read.
+    orbitlib::Observations comparison;
     // The prediction's first stretch, integrated while the comparison files
     // are read (from the first of them on).
-    std::unique_ptr<PredictionHeadStart> headStart;
+    std::unique_ptr<orbitlib::PredictionHeadStart> headStart;
 };
 
 // Stage 7, once per comparison file: LoadSp3ListEntry, and the file's name
@@ -44,10 +46,9 @@ void InitTwoLineConstantsStage(orbitapp::RunContext& context, PredictionRecords&
 // StateToElements; its block goes through context.out.
 void ReadInitialOrbitStage(orbitapp::RunContext& context, PredictionRecords& records);
 
-// Stage 8: PredictAndCompare with context.improvedElements against the
-// comparison positions in context.positionsFile (which it deletes), with
-// the force model of context.gravityField and the improved
-// context.reflectionCoefficient; its block goes through context.out.
+// Stage 8: PredictAndCompare of the run's orbit determination against the
+// comparison positions (xyz.tmp is deleted); its block goes through
+// context.out.
 // Besides: kovarin.csv (ComparisonCsvLines), and per comparison file its
 // figures in context.summary.
 void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& records);

@@ -1,42 +1,13 @@
 #include "apps/tessoma/restore_positions.h"
 
-#include <exception>
 #include <vector>
 
 #include "apps/common/improved_orbit.h"
-#include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/orbit_frames.h"
-#include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/format.h"
-#include "orbitlib/io/number_lines.h"
 #include "orbitlib/io/text_file.h"
-#include "orbitlib/speed/ordered_look_ahead.h"
 
 namespace tessoma {
 
-namespace {
-
-// Numbers of a line of layout B: t, xp, yp, UT1 - UTC.
-inline constexpr int GridLineFields = 4;
-// Grid lines read ahead of the table at most.
-inline constexpr std::size_t GridBlock = 1024;
-
-// One line of layout B.
-struct GridEpoch {
-    Mjd epoch = 0.0L;         // UTC
-    Real poleX = 0.0L;        // arcseconds
-    Real poleY = 0.0L;        // arcseconds
-    Real ut1MinusUtc = 0.0L;  // s
-};
-
-// The four blank-separated reals of the line just read from xyz.tmp.
-GridEpoch ParseGridLine(const orbitlib::TextReader& reader, const std::string& line) {
-    Real value[GridLineFields];
-    orbitlib::ParseLineReals(reader, line, "grid line", value);
-    return GridEpoch{value[0], value[1], value[2], value[3]};
-}
-
-}  // namespace
 
 std::string PositionText(const Vector3& p) {
     std::string text;
@@ -52,108 +23,58 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
     out.ReportLine(dateTime + PositionText(crs) + terrestrial);
 }
 
-RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
+RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determination,
+                                    const std::vector<orbitlib::OrientedEpoch>& epochs,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::WorkerPool* workers) {
+                                    const std::function<void(long, Mjd)>& onEpoch) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
     out.ReportLine(std::string(DateTimeHeader) + std::string(CrsHeader) + std::string(TrsHeader));
     out.ReportLine();
 
-    const Mjd t0 = improvedElements.epoch;
-    const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(improvedElements);
-    orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
-    // The instants of the steps are known ahead: the store computes their
-    // time-only part on the pool while this thread integrates.
-    propagation.SetLookAheadSteps(orbitlib::DeepLookAheadSteps);
+    // The table's rows at the epochs the model takes; the points at the
+    // epochs as computed, a second evaluation where the two differ.
+    const std::vector<orbitlib::OrientedEpoch> rows = orbitlib::ValuesForModel(determination.Model(), epochs);
+    orbitlib::PredictionOptions options;
+    options.terrestrialVelocity = points != nullptr;
+    if (points != nullptr && orbitlib::KeepsPositionsFileValues(determination.Model())) options.alsoAt = epochs;
 
     RestorationSummary summary;
-    orbitlib::TextReader grid(positionsPath);
-    // The grid epochs are read a block at a time, and the rotations of a
-    // block's epochs to the TRS (with their rates when the points are
-    // wanted) computed ahead on the pool while the block is integrated.  A
-    // line that fails to read ends the block: the epochs before it are
-    // tabulated first, as if each line were read just before its table
-    // line, and then its failure is thrown.
-    const bool rates = points != nullptr;
-    std::exception_ptr readFailure;
-    bool more = true;
-    while (more) {
-        std::vector<GridEpoch> block;
-        try {
-            do {
-                block.push_back(ParseGridLine(grid, grid.ReadLine()));
-                more = !grid.AtEnd();
-            } while (more && block.size() < GridBlock);
-        } catch (...) {
-            readFailure = std::current_exception();
-            more = false;
-        }
-        orbitlib::OrderedLookAhead<orbitlib::TerrestrialRotationRate> rotations(
-            workers, block.size(), block.size(), [&block, rates](std::size_t i) {
-                const GridEpoch& g = block[i];
-                const Real xp = g.poleX * orbitlib::ArcsecondToRadian;
-                const Real yp = g.poleY * orbitlib::ArcsecondToRadian;
-                if (rates) return orbitlib::RotationAndRate(g.epoch, xp, yp, g.ut1MinusUtc);
-                orbitlib::TerrestrialRotationRate m;
-                m.rotation = orbitlib::CrsToTrsMatrixWithPole(g.epoch, xp, yp, g.ut1MinusUtc).matrix;
-                return m;
-            });
-        for (const GridEpoch& g : block) {
-            propagation.AdvanceTo(g.epoch);
-            // No epoch is left out: one in the window of under 1e-8 day after
-            // the end of the current step has not made the integration step
-            // and is taken from this step's polynomial a little beyond 600 s.
-            const Real offset = propagation.OffsetInStep(g.epoch);
-            const orbitlib::PositionVelocity state = propagation.EvaluateAtOffset(offset);
-            const Vector3 crs = state.position;
-            // CrsToTrs at the epoch, its rotation formed ahead.
-            const orbitlib::TerrestrialRotationRate m = rotations.Take();
-            const Vector3 trs = orbitlib::MatrixTimesVector(m.rotation, crs);
-            WriteTableLine(g.epoch, crs, trs, out);
+    summary.steps = orbitlib::PredictOrbit(
+        determination, rows, options,
+        [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState* exact) {
+            WriteTableLine(state.utc, state.crs.position, state.trsPosition, out);
             ++summary.lines;
             if (points != nullptr) {
                 orbitlib::EphemerisPoint point;
-                point.epoch = g.epoch;
-                point.crs = state;
-                point.trs = orbitlib::CrsToTrsState(m, state);
+                point.epoch = exact ? exact->utc : state.utc;
+                point.crs = exact ? exact->crs : state.crs;
+                point.trs = exact ? exact->trs : state.trs;
                 points->push_back(point);
             }
-            if (onEpoch) onEpoch(summary.lines, g.epoch);
-        }
-    }
-    if (readFailure) std::rethrow_exception(readFailure);
-    summary.steps = propagation.StepCount();
-    grid.Close();
+            if (onEpoch) onEpoch(summary.lines, state.utc);
+        });
     orbitlib::DeleteFile(positionsPath);
     return summary;
 }
 
-void GridOrder::CheckGrid(const std::string& positionsPath, int gridNumber, Mjd fitEpoch,
+void GridOrder::CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
                           const std::string& origin) {
-    if (gridNumber == 1) {  // grid 1 has created xyz.tmp anew
-        linesChecked_ = 0;
-        lastGrid_ = 0;
-    }
-    orbitlib::TextReader grid(positionsPath);
-    for (long line = 0; line < linesChecked_ && !grid.AtEnd(); ++line) grid.ReadLine();
-    while (!grid.AtEnd()) {
-        const GridEpoch g = ParseGridLine(grid, grid.ReadLine());
+    if (gridNumber == 1) lastGrid_ = 0;
+    for (const orbitlib::OrientedEpoch& g : epochs) {
         const std::string where = "grid " + std::to_string(gridNumber) + " (" + origin + "): epoch " +
-                                  orbitapp::ShowEpoch(g.epoch);
-        if (g.epoch < fitEpoch)
+                                  orbitapp::ShowEpoch(g.utc);
+        if (g.utc < fitEpoch)
             throw GridEpochError(where + " precedes the fit epoch " + orbitapp::ShowEpoch(fitEpoch) +
                                  ": the positions are integrated forward from the fit epoch only");
-        if (lastGrid_ != 0 && g.epoch < lastEpoch_)
+        if (lastGrid_ != 0 && g.utc < lastEpoch_)
             throw GridEpochError(where + " precedes the epoch " + orbitapp::ShowEpoch(lastEpoch_) + " of grid " +
                                  std::to_string(lastGrid_) + ": the grids must be listed in time order");
-        lastEpoch_ = g.epoch;
+        lastEpoch_ = g.utc;
         lastGrid_ = gridNumber;
-        ++linesChecked_;
     }
-    grid.Close();
 }
 
 }  // namespace tessoma

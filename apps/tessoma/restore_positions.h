@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "apps/common/improved_orbit.h"
-#include "orbitlib/speed/worker_pool.h"
-#include "orbitlib/elements/element_set.h"
-#include "orbitlib/forces/force_model.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/determination/prediction.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
@@ -80,54 +78,50 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 
 // RestorePositions
 // ----------------
-// The table of the improved orbit at the grid epochs of xyz.tmp:
+// The table of the improved orbit at the grid epochs:
 //   1. report: an empty line, RestorationHeading, an empty line, the header
 //      line (DateTimeHeader, CrsHeader, TrsHeader) and an empty line;
-//   2. the improved elements at their epoch T0 (the fit epoch) are turned
-//      into a state (ElementsToState at T0, true equator and equinox of
-//      date) and into the CRS (TrueOfDateToCrs at T0);
-//   3. one forward propagation from it (steps of 600 s) serves the epochs of
-//      xyz.tmp in file order: at each epoch t the integration steps while
-//      the end of the current step is earlier than t - 1e-8 day, the CRS
-//      position is the step polynomial at (t - start of the step) 86400 s,
-//      the TRS position is CrsToTrs at t with xp, yp times
-//      ArcsecondToRadian and the UT1 - UTC of the line, and WriteTableLine
-//      writes both;
-//   4. xyz.tmp is closed and deleted.
+//   2. one forward propagation of the improved orbit (PredictOrbit) serves
+//      the epochs as the model takes them (ValuesForModel: for the classic
+//      model the epochs and Earth orientation of xyz.tmp's lines); at each
+//      the CRS position and its TRS position (CrsToTrs with the epoch's
+//      pole and UT1 - UTC) go to WriteTableLine;
+//   3. xyz.tmp, which holds the grid epochs for whoever looks at it, is
+//      deleted.
 // Every epoch gets its line.  An epoch that lies less than 1e-8 day after
 // the end of a step does not make the integration step, so it is served by
 // the step that ends just before it, at an offset of up to 600.000864 s: a
 // slight extrapolation of the step polynomial, as the prediction and the
 // partial derivatives take it for the same window.
 //
+// The points (for the SP3 and CSV files) hold the state at the epoch they
+// name, the grid epoch as computed with its own Earth orientation: for the
+// classic model a second evaluation of the same step beside the table's
+// row at the epoch of xyz.tmp; for the precise model the row's own.
+//
 // Given:
-//   improvedElements  the fitted elements; their epoch is the fit epoch (UTC)
-//   model             the force model with the improved ReflectionCoefficient
-//   out               console and report
-//   positionsPath     xyz.tmp in layout B: per line t (Mjd, UTC), xp, yp
-//                     (arcseconds), UT1 - UTC (s), as blank-separated reals;
-//                     at least one line, the epochs in non-decreasing order
-//                     from the fit epoch (GridOrder checks this)
+//   determination  the orbit determination of the run
+//   epochs         the grid epochs (UTC) with their Earth orientation, as
+//                  computed, in non-decreasing order from the fit epoch
+//                  (GridOrder checks this)
+//   out            console and report
+//   positionsPath  xyz.tmp, deleted at the end
+//   points         when not null, gets per table line the epoch and the
+//                  CRS and TRS state (the TRS velocity relative to the Earth)
+//   onEpoch        when set, called after each line with the count of
+//                  lines so far and the epoch
 // Returned:
 //   the number of lines and the steps taken
 // The time-only work of the propagation and the rotations of the grid
-// epochs are computed ahead on the pool workers (null: all on the calling
-// thread); the table is the same bits either way.
-//
-// Throws IoError for a failed file operation, an empty xyz.tmp (read past
-// end) or a line that does not hold four numbers; OrbitDomainError from the
-// elements, or for an epoch before the start of the current step.
-//   points            when not null, gets per table line the epoch and the
-//                     CRS and TRS state (CrsToTrsState of the CRS state of
-//                     the step polynomial; its positions are the table's)
-//   onEpoch           when set, called after each line with the count of
-//                     lines so far and the epoch
-RestorationSummary RestorePositions(orbitlib::ElementSet improvedElements, const orbitlib::ForceModel& model,
+// epochs are computed ahead on the run's pool; the table is the same bits
+// on any number of threads.
+// Throws OrbitDomainError from the propagation and IoError from the outputs.
+RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determination,
+                                    const std::vector<orbitlib::OrientedEpoch>& epochs,
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
-                                    const std::function<void(long, Mjd)>& onEpoch = {},
-                                    orbitlib::WorkerPool* workers = nullptr);
+                                    const std::function<void(long, Mjd)>& onEpoch = {});
 
 // A grid that the forward integration of the table cannot serve: an epoch
 // before the fit epoch, or before the epochs of the grids listed above it.
@@ -147,22 +141,20 @@ class GridOrder {
 public:
     // CheckGrid
     // ---------
-    // Reads the lines that grid gridNumber appended to xyz.tmp (grid 1: the
-    // whole file, which it created) and checks each epoch.
+    // Checks each epoch of grid gridNumber, as the table will take it.
     //
     // Given:
-    //   positionsPath  xyz.tmp in layout B
-    //   gridNumber     1, 2, ... in the order of the settings
-    //   fitEpoch       the start of the integration, UTC
-    //   origin         where the grid was read, for the message
-    //                  (e.g. "tessoma.ini, line 9")
+    //   epochs      the grid's epochs, UTC
+    //   gridNumber  1, 2, ... in the order of the settings
+    //   fitEpoch    the start of the integration, UTC
+    //   origin      where the grid was read, for the message
+    //               (e.g. "tessoma.ini, line 9")
     // Throws GridEpochError naming the grid, its origin, the epoch and the
-    // epoch it precedes; IoError for a failed read or a line that does not
-    // hold four numbers.
-    void CheckGrid(const std::string& positionsPath, int gridNumber, Mjd fitEpoch, const std::string& origin);
+    // epoch it precedes.
+    void CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
+                   const std::string& origin);
 
 private:
-    long linesChecked_ = 0;  // lines of xyz.tmp of the grids checked so far
     int lastGrid_ = 0;       // the grid of lastEpoch_
     Mjd lastEpoch_ = 0.0L;   // the last epoch checked, UTC
 };

@@ -18,7 +18,7 @@ int RunRestoration(const orbitlib::RunOptions& options) {
     program.secondListEntry = [&records](orbitapp::RunContext& c, std::uint8_t ordinal) {
         WriteGridStage(c, records, ordinal);
     };
-    program.finish = RestorePositionsStage;
+    program.finish = [&records](orbitapp::RunContext& c) { RestorePositionsStage(c, records); };
     program.summary = orbitapp::RunSummaryStage;
     return orbitapp::RunMainSequence(program, options);
 }

@@ -26,8 +26,11 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     // The grid's begin line is the next line of the settings.
     const std::string origin =
         context.settings.Path() + ", line " + std::to_string(context.settings.LineNumber() + 1);
-    orbitapp::WriteGridListEntry(context, ordinal);
-    records.gridOrder.CheckGrid(context.positionsFile, ordinal, context.improvedElements.epoch, origin);
+    const std::vector<orbitlib::OrientedEpoch> epochs = orbitapp::WriteGridListEntry(context, ordinal);
+    const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
+    records.gridOrder.CheckGrid(orbitlib::ValuesForModel(determination.Model(), epochs), ordinal,
+                                determination.FitEpoch(), origin);
+    records.gridEpochs.insert(records.gridEpochs.end(), epochs.begin(), epochs.end());
 }
 
 namespace {
@@ -48,16 +51,15 @@ std::string CoordinateSystemOf(const std::string& sp3Name) {
 
 }  // namespace
 
-void RestorePositionsStage(orbitapp::RunContext& context) {
-    const orbitlib::ForceModel model = orbitapp::ImprovedForceModel(context, "the position table");
+void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecords& records) {
+    const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     std::vector<orbitlib::EphemerisPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
     const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
         if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
     };
-    RestorePositions(context.improvedElements, model, context.out, context.positionsFile, &points,
-                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
-                     &context.speed.Workers());
+    RestorePositions(determination, records.gridEpochs, context.out, context.positionsFile, &points,
+                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());
 

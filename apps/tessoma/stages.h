@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "apps/tessoma/restore_positions.h"
@@ -12,6 +13,9 @@ namespace tessoma {
 // handed to its stages beside the shared RunContext.
 struct RestorationRecords {
     GridOrder gridOrder;  // the grid epochs checked so far
+    // The epochs of the grids in the order of the settings, with their
+    // Earth orientation, as computed.
+    std::vector<orbitlib::OrientedEpoch> gridEpochs;
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and
@@ -22,19 +26,17 @@ void ReadInitialOrbitStage(orbitapp::RunContext& context);
 // Stage 7, once per grid of the settings: WriteGridListEntry (the three
 // grid lines of the settings, WriteOrientationGrid with the ErpFileName of
 // the last fitting SP3 file), then GridOrder::CheckGrid on the epochs it
-// wrote, against the fit epoch (the epoch of context.improvedElements) and
-// the grids before it.  Throws GridEpochError naming the grid and the
+// wrote (as the run's model sees them), against the fit epoch and the grids
+// before it.  Throws GridEpochError naming the grid and the
 // settings line where it begins.
 void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, std::uint8_t ordinal);
 
-// Stage 8: RestorePositions with context.improvedElements over the grid
-// epochs of context.positionsFile (which it deletes), with the force model
-// of context.gravityField and the improved context.reflectionCoefficient;
-// its table goes through context.out.
+// Stage 8: RestorePositions of the run's orbit determination over the grid
+// epochs (xyz.tmp is deleted); its table goes through context.out.
 // Besides: tessoma.csv (EphemerisCsvLines) and, when the object pattern
 // names an SP3 vehicle and the grid epochs are evenly spaced, tessoma.sp3
 // (Sp3Lines, the coordinate system of the last fitting SP3 file); otherwise
 // a note in context.summary says why there is no SP3 file.
-void RestorePositionsStage(orbitapp::RunContext& context);
+void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecords& records);
 
 }  // namespace tessoma

@@ -39,6 +39,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     result.observationEpochs.reserve(observations.records.size());
     for (const PartialsRecord& record : observations.records) result.observationEpochs.push_back(record.Epoch);
     const Mjd fitEpoch = result.fitEpoch;
+    observer.RecordsFormed(observations.records);
 
     PositionVelocity state = ElementsToState(initialElements, fitEpoch);
     CheckState(state, "initial state");

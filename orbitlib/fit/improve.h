@@ -53,6 +53,8 @@ struct FitResult {
 class FitObserver {
 public:
     virtual ~FitObserver() = default;
+    // The records of the observations, before anything else of the fit.
+    virtual void RecordsFormed(const std::vector<PartialsRecord>&) {}
     // The initial elements carried to the fit epoch.
     virtual void StartingElements(const ElementSet&) {}
     virtual void IterationStarted(int /*iterationNumber*/) {}

@@ -146,4 +146,24 @@ EarthOrientation ReadEarthOrientation(std::string_view erpName) {
     return ReadEarthOrientation(file);
 }
 
+EarthOrientation MergeEarthOrientation(const std::vector<EarthOrientation>& tables) {
+    EarthOrientation merged;
+    for (const EarthOrientation& table : tables) {
+        if (!table.found) continue;
+        for (std::size_t i = 0; i < table.lines.size(); ++i) {
+            const EarthOrientationLine& line = table.lines[i];
+            const auto at = std::lower_bound(
+                merged.lines.begin(), merged.lines.end(), line.referenceDate,
+                [](const EarthOrientationLine& a, Mjd utc) { return a.referenceDate < utc; });
+            if (at != merged.lines.end() && at->referenceDate == line.referenceDate) continue;
+            const auto index = at - merged.lines.begin();
+            merged.lines.insert(at, line);
+            merged.fileLines.insert(merged.fileLines.begin() + index, table.fileLines[i]);
+        }
+        if (merged.file.empty()) merged.file = table.file;
+    }
+    merged.found = !merged.lines.empty();
+    return merged;
+}
+
 }  // namespace orbitlib

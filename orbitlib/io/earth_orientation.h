@@ -86,4 +86,13 @@ EarthOrientation ReadEarthOrientation(std::istream& in, const std::string& name)
 //   erpName  the ERP file name as read from the settings
 EarthOrientation ReadEarthOrientation(std::string_view erpName);
 
+// MergeEarthOrientation
+// ---------------------
+// One table of the data lines of several tables (the ERP files of a
+// fitting list), in date order; of two lines of one date the one of the
+// table given first.  Tables not found give no lines; with no line at all
+// the result is not found (xp, yp and UT1 - UTC 0).  Its file is that of
+// the first table found.
+EarthOrientation MergeEarthOrientation(const std::vector<EarthOrientation>& tables);
+
 }  // namespace orbitlib

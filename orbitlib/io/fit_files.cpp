@@ -38,60 +38,47 @@ PartialsRecord ObservationRecord(const Real (&value)[ObservationFields]) {
     return record;
 }
 
-// The fit's text, with der.tmp kept from the records of every iteration:
-// written in place after the passes, read back before the solution.
-class ScratchFileFit : public FitReportWriter {
-public:
-    ScratchFileFit(const OutputContext& out, const std::string& partialsPath, int unknowns)
-        : FitReportWriter(out), partialsPath_(partialsPath), unknowns_(unknowns) {}
-
-    void PartialsComputed(std::vector<PartialsRecord>& records) override {
-        PartialsFile file(partialsPath_, PartialsFile::Mode::Update, unknowns_);
-        WritePartialsRecords(file, records);
-        file.Close();
-        FitReportWriter::PartialsComputed(records);
-        file.Open(partialsPath_, PartialsFile::Mode::Read, unknowns_);
-        records = ReadPartialsRecords(file);
-        file.Close();
-    }
-
-private:
-    std::string partialsPath_;
-    int unknowns_;
-};
-
-// The report text first, then a second observer that only watches.
-class WatchedFit : public FitObserver {
-public:
-    WatchedFit(FitObserver& report, FitObserver& watcher) : report_(report), watcher_(watcher) {}
-    void StartingElements(const ElementSet& e) override {
-        report_.StartingElements(e);
-        watcher_.StartingElements(e);
-    }
-    void IterationStarted(int n) override {
-        report_.IterationStarted(n);
-        watcher_.IterationStarted(n);
-    }
-    void PassProgress(const PassEcho& echo) override {
-        report_.PassProgress(echo);
-        watcher_.PassProgress(echo);
-    }
-    void PartialsComputed(std::vector<PartialsRecord>& records) override { report_.PartialsComputed(records); }
-    void Solved(const NormalEquationsResult& r) override {
-        report_.Solved(r);
-        watcher_.Solved(r);
-    }
-    void Corrected(const IterationResult& r) override {
-        report_.Corrected(r);
-        watcher_.Corrected(r);
-    }
-
-private:
-    FitObserver& report_;
-    FitObserver& watcher_;
-};
-
 }  // namespace
+
+ScratchFileFit::ScratchFileFit(const OutputContext& out, const std::string& partialsPath, int unknowns)
+    : FitReportWriter(out), partialsPath_(partialsPath), unknowns_(unknowns) {}
+
+void ScratchFileFit::RecordsFormed(const std::vector<PartialsRecord>& records) {
+    PartialsFile partials(partialsPath_, PartialsFile::Mode::Create, unknowns_);
+    WritePartialsRecords(partials, records);
+    partials.Close();
+}
+
+void ScratchFileFit::PartialsComputed(std::vector<PartialsRecord>& records) {
+    PartialsFile file(partialsPath_, PartialsFile::Mode::Update, unknowns_);
+    WritePartialsRecords(file, records);
+    file.Close();
+    FitReportWriter::PartialsComputed(records);
+}
+
+WatchedFit::WatchedFit(FitObserver& report, FitObserver& watcher) : report_(report), watcher_(watcher) {}
+void WatchedFit::RecordsFormed(const std::vector<PartialsRecord>& records) { report_.RecordsFormed(records); }
+void WatchedFit::StartingElements(const ElementSet& e) {
+    report_.StartingElements(e);
+    watcher_.StartingElements(e);
+}
+void WatchedFit::IterationStarted(int n) {
+    report_.IterationStarted(n);
+    watcher_.IterationStarted(n);
+}
+void WatchedFit::PassProgress(const PassEcho& echo) {
+    report_.PassProgress(echo);
+    watcher_.PassProgress(echo);
+}
+void WatchedFit::PartialsComputed(std::vector<PartialsRecord>& records) { report_.PartialsComputed(records); }
+void WatchedFit::Solved(const NormalEquationsResult& r) {
+    report_.Solved(r);
+    watcher_.Solved(r);
+}
+void WatchedFit::Corrected(const IterationResult& r) {
+    report_.Corrected(r);
+    watcher_.Corrected(r);
+}
 
 ObservationSet ReadObservations(TextReader& reader) {
     const std::string& path = reader.Path();
@@ -187,7 +174,9 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers,
                        FitObserver* progress) {
     const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
-    ObservationSet observations = LoadObservations(files.observations, files.partials, unknowns);
+    TextReader reader(files.observations);
+    ObservationSet observations = ReadObservations(reader);
+    reader.Close();
     ScratchFileFit fit(out, files.partials, unknowns);
     WatchedFit watched(fit, progress != nullptr ? *progress : static_cast<FitObserver&>(fit));
     FitObserver& observer = progress != nullptr ? static_cast<FitObserver&>(watched) : fit;

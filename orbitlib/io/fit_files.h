@@ -14,11 +14,52 @@
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/forces/force_model.h"
+#include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/partials_file.h"
 #include "orbitlib/io/text_file.h"
 
 namespace orbitlib {
+
+// ScratchFileFit
+// --------------
+// The fit's console and report text (FitReportWriter) with der.tmp kept
+// from the fit's records: created from the records of the observations
+// before the fit starts (records of RecordSizeFor(unknowns) bytes; any
+// earlier content is lost), and written in place after the passes of every
+// iteration.  The fit goes on from its records in memory; der.tmp is for
+// whoever looks at it, and is deleted by the caller once the fit is over.
+class ScratchFileFit : public FitReportWriter {
+public:
+    ScratchFileFit(const OutputContext& out, const std::string& partialsPath, int unknowns);
+    void RecordsFormed(const std::vector<PartialsRecord>& records) override;
+    void PartialsComputed(std::vector<PartialsRecord>& records) override;
+
+private:
+    std::string partialsPath_;
+    int unknowns_;
+};
+
+// WatchedFit
+// ----------
+// The steps of a fit told to the report first (every step, and it alone may
+// replace the records), then to a watcher that only looks (the progress
+// line of a terminal).
+class WatchedFit : public FitObserver {
+public:
+    WatchedFit(FitObserver& report, FitObserver& watcher);
+    void RecordsFormed(const std::vector<PartialsRecord>& records) override;
+    void StartingElements(const ElementSet& e) override;
+    void IterationStarted(int n) override;
+    void PassProgress(const PassEcho& echo) override;
+    void PartialsComputed(std::vector<PartialsRecord>& records) override;
+    void Solved(const NormalEquationsResult& r) override;
+    void Corrected(const IterationResult& r) override;
+
+private:
+    FitObserver& report_;
+    FitObserver& watcher_;
+};
 
 // The scratch files of the fit.
 struct FitFiles {
@@ -85,11 +126,10 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 
 // ImproveOrbit
 // ------------
-// The improvement over the scratch files: der.tmp is created from xyz.tmp
-// (LoadObservations); the fit runs on its records (ImproveOrbit of the fit)
-// with its text written by FitReportWriter; after each iteration's passes
-// the records are written into der.tmp and read back, and the solution is
-// formed from them; der.tmp is deleted at the end.
+// The improvement over the scratch files: the observations of xyz.tmp
+// (ReadObservations); the fit runs on their records (ImproveOrbit of the
+// fit) with its text and der.tmp kept by ScratchFileFit; der.tmp is
+// deleted at the end.
 //
 // Given:
 //   files             the scratch files (xyz.tmp must exist)

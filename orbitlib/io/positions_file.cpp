@@ -77,42 +77,53 @@ std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationVal
            Field(orientation.ut1MinusUtc, 11, 7);
 }
 
-// The stage's work while the SP3 file is read: the ERP values at each
-// epoch (checked there), the console echo and the layout-A lines.
+// The pole of the table in the unit of the library.
+PoleAndUt1 PoleOf(const OrientationValues& v) {
+    return {v.xp * ArcsecondToRadian, v.yp * ArcsecondToRadian, v.ut1MinusUtc};
+}
+
+// The work while the SP3 file is read: the ERP values at each epoch
+// (checked there) and each position as an observation; with an output and
+// xyz.tmp, the console echo and the layout-A lines.
 class PositionsWriter : public Sp3Observer {
 public:
-    PositionsWriter(const OutputContext& out, OrientationAtEpochs& orientation, TextWriter& positions)
+    PositionsWriter(const OutputContext* out, OrientationAtEpochs& orientation, TextWriter* positions)
         : out_(out), orientation_(orientation), positions_(positions) {}
 
-    void TimeScaleRead(const Sp3Positions& positions) override { out_.ConsoleLine(positions.timeScaleNote); }
+    void TimeScaleRead(const Sp3Positions& positions) override {
+        if (out_) out_->ConsoleLine(positions.timeScaleNote);
+    }
     void EpochRead(const Sp3Epoch& epoch) override {
         atEpoch_ = orientation_.At(epoch.utc);
-        out_.ConsoleLine(epoch.line + Fixed(epoch.utc, 25, 10));
+        if (out_) out_->ConsoleLine(epoch.line + Fixed(epoch.utc, 25, 10));
     }
-    void PositionLineRead(std::string_view line) override { out_.ConsoleLine(line.substr(0, Sp3EchoLength)); }
+    void PositionLineRead(std::string_view line) override {
+        if (out_) out_->ConsoleLine(line.substr(0, Sp3EchoLength));
+    }
     void PositionRead(const Sp3Epoch& epoch) override {
         const Sp3Position& p = *epoch.position;
         if (p.missing) {
-            out_.ConsoleLine(p.note);
+            if (out_) out_->ConsoleLine(p.note);
             return;
         }
-        positions_.WriteLine(PositionLine(epoch.utc, p.position(1), p.position(2), p.position(3), atEpoch_));
-        ++written_;
+        if (positions_)
+            positions_->WriteLine(PositionLine(epoch.utc, p.position(1), p.position(2), p.position(3), atEpoch_));
+        observations_.push_back(Observation{epoch.utc, p.position, PoleOf(atEpoch_)});
     }
-    long Written() const { return written_; }
+    Observations& Read() { return observations_; }
 
 private:
-    const OutputContext& out_;
+    const OutputContext* out_;
     OrientationAtEpochs& orientation_;
-    TextWriter& positions_;
+    TextWriter* positions_;
     OrientationValues atEpoch_;
-    long written_ = 0;
+    Observations observations_;
 };
 
 }  // namespace
 
-long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
-                      std::string_view erpName, const OutputContext& out, const std::string& positionsPath) {
+Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
+                              std::string_view erpName, const OutputContext& out, const std::string& positionsPath) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
     const std::string object = TrimField(pattern);
     const std::string name = TrimField(sp3Name);
@@ -130,34 +141,46 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
     TextReader sp3;
     OpenNamedFile(sp3, sp3Name);
     OrientationAtEpochs orientationAtEpochs(orientation);
-    PositionsWriter writer(out, orientationAtEpochs, positions);
+    PositionsWriter writer(&out, orientationAtEpochs, &positions);
     ReadSp3Positions(sp3, object, &writer);
     sp3.Close();
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
         out.ConsoleLine(warning);
-    return writer.Written();
+    return std::move(writer.Read());
 }
 
-void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                          const OutputContext& out, const std::string& positionsPath) {
+Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, const EarthOrientation& orientation,
+                                 std::string* warning) {
+    OrientationAtEpochs orientationAtEpochs(orientation);
+    PositionsWriter writer(nullptr, orientationAtEpochs, nullptr);
+    ReadSp3Positions(sp3, pattern, &writer);
+    if (warning != nullptr) *warning = orientationAtEpochs.Warning("the epochs of '" + sp3.Path() + "'");
+    return std::move(writer.Read());
+}
+
+std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
+                                                const OutputContext& out, const std::string& positionsPath) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
     const TimeGrid grid = ReadTimeGrid(settings);
     const Real stepDays = static_cast<Real>(grid.stepSeconds) / SecondsPerDay;
 
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     OrientationAtEpochs orientationAtEpochs(orientation);
+    std::vector<OrientedEpoch> epochs;
     Mjd t = grid.begin;
     do {
         const OrientationValues values = orientationAtEpochs.At(t);
         positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp, 12, 6) + Field(values.yp, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
+        epochs.push_back(OrientedEpoch{t, PoleOf(values)});
         t = t + stepDays;
     } while (!(t > grid.end + GridEndTolerance));
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
         !warning.empty())
         out.ConsoleLine(warning);
+    return epochs;
 }
 
 }  // namespace orbitlib

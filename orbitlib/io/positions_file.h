@@ -19,6 +19,8 @@
 #include <string_view>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/fit/observations.h"
+#include "orbitlib/frames/earth_orientation.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "orbitlib/io/text_file.h"
@@ -64,14 +66,33 @@ inline constexpr Real GridEndTolerance = 1e-08L;
 //   out            console and report
 //   positionsPath  the scratch file (xyz.tmp)
 // Returned:
-//   the number of positions written to xyz.tmp
+//   the positions written to xyz.tmp as observations, in file order, with
+//   their values as read: the UTC epoch, the position (km, TRS), xp and yp
+//   (radians) and UT1 - UTC (s) of the table at the epoch
 // Throws IoError for a failed file operation, for what ReadSp3Positions and
 // ReadEarthOrientation refuse, and (code 106, naming the ERP file and the
 // data line) for a UT1 - UTC carried to an epoch beyond ErpLimitUt1MinusUtc;
 // the console then holds the echo up to the epoch or line refused.
-long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
-                      std::string_view erpName, const OutputContext& out,
-                      const std::string& positionsPath = PositionsFileName);
+Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
+                              std::string_view erpName, const OutputContext& out,
+                              const std::string& positionsPath = PositionsFileName);
+
+// ReadSp3Observations
+// -------------------
+// The observations of one object in one SP3 file as LoadSp3Positions forms
+// them (the same checks of the Earth orientation), without echo and without
+// xyz.tmp.
+//
+// Given:
+//   sp3          the SP3 file or its text, at its first line
+//   pattern      the object pattern, as given
+//   orientation  the ERP table (a table not found gives 0 everywhere)
+// Returned:
+//   the observations in file order; warning, when not null, gets the
+//   warning of a value taken far from its data line (empty when none)
+// Throws IoError as LoadSp3Positions.
+Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, const EarthOrientation& orientation,
+                                 std::string* warning = nullptr);
 
 // WriteOrientationGrid
 // --------------------
@@ -87,10 +108,14 @@ long LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view
 //   out            console (the ERP warnings of LoadSp3Positions); nothing
 //                  goes to the report
 //   positionsPath  the scratch file (xyz.tmp)
+// Returned:
+//   the epochs written (UTC) with the Earth orientation of each (xp, yp in
+//   radians), as computed
 // Throws IoError for a failed file operation, for what ReadEarthOrientation
 // and ReadTimeGrid refuse, and for a UT1 - UTC carried beyond
 // ErpLimitUt1MinusUtc as in LoadSp3Positions.
-void WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                          const OutputContext& out, const std::string& positionsPath = PositionsFileName);
+std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
+                                                const OutputContext& out,
+                                                const std::string& positionsPath = PositionsFileName);
 
 }  // namespace orbitlib

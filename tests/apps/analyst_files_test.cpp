@@ -93,23 +93,26 @@ TEST(AnalystFiles, TheBundledExampleReadByOtherTools) {
         EXPECT_EQ(Lines(run.console).back(), summary.back());
     }
     // The SP3 file read back by the project's SP3 reader gives the TRS
-    // positions of the table to its last (sixth) decimal.
+    // positions of the CSV (the grid epochs as named, not the epochs of
+    // xyz.tmp that the report's table shows) to its last (sixth) decimal.
     {
         orbittest::InDirectory here(scratch.Path());
         std::ostringstream console;
         orbitlib::TextWriter report("readback.prt", orbitlib::TextWriter::Mode::Create);
         const orbitlib::OutputContext out{console, report};
-        ASSERT_EQ(orbitlib::LoadSp3Positions(1, "PE31", "tessoma.sp3", "", out, "readback.tmp"), 24);
+        ASSERT_EQ(orbitlib::LoadSp3Positions(1, "PE31", "tessoma.sp3", "", out, "readback.tmp").size(), 24u);
         report.Close();
     }
     std::vector<std::array<Real, 3>> table;
-    bool inTable = false;
-    for (const std::string& line : Lines(Text(scratch.Path() / "tessoma.prt"))) {
-        if (line.find("X(km) (TRS)") != std::string::npos) inTable = true;
+    const std::vector<std::string> csv = Lines(Text(scratch.Path() / "tessoma.csv"));
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        std::vector<std::string> fields;
+        std::istringstream row(csv[i]);
+        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
         std::array<Real, 3> p{};
-        if (inTable && line.size() >= 112 && orbitlib::ParseReal(line.substr(68, 16), p[0]) &&
-            orbitlib::ParseReal(line.substr(84, 14), p[1]) && orbitlib::ParseReal(line.substr(98, 14), p[2]))
-            table.push_back(p);
+        ASSERT_GE(fields.size(), 11u) << csv[i];
+        for (int c = 0; c < 3; ++c) ASSERT_TRUE(orbitlib::ParseReal(fields[8 + c], p[c])) << csv[i];
+        table.push_back(p);
     }
     const std::vector<std::string> readBack = Lines(Text(scratch.Path() / "readback.tmp"));
     ASSERT_EQ(table.size(), 24u);
@@ -118,7 +121,7 @@ TEST(AnalystFiles, TheBundledExampleReadByOtherTools) {
         std::istringstream in(readBack[k + 2]);
         Real epoch, x[3];
         in >> epoch >> x[0] >> x[1] >> x[2];
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(double(x[c]), double(table[k][c]), 1e-9) << readBack[k + 2];
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(double(x[c]), double(table[k][c]), 0.5e-6 + 1e-9) << readBack[k + 2];
     }
 
     if (!HavePython()) GTEST_SKIP() << "python3 not installed: the independent reader is skipped";

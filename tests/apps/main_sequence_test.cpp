@@ -64,17 +64,19 @@ ProgramDefinition LoggingProgram(std::vector<std::string>& log) {
                       c.values.objectPattern);
         c.initialElements.epoch = 56232.0L;
         c.initialElements.meanMotion = 1.7L;
-        c.reflectionCoefficient = 5.0L;  // set back to 0 before the gravity field
     };
     p.loadGravityField = [&log](RunContext& c) {
-        log.push_back("loadGravityField " + std::to_string(c.reflectionCoefficient == 0.0L) + " " +
+        log.push_back("loadGravityField " + std::to_string(c.fitObservations.size()) + " " +
                       std::to_string(c.values.fitFileCount) + " " + c.values.erpFileName + " " +
                       std::to_string(FileLines("xyz.tmp").size()));
     };
     p.improveOrbit = [&log](RunContext& c) {
         log.push_back("improveOrbit");
-        c.improvedElements = c.initialElements;
-        c.improvedElements.meanMotion = 1.75L;
+        auto found = std::make_shared<orbitlib::OrbitDetermination::Data>();
+        found->initialElements = c.initialElements;
+        found->improvedElements = c.initialElements;
+        found->improvedElements.meanMotion = 1.75L;
+        c.determination.emplace(found);
     };
     p.secondCountName = "CompareFileCount";
     p.secondListEntry = [&log](RunContext& c, std::uint8_t k) {
@@ -95,7 +97,7 @@ TEST_F(InScratchDirectory, StagesRunInOrderWithTheirRecords) {
     const std::vector<std::string> expected = {
         "startUp report:0 open:0",
         "readInitialOrbit elements.txt|  OBJECT  |",
-        "loadGravityField 1 2 two.erp 4",
+        "loadGravityField 2 2 two.erp 4",
         "improveOrbit",
         "entry 1 of 3 a",
         "entry 2 of 3 b",

@@ -1,7 +1,7 @@
 // kovarin's prediction and comparison in process: the line layout to the
 // character, the start from the improved elements, the forward stepping
 // through the comparison epochs, and the refusals (epochs before the fit
-// epoch or out of order, empty comparison data, a malformed line).
+// epoch or out of order, empty comparison data).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "tests/support/check.h"
+#include "tests/support/determination.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -81,6 +82,12 @@ struct Fixture {
         const PositionVelocity tod = CrsToTrueOfDate(t0, crs.position, crs.velocity);
         elements = StateToElements(t0, tod.position, tod.velocity);
     }
+    // The result whose improved orbit these are.
+    OrbitDetermination Determination() const {
+        ParameterValues values;
+        values.reflectionCoefficient = 1.1e-10L;
+        return orbittest::DeterminationOf(elements, values);
+    }
     // The CRS start state of the prediction: the elements at their epoch.
     PositionVelocity Start() const {
         const PositionVelocity tod = ElementsToState(elements, t0);
@@ -88,20 +95,18 @@ struct Fixture {
     }
 };
 
-// xyz.tmp in layout A: two header lines, then t, X, Y, Z, xp, yp, dut.
-struct Observation {
+// A comparison position: epoch, TRS position (km), pole (arcseconds) and
+// UT1 - UTC (s).
+struct Position {
     Mjd t;
-    Vector3 trs;  // km
+    Vector3 trs;
     Real xp, yp, dut;
 };
-void WritePositions(const fs::path& path, const std::vector<Observation>& observations) {
-    TextWriter file(path.string(), TextWriter::Mode::Create);
-    file.WriteLine("pattern in file to find object  'PE31'");
-    file.WriteLine("the first  file with  SP3 data  'test.sp3'");
-    for (const auto& o : observations)
-        file.WriteLine(Fixed(o.t, 16, 10) + Fixed(o.trs(1), 20, 12) + Fixed(o.trs(2), 20, 12) +
-                       Fixed(o.trs(3), 20, 12) + Fixed(o.xp, 10, 6) + Fixed(o.yp, 10, 6) + Fixed(o.dut, 11, 7));
-    file.Close();
+Observations ObservationsOf(const std::vector<Position>& positions) {
+    Observations observations;
+    for (const Position& p : positions)
+        observations.push_back(Observation{p.t, p.trs, {p.xp * ArcsecondToRadian, p.yp * ArcsecondToRadian, p.dut}});
+    return observations;
 }
 
 class Prediction : public ::testing::Test {
@@ -120,8 +125,12 @@ protected:
         report_.Close();
         return FileLines(dir_ / "kovarin.prt");
     }
-    kovarin::ComparisonSummary Run(const Fixture& f) {
-        return PredictAndCompare(f.elements, f.model, OutputContext{console_, report_}, Positions());
+    // The comparison of the fixture's orbit with these positions; xyz.tmp,
+    // which the comparison deletes, is made first.
+    kovarin::ComparisonSummary Run(const Fixture& f, const std::vector<Position>& positions) {
+        TextWriter(Positions(), TextWriter::Mode::Create).Close();
+        return PredictAndCompare(f.Determination(), ObservationsOf(positions), OutputContext{console_, report_},
+                                 Positions());
     }
 
     fs::path dir_;
@@ -138,10 +147,15 @@ TEST_F(Prediction, AtTheFitEpochTheStartStateInTheTerrestrialFrame) {
     // The SP3 position 1.5 m below the prediction in X, 1.5 m above in Y,
     // 0.25 m below in Z.
     const Vector3 observed = predicted + Vector3(-0.0015L, 0.0015L, -0.00025L);
-    WritePositions(Positions(), {{f.t0, observed, xp, yp, dut}});
-    const kovarin::ComparisonSummary summary = Run(f);
-    // xyz.tmp carries 12 decimals of a km: the differences are exact to 1e-9 m.
-    const std::string line = " 2020  3  1   0  0  0.00       1.500      -1.500       0.250 m";
+    const kovarin::ComparisonSummary summary = Run(f, {{f.t0, observed, xp, yp, dut}});
+    // The classic model compares with the position as xyz.tmp holds it, to
+    // 1e-6 km: the differences are those to within half a millimetre.
+    const Observation held = RoundAsPositionsFile(ObservationsOf({{f.t0, observed, xp, yp, dut}}).front());
+    const std::string line = kovarin::ComparisonLine(f.t0, predicted, held.position);
+    EXPECT_EQ(line.substr(0, 24), " 2020  3  1   0  0  0.00");
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(static_cast<double>((predicted(k) - held.position(k)) * 1000.0L),
+                    k == 1 ? 1.5 : k == 2 ? -1.5 : 0.25, 5e-4);
     EXPECT_EQ(console_.str(), line + "\n") << "the console gets the comparison lines only";
     EXPECT_EQ(Report(), (std::vector<std::string>{"", " to prognoz and to compare positions in metr", "", line}));
     EXPECT_EQ(summary.epochs, 1);
@@ -155,7 +169,7 @@ TEST_F(Prediction, EpochsShareTheirStepAndADayIsBridgedByOneForwardPass) {
     // each epoch on its own; dense output must not change the stepping, so
     // one forward pass through all epochs gives the same numbers.
     const std::vector<Real> offsets = {0.0L, 100.0L, 300.0L, 600.0L, 86400.0L, 86400.0L, 86700.0L};
-    std::vector<Observation> observations;
+    std::vector<Position> observations;
     for (Real s : offsets) {
         // The epoch as xyz.tmp carries it (10 decimals of a day).
         Mjd t = 0.0L;
@@ -163,12 +177,11 @@ TEST_F(Prediction, EpochsShareTheirStepAndADayIsBridgedByOneForwardPass) {
         Propagation<ForceModel> alone(f.model, f.t0, f.Start().position, f.Start().velocity);
         observations.push_back({t, CrsToTrs(t, 0.0L, 0.0L, 0.0L, alone.StateAt(t).position), 0.0L, 0.0L, 0.0L});
     }
-    WritePositions(Positions(), observations);
-    const kovarin::ComparisonSummary summary = Run(f);
+    const kovarin::ComparisonSummary summary = Run(f, observations);
     EXPECT_EQ(summary.epochs, static_cast<long>(offsets.size()));
     EXPECT_EQ(summary.steps, 145) << "epochs inside a step share it; a day is 144 steps of 600 s, 300 s more one";
-    // The reference positions went through 12 decimals of a km in xyz.tmp.
-    for (int k = 1; k <= 3; ++k) EXPECT_LE(summary.largest(k), 1e-6L) << "coordinate " << k;
+    // The reference positions are compared as xyz.tmp holds them, to 1e-6 km.
+    for (int k = 1; k <= 3; ++k) EXPECT_LE(summary.largest(k), 5e-4L) << "coordinate " << k;
     const auto report = Report();
     ASSERT_EQ(report.size(), 3 + offsets.size());
     EXPECT_EQ(report[3 + 4].substr(0, 24), " 2020  3  2   0  0  0.00");
@@ -188,11 +201,10 @@ TEST_F(Prediction, EpochsBeforeTheFitEpochOrOutOfOrderAreRefused) {
          "an epoch earlier than the one before it"},
     };
     for (const auto& c : cases) {
-        std::vector<Observation> observations;
+        std::vector<Position> observations;
         for (Real s : c.offsets) observations.push_back({f.t0 + s / 86400.0L, somewhere, 0.0L, 0.0L, 0.0L});
-        WritePositions(Positions(), observations);
         try {
-            Run(f);
+            Run(f, observations);
             ADD_FAILURE() << c.why << ": not refused";
         } catch (const kovarin::ComparisonEpochError& error) {
             EXPECT_NE(std::string(error.what()).find(c.expectedText), std::string::npos) << c.why << ": "
@@ -206,37 +218,11 @@ TEST_F(Prediction, EpochsBeforeTheFitEpochOrOutOfOrderAreRefused) {
 
 TEST_F(Prediction, EmptyComparisonDataSkipsTheBlock) {
     const Fixture f;
-    WritePositions(Positions(), {});
-    const kovarin::ComparisonSummary summary = Run(f);
+    const kovarin::ComparisonSummary summary = Run(f, {});
     EXPECT_EQ(summary.epochs, 0);
     EXPECT_NE(console_.str().find("no comparison position"), std::string::npos) << console_.str();
     EXPECT_TRUE(Report().empty()) << "no block without comparison positions";
     EXPECT_FALSE(fs::exists(Positions())) << "xyz.tmp is deleted all the same";
-}
-
-TEST_F(Prediction, MalformedOrMissingInputStopsWithTheIoCode) {
-    const Fixture f;
-    try {
-        Run(f);
-        ADD_FAILURE() << "a missing xyz.tmp is not refused";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.Code(), IoFileNotFound);
-    }
-    {
-        TextWriter file(Positions(), TextWriter::Mode::Create);
-        file.WriteLine("header 1");
-        file.WriteLine("header 2");
-        file.WriteLine("    58909.0000000000  -17320.793950  -4939.192142  23501.247256  0.1  0.2");
-        file.Close();
-    }
-    try {
-        Run(f);
-        ADD_FAILURE() << "a line of six numbers is not refused";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.Code(), IoInvalidNumber);
-        EXPECT_EQ(error.Line(), 3);
-    }
-    EXPECT_TRUE(fs::exists(Positions())) << "nothing is cleaned up after a failure";
 }
 
 }  // namespace

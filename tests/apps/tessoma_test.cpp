@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "apps/tessoma/restore_positions.h"
+#include "orbitlib/core/decimals.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/positions_file.h"
 #include "tests/support/check.h"
+#include "tests/support/determination.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -70,13 +72,13 @@ void Write(const fs::path& path, const std::vector<std::string>& lines) {
     for (const auto& line : lines) out << line << '\n';
 }
 
-// A layout-B line with the epoch written exactly (21 significant digits, so
-// that the table reads back the very long double given).
-std::string GridLine(Mjd t, Real xp = 0.0L, Real yp = 0.0L, Real dut = 0.0L) {
-    char epoch[64];
-    std::snprintf(epoch, sizeof epoch, "%26.21Lg", t);
-    return epoch + Fixed(xp, 12, 6) + Fixed(yp, 12, 6) + Fixed(dut, 13, 7);
+// A grid epoch with its Earth orientation (xp, yp in arcseconds, UT1 - UTC
+// in seconds).
+orbitlib::OrientedEpoch GridLine(Mjd t, Real xp = 0.0L, Real yp = 0.0L, Real dut = 0.0L) {
+    return {t, {xp * orbitlib::ArcsecondToRadian, yp * orbitlib::ArcsecondToRadian, dut}};
 }
+// The epoch as the classic model's table takes it: as xyz.tmp holds it.
+Mjd Held(Mjd t) { return orbitlib::RoundToDecimals(t, 10); }
 
 // The three coordinates of a triple of a table line, km.
 Vector3 Triple(const std::string& line, std::size_t at) {
@@ -107,8 +109,18 @@ protected:
 
     std::string Grid() const { return (dir_ / "xyz.tmp").string(); }
 
+    // The fixture's improved orbit as a determination result.
+    orbitlib::OrbitDetermination Determination() const {
+        orbitlib::ParameterValues values;
+        values.reflectionCoefficient = FixtureReflection;
+        return orbittest::DeterminationOf(elements_, values);
+    }
+
+    // The table of the grid epochs; xyz.tmp, which the table deletes, is
+    // made first when the grid writer has not.
     tessoma::RestorationSummary Restore() {
-        const tessoma::RestorationSummary summary = tessoma::RestorePositions(elements_, model_, out_, Grid());
+        if (!fs::exists(Grid())) orbitlib::TextWriter(Grid(), orbitlib::TextWriter::Mode::Create).Close();
+        const tessoma::RestorationSummary summary = tessoma::RestorePositions(Determination(), grid_, out_, Grid());
         report_.Close();
         return summary;
     }
@@ -127,10 +139,14 @@ protected:
         const fs::path settings = dir_ / "grids.ini";
         Write(settings, settingsLines);
         orbitlib::TextReader reader(settings.string());
-        for (std::size_t k = 1; 3 * k <= settingsLines.size(); ++k)
-            orbitlib::WriteOrientationGrid(reader, static_cast<int>(k), "", out_, Grid());
+        for (std::size_t k = 1; 3 * k <= settingsLines.size(); ++k) {
+            const auto epochs = orbitlib::WriteOrientationGrid(reader, static_cast<int>(k), "", out_, Grid());
+            grid_.insert(grid_.end(), epochs.begin(), epochs.end());
+        }
         reader.Close();
     }
+
+    std::vector<orbitlib::OrientedEpoch> grid_;
 
     fs::path dir_;
     std::ostringstream console_;
@@ -215,11 +231,11 @@ TEST_F(TableFixture, EpochsAtAndJustAfterAStepEndAreTabulated) {
     };
     for (const Case& c : cases) {
         const Mjd t = stepEnd + c.after / orbitlib::SecondsPerDay;
-        Write(Grid(), {GridLine(T0), GridLine(t)});
         std::ostringstream console;
         orbitlib::TextWriter report((dir_ / "case.prt").string(), orbitlib::TextWriter::Mode::Create);
-        const tessoma::RestorationSummary summary =
-            tessoma::RestorePositions(elements_, model_, orbitlib::OutputContext{console, report}, Grid());
+        orbitlib::TextWriter(Grid(), orbitlib::TextWriter::Mode::Create).Close();
+        const tessoma::RestorationSummary summary = tessoma::RestorePositions(
+            Determination(), {GridLine(T0), GridLine(t)}, orbitlib::OutputContext{console, report}, Grid());
         report.Close();
         EXPECT_EQ(summary.lines, 2) << c.why;
         EXPECT_EQ(summary.steps, c.steps) << c.why;
@@ -228,7 +244,7 @@ TEST_F(TableFixture, EpochsAtAndJustAfterAStepEndAreTabulated) {
         // Over at most a second the position moves with the step-end
         // velocity; the acceleration adds (1/2) a dt^2 < 0.3 m at 1 s and
         // under 1e-9 km within the window.  The table rounds to 1e-6 km.
-        const Real dt = (t - stepEnd) * orbitlib::SecondsPerDay;
+        const Real dt = (Held(t) - stepEnd) * orbitlib::SecondsPerDay;
         const Real tolerance = (c.after > 0.5L ? 3.0e-4L : 1.0e-6L);
         const Vector3 got = Triple(lines[6], DateWidth);
         for (int k = 1; k <= 3; ++k)
@@ -239,7 +255,7 @@ TEST_F(TableFixture, EpochsAtAndJustAfterAStepEndAreTabulated) {
 
 TEST_F(TableFixture, HeaderWidthsAndTheTwoDecimalSeconds) {
     const Mjd half = T0 + 60.5L / orbitlib::SecondsPerDay;
-    Write(Grid(), {GridLine(T0), GridLine(half), GridLine(T0 + 0.5L)});
+    grid_ = {GridLine(T0), GridLine(half), GridLine(T0 + 0.5L)};
     Restore();
     const std::vector<std::string> report = FileLines(dir_ / "tessoma.prt");
     ASSERT_EQ(report.size(), 5u + 3u);
@@ -277,9 +293,7 @@ TEST_F(TableFixture, ConsoleShowsTheTerrestrialTripleAndTheReportBoth) {
     struct Orientation {
         Real xp, yp, dut;  // arcseconds, arcseconds, s
     } lines[] = {{0.0L, 0.0L, 0.0L}, {0.145507L, 0.311622L, 0.3469742L}, {-0.2L, 0.05L, -0.6L}};
-    std::vector<std::string> grid;
-    for (const auto& o : lines) grid.push_back(GridLine(T0, o.xp, o.yp, o.dut));
-    Write(Grid(), grid);
+    for (const auto& o : lines) grid_.push_back(GridLine(T0, o.xp, o.yp, o.dut));
     Restore();
     const std::vector<std::string> table = ReportTable();
     const std::vector<std::string> console = Lines(console_);
@@ -288,47 +302,14 @@ TEST_F(TableFixture, ConsoleShowsTheTerrestrialTripleAndTheReportBoth) {
     const Vector3 crs = StartState(elements_).position;
     for (std::size_t i = 0; i < 3; ++i) {
         const Orientation& o = lines[i];
-        const Vector3 trs = orbitlib::CrsToTrs(T0, o.xp * orbitlib::ArcsecondToRadian,
-                                               o.yp * orbitlib::ArcsecondToRadian, o.dut, crs);
+        // The pole and UT1 - UTC as xyz.tmp holds them.
+        const orbitlib::PoleAndUt1 held = orbitlib::RoundAsPositionsFile(GridLine(T0, o.xp, o.yp, o.dut)).orientation;
+        const Vector3 trs = orbitlib::CrsToTrs(T0, held.xp, held.yp, held.ut1MinusUtc, crs);
         EXPECT_EQ(table[i], tessoma::DateTimeText(T0) + tessoma::PositionText(crs) + tessoma::PositionText(trs));
         EXPECT_EQ(console[i], tessoma::DateTimeText(T0) + tessoma::PositionText(trs));
     }
     EXPECT_NE(console[0], console[1]) << "the pole and UT1 - UTC of the line move the TRS position";
     EXPECT_NE(console[1], console[2]);
-}
-
-TEST_F(TableFixture, FaultyGridFilesStopWithTheIoCode) {
-    struct Case {
-        std::vector<std::string> lines;
-        int code;
-        long line;
-        const char* why;
-    } cases[] = {
-        {{}, orbitlib::IoReadPastEnd, 0, "no grid epoch at all"},
-        {{GridLine(T0), "  58909.5  0.1  0.2"}, orbitlib::IoInvalidNumber, 2, "three numbers instead of four"},
-        {{GridLine(T0), "  58909.5  0.1  x.2  0.3"}, orbitlib::IoInvalidNumber, 2, "a field that is no number"},
-    };
-    for (const Case& c : cases) {
-        Write(Grid(), c.lines);
-        try {
-            Restore();
-            ADD_FAILURE() << c.why << ": no failure";
-        } catch (const orbitlib::IoError& e) {
-            EXPECT_EQ(e.Code(), c.code) << c.why;
-            EXPECT_EQ(e.File(), Grid()) << c.why;
-            if (c.line > 0) {
-                EXPECT_EQ(e.Line(), c.line) << c.why;
-            }
-        }
-        report_.Open((dir_ / "tessoma.prt").string(), orbitlib::TextWriter::Mode::Create);
-    }
-    EXPECT_THROW(
-        {
-            std::filesystem::remove(Grid());
-            Restore();
-        },
-        orbitlib::IoError)
-        << "no xyz.tmp";
 }
 
 // The grid check of the main sequence: every epoch at or after the fit
@@ -359,12 +340,11 @@ TEST_F(TableFixture, GridOrderRefusesEpochsBeforeTheFitEpochOrOutOfOrder) {
         tessoma::GridOrder order;
         int refused = 0;
         std::string message;
-        std::vector<std::string> lines;
         for (std::size_t k = 1; k <= c.grids.size() && refused == 0; ++k) {
-            for (Mjd t : c.grids[k - 1]) lines.push_back(GridLine(t));
-            Write(Grid(), lines);
+            std::vector<orbitlib::OrientedEpoch> epochs;
+            for (Mjd t : c.grids[k - 1]) epochs.push_back(GridLine(t));
             try {
-                order.CheckGrid(Grid(), static_cast<int>(k), T0,
+                order.CheckGrid(epochs, static_cast<int>(k), T0,
                                 "grids.ini, line " + std::to_string(3 * k - 2));
             } catch (const tessoma::GridEpochError& e) {
                 refused = static_cast<int>(k);
@@ -375,12 +355,10 @@ TEST_F(TableFixture, GridOrderRefusesEpochsBeforeTheFitEpochOrOutOfOrder) {
         EXPECT_NE(message.find(c.message), std::string::npos) << c.why << ": " << message;
     }
 
-    // Grid 1 re-creates xyz.tmp: a new first grid is checked from its start.
+    // Grid 1 begins the list anew: a new first grid is checked from its start.
     tessoma::GridOrder order;
-    Write(Grid(), {GridLine(T0 + minute)});
-    order.CheckGrid(Grid(), 1, T0, "first run");
-    Write(Grid(), {GridLine(T0)});
-    EXPECT_NO_THROW(order.CheckGrid(Grid(), 1, T0, "xyz.tmp made anew"));
+    order.CheckGrid({GridLine(T0 + minute)}, 1, T0, "first run");
+    EXPECT_NO_THROW(order.CheckGrid({GridLine(T0)}, 1, T0, "the list begun anew"));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(Sp3File, ReadBackByTheSp3ReaderGivesThePositionsToTheMillimetre) {
     std::ostringstream console;
     TextWriter report("report.prt", TextWriter::Mode::Create);
     const OutputContext out{console, report};
-    EXPECT_EQ(LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp"), 12);
+    EXPECT_EQ(LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp").size(), 12u);
     report.Close();
     EXPECT_NE(console.str().find("UTC"), std::string::npos) << console.str();
     const std::vector<std::string> table = FileLines("xyz.tmp");

@@ -1,11 +1,12 @@
-// Damaged scratch files: xyz.tmp in both layouts and der.tmp, given to their
-// readers in the fit, the prediction and the position table directly; stale
-// scratch files of an earlier run that are replaced, not appended to; and a
-// fit whose numbers become non-finite.
+// Damaged scratch files: xyz.tmp and der.tmp given to their readers in the
+// fit directly; hostile epochs and values for the prediction and the
+// position table; stale scratch files of an earlier run that are replaced,
+// not appended to; and a fit whose numbers become non-finite.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,69 +248,84 @@ orbitlib::ElementSet ImprovedElements() {
     return elements;
 }
 
-TEST(DamagedScratchFiles, PositionsForThePrediction) {
-    const std::vector<FileRow> rows = {
-        {"complete", Joined(LayoutA), Done()},
-        {"missing", robust::Missing, Io(2, "xyz.tmp", 0, "file not found")},
-        {"header lines only: the comparison is skipped", Joined(robust::Head(LayoutA, 2)), Done()},
-        {"empty", "", Io(100, "xyz.tmp", 1, "read past end of file")},
-        {"a word for Z", LayoutAWith(2, "56232.0 -16851.8 2781.5 abc 0.1 0.3 0.3"),
-         Io(106, "xyz.tmp", 3, "number 4 of the data line")},
-        {"data line of three numbers", LayoutAWith(3, "56232.0034722222 -17003.887433   2070.738693"),
-         Io(106, "xyz.tmp", 4, "a data line holds 3 numbers instead of 7")},
-        {"an epoch of 1e30 days", LayoutAWith(3, "1e30 -17003.887433 2070.738693 24134.672634 0.1 0.3 0.3"),
+// Hostile values for the prediction and the table: the stages take their
+// epochs and positions as values; an epoch or a value that cannot be served
+// is refused before a non-finite number reaches the report.
+orbitlib::Observation ObservationAt(Mjd utc, Vector3 position = Vector3(-16851.871939L, 2781.596914L, 24169.753071L),
+                                    Real ut1 = 0.3474862L) {
+    return {utc, position, {0.145507L * orbitlib::ArcsecondToRadian, 0.311622L * orbitlib::ArcsecondToRadian, ut1}};
+}
+
+struct ValueRow {
+    std::string name;
+    std::vector<orbitlib::Observation> values;
+    Expected expected;
+};
+
+const std::vector<ValueRow>& HostileValues() {
+    static const std::vector<ValueRow> rows = {
+        {"complete", {ObservationAt(FitEpoch), ObservationAt(FitEpoch + 300.0L / 86400.0L)}, Done()},
+        {"an epoch of 1e30 days", {ObservationAt(FitEpoch), ObservationAt(1e30L)},
          Domain("the propagation covers at most a year")},
+        {"an epoch of 1e4932 days: the message shows it", {ObservationAt(FitEpoch), ObservationAt(1e4932L)},
+         Domain("lies more than 366 days after the start epoch 56232.0000000000")},
+        {"a NaN epoch", {ObservationAt(FitEpoch), ObservationAt(Nan)}, Domain("not finite")},
+        {"an infinite epoch", {ObservationAt(FitEpoch), ObservationAt(Inf)}, Domain("not finite")},
+        {"NaN for UT1-UTC", {ObservationAt(FitEpoch), ObservationAt(FitEpoch + 0.01L, Vector3(1, 2, 3), Nan)},
+         Domain("not finite")},
     };
-    const orbitlib::ElementSet improved = ImprovedElements();
+    return rows;
+}
+
+orbitlib::OrbitDetermination ImprovedDetermination() {
+    auto data = std::make_shared<orbitlib::OrbitDetermination::Data>();
+    data->initialElements = data->improvedElements = ImprovedElements();
+    data->fit.fitEpoch = FitEpoch;
+    data->speed = std::make_shared<orbitlib::SpeedMachinery>(orbitlib::RunOptions{3, true});
+    data->field = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
+    return orbitlib::OrbitDetermination(data);
+}
+
+TEST(HostileValues, PositionsForThePrediction) {
+    std::vector<ValueRow> rows = HostileValues();
+    rows.push_back({"a NaN position", {ObservationAt(FitEpoch), ObservationAt(FitEpoch + 0.01L, Vector3(Nan, 0, 0))},
+                    Domain("not finite")});
+    rows.push_back({"no position: the comparison is skipped", {}, Done()});
+    const orbitlib::OrbitDetermination determination = ImprovedDetermination();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const robust::WorkingDirectory dir("cmp");
-        WriteOrRemove("xyz.tmp", row.bytes);
+        robust::WriteBytes("xyz.tmp", "");
         std::ostringstream console;
         orbitlib::TextWriter report("r.prt", orbitlib::TextWriter::Mode::Create);
         const orbitlib::OutputContext out{console, report};
-        const robust::Outcome outcome = Capture([&] { kovarin::PredictAndCompare(improved, Model(), out); });
+        const robust::Outcome outcome =
+            Capture([&] { kovarin::PredictAndCompare(determination, row.values, out); });
         report.Close();
         EXPECT_TRUE(Matches(outcome, row.expected));
         EXPECT_FALSE(robust::HoldsNonFinite(robust::Text("r.prt")));
+        EXPECT_FALSE(robust::HoldsNonFinite(console.str())) << console.str();
     }
 }
 
-TEST(DamagedScratchFiles, GridEpochsForTheTable) {
-    const std::vector<std::string> layoutB = {
-        "    56232.0000000000    0.145507    0.311622    0.3474862",
-        "    56232.0034722222    0.145507    0.311622    0.3474855",
-    };
-    const std::vector<FileRow> rows = {
-        {"complete", Joined(layoutB), Done()},
-        {"missing", robust::Missing, Io(2, "xyz.tmp", 0, "file not found")},
-        {"empty", "", Io(100, "xyz.tmp", 1, "")},
-        {"a line of three numbers", Joined({layoutB[0], "    56232.0034722222    0.145507    0.311622"}),
-         Io(106, "xyz.tmp", 2, "")},
-        {"a word for yp", Joined({layoutB[0], "    56232.0034722222    0.145507    abc    0.3474855"}),
-         Io(106, "xyz.tmp", 2, "")},
-        {"nan for UT1-UTC", Joined({layoutB[0], "    56232.0034722222    0.145507    0.311622    nan"}),
-         Io(106, "xyz.tmp", 2, "")},
-        {"an epoch beyond the range of reals", Joined({layoutB[0], "    1e4933    0.145507    0.311622    0.3474855"}),
-         Io(106, "xyz.tmp", 2, "")},
-        {"an epoch of 1e4932 days: the message shows it", Joined({layoutB[0], "    1e4932    0.145507    0.311622    0.3474855"}),
-         Domain("output epoch 1.0000000000e+4932 lies more than 366 days after the start epoch 56232.0000000000")},
-        {"an epoch of 1e30 days", Joined({layoutB[0], "    1e30    0.145507    0.311622    0.3474855"}),
-         Domain("the propagation covers at most a year")},
-        {"binary junk", robust::BinaryJunk(), Io(106, "xyz.tmp", 1, "")},
-    };
-    const orbitlib::ElementSet improved = ImprovedElements();
-    for (const auto& row : rows) {
+TEST(HostileValues, GridEpochsForTheTable) {
+    const orbitlib::OrbitDetermination determination = ImprovedDetermination();
+    for (const auto& row : HostileValues()) {
         SCOPED_TRACE(row.name);
         const robust::WorkingDirectory dir("grid");
-        WriteOrRemove("xyz.tmp", row.bytes);
+        robust::WriteBytes("xyz.tmp", "");
+        std::vector<orbitlib::OrientedEpoch> epochs;
+        for (const orbitlib::Observation& o : row.values) epochs.push_back(o.Epoch());
         std::ostringstream console;
         orbitlib::TextWriter report("r.prt", orbitlib::TextWriter::Mode::Create);
         const orbitlib::OutputContext out{console, report};
-        const robust::Outcome outcome = Capture([&] { tessoma::RestorePositions(improved, Model(), out); });
+        std::vector<orbitlib::EphemerisPoint> points;
+        const robust::Outcome outcome =
+            Capture([&] { tessoma::RestorePositions(determination, epochs, out, "xyz.tmp", &points); });
         report.Close();
         EXPECT_TRUE(Matches(outcome, row.expected));
         EXPECT_FALSE(robust::HoldsNonFinite(robust::Text("r.prt")));
+        EXPECT_FALSE(robust::HoldsNonFinite(console.str())) << console.str();
     }
 }
 

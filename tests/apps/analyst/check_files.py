@@ -4,6 +4,7 @@ with the csv module (and pandas when it is installed), the JSON summary with
 the json module.  Usage: check_files.py DIR [fine]; exits 1 with the
 failures listed, 0 when every check holds."""
 import csv
+import datetime
 import decimal
 import json
 import math
@@ -119,18 +120,30 @@ def rate_at(times, values, i):
     return total
 
 
+def seconds_of(utc):
+    """Seconds of an ISO 8601 UTC text (to the millisecond) from its day's
+    start, with the day as a count: exact for the epochs of a grid of whole
+    seconds."""
+    date, time = utc.rstrip("Z").split("T")
+    y, mo, d = (int(v) for v in date.split("-"))
+    h, mi, s = time.split(":")
+    day = (datetime.date(y, mo, d) - datetime.date(2000, 1, 1)).days
+    return decimal.Decimal(day * 86400 + int(h) * 3600 + int(mi) * 60) + decimal.Decimal(s)
+
+
 def check_velocities(rows):
-    """The derivative of the polynomial through five CSV positions (the
-    grid epochs as the table holds them, a few microseconds off the whole
-    seconds) against the CSV velocity at the middle one."""
-    # The epochs exactly as written (a double of an MJD would blur them by
-    # microseconds, millimetres per second here).
-    start = decimal.Decimal(rows[0]["mjd_utc"])
-    t = [float((decimal.Decimal(r["mjd_utc"]) - start) * 86400) for r in rows]
-    # The TRS positions of the table take UT1 - UTC per epoch as the scratch
-    # file holds it, to 1e-7 s: 0.1 mm at the satellite, which a difference
-    # over 30 s turns into 1e-8 km/s.  The CRS positions have no such
-    # rounding: the rate of the polynomial of the integrator, to 1e-10.
+    """The derivative of the polynomial through five CSV positions against
+    the CSV velocity at the middle one.  The rows hold the state at the grid
+    epoch they name, whole seconds here, so the epochs are taken from the
+    ISO text exactly (the MJD column, to 1e-11 day, would blur them by a
+    microsecond, millimetres per second here)."""
+    start = seconds_of(rows[0]["utc"])
+    t = [float(seconds_of(r["utc"]) - start) for r in rows]
+    # The CRS states: the rate of the polynomial of the integrator, to
+    # 1e-10.  The TRS velocity is relative to the Earth rotating at its
+    # nominal rate; the TRS positions follow UT1 - UTC of each epoch, whose
+    # change of about 1 ms a day (the length of day) adds some 2.5e-8 km/s
+    # at a GNSS orbit.
     bounds = {"crs": 1e-10, "trs": 3e-8}
     worst = {"crs": 0.0, "trs": 0.0}
     for i in range(2, len(rows) - 2):
