@@ -1,75 +1,30 @@
 #include "python/orbit_session.h"
 
 #include <cmath>
-#include <fstream>
-#include <optional>
+#include <sstream>
 #include <stdexcept>
 
-#include "apps/common/improved_orbit.h"
-#include "apps/common/shared_stages.h"
 #include "orbitlib/core/constants.h"
 #include "orbitlib/core/errors.h"
+#include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/frames/orbit_frames.h"
-#include "orbitlib/integration/propagation.h"
-#include "orbitlib/fit/verdict.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/initial_orbit.h"
-#include "orbitlib/io/number_lines.h"
 #include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/sp3_positions.h"
 #include "orbitlib/io/text_file.h"
 #include "orbitlib/twoline/two_line.h"
-#include "python/scratch.h"
 
 namespace orbitpy {
 
 namespace {
 
-// Header lines of xyz.tmp before the first data line, and the numbers of a
-// data line: t, X, Y, Z, xp, yp, UT1 - UTC.
-inline constexpr int PositionsHeaderLines = 2;
-inline constexpr int PositionFields = 7;
-
-std::string Show(Mjd t) { return orbitapp::ShowEpoch(t); }
-
-// The observer that keeps the figures of every iteration.
-class FiguresObserver : public orbitlib::FitObserver {
-public:
-    FiguresObserver(std::vector<IterationFigures>& figures, orbitlib::ModelKind kind) : figures_(figures), kind_(kind) {}
-    void Solved(const orbitlib::NormalEquationsResult& solution) override {
-        IterationFigures f;
-        f.kind = kind_;
-        f.number = static_cast<int>(figures_.size()) + 1;
-        f.points = solution.points;
-        f.rank = solution.rank;
-        f.list = solution.list;
-        f.rmsBefore = solution.rmsBefore;
-        f.rmsAfter = solution.rmsAfter;
-        f.smallest = solution.residuals.smallest;
-        f.largest = solution.residuals.largest;
-        f.corrections.assign(solution.corrections.e.begin(),
-                             solution.corrections.e.begin() + solution.corrections.Count());
-        figures_.push_back(f);
-    }
-    void Corrected(const orbitlib::IterationResult& iteration) override {
-        if (figures_.empty()) return;
-        figures_.back().epoch = iteration.fitEpoch;
-        figures_.back().after = iteration.parameters;
-    }
-
-private:
-    std::vector<IterationFigures>& figures_;
-    orbitlib::ModelKind kind_;
-};
-
-// kovarin's initial orbit from a file of sets.
-TwoLineSet ReadWithConversion(const ScratchDirectory& scratch, const std::string& fileName,
-                              const std::string& pattern) {
+// kovarin's initial orbit from a file of sets, or from text in memory.
+TwoLineSet ReadWithConversion(orbitlib::TextReader& reader, const std::string& pattern) {
     TwoLineSet set;
-    set.name = orbitlib::TrimField(pattern);
+    set.name = pattern;
     orbitlib::TwoLinePropagator propagator(orbitlib::InitTwoLineConstants());
     const orbitlib::TwoLineConversion conversion = [&](const std::string& line1, const std::string& line2) {
         const orbitlib::TwoLineState state = propagator.StateFromTwoLineElements(line1, line2);
@@ -84,95 +39,54 @@ TwoLineSet ReadWithConversion(const ScratchDirectory& scratch, const std::string
         set.velocity = state.velocity;
         return result;
     };
-    scratch.Run([&] { orbitlib::ReadInitialOrbit(fileName, pattern, set.elements, scratch.Out(), conversion); });
+    orbitlib::ReadInitialOrbit(reader, pattern, set.elements, conversion);
     return set;
+}
+
+orbitlib::ModelKind KindOf(const std::string& model) {
+    CheckModelName(model);
+    return model == orbitlib::ModelKindName(orbitlib::ModelKind::Precise) ? orbitlib::ModelKind::Precise
+                                                                           : orbitlib::ModelKind::Classic;
 }
 
 }  // namespace
 
-void Observations::Check() const {
-    const std::size_t n = epochs.size();
-    if (n == 0) throw orbitlib::OrbitDomainError("no observation: a fit needs at least one position");
-    if (positions.size() != n || poleX.size() != n || poleY.size() != n || ut1MinusUtc.size() != n)
-        throw orbitlib::OrbitDomainError("the arrays of the observations differ in length");
-    for (std::size_t i = 1; i < n; ++i)
-        if (epochs[i] < epochs[i - 1])
-            throw orbitlib::OrbitDomainError("the observation epochs go backwards: epoch " + Show(epochs[i]) +
-                                             " (index " + std::to_string(i) + ") is earlier than the epoch " +
-                                             Show(epochs[i - 1]) + " before it");
-}
-
-orbitlib::ObservationSet Observations::Records() const {
-    Check();
-    orbitlib::ObservationSet set;
-    set.fitEpoch = epochs.front();
-    set.records.resize(epochs.size());
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        orbitlib::PartialsRecord& record = set.records[i];
-        record.Epoch = epochs[i];
-        record.Observed = positions[i];
-        record.PoleX = poleX[i] * orbitlib::ArcsecondToRadian;
-        record.PoleY = poleY[i] * orbitlib::ArcsecondToRadian;
-        record.Ut1MinusUtc = ut1MinusUtc[i];
-    }
-    return set;
-}
+Real PoleFromArcseconds(Real arcseconds) { return arcseconds * orbitlib::ArcsecondToRadian; }
+Real PoleInArcseconds(Real radians) { return radians / orbitlib::ArcsecondToRadian; }
 
 Observations ObservationsFromSp3(const std::string& pattern,
                                  const std::vector<std::pair<std::string, std::string>>& files) {
     if (files.empty()) throw std::invalid_argument("no SP3 file given");
-    ScratchDirectory scratch;
-    const std::string positions = scratch.File("xyz.tmp");
     Observations observations;
-    scratch.Run([&] {
-        int number = 0;
-        for (const auto& [sp3, erp] : files) {
-            ++number;
-            const std::string ordinal = std::to_string(number);
-            const std::string sp3Name = scratch.Link(sp3, std::string("s").append(ordinal));
-            const std::string erpName = scratch.Link(erp, std::string("e").append(ordinal), false);
-            orbitlib::LoadSp3Positions(number, pattern, sp3Name, erpName, scratch.Out(), positions);
-        }
-        orbitlib::TextReader reader(positions);
-        for (int i = 0; i < PositionsHeaderLines && !reader.AtEnd(); ++i) reader.ReadLine();
-        for (std::optional<std::string> line = orbitlib::NextDataLine(reader); line;
-             line = orbitlib::NextDataLine(reader)) {
-            Real value[PositionFields];
-            orbitlib::ParseLineReals(reader, *line, "data line", value);
-            observations.epochs.push_back(value[0]);
-            observations.positions.emplace_back(value[1], value[2], value[3]);
-            observations.poleX.push_back(value[4]);
-            observations.poleY.push_back(value[5]);
-            observations.ut1MinusUtc.push_back(value[6]);
-        }
+    for (const auto& [sp3, erp] : files) {
+        const orbitlib::EarthOrientation table = erp.empty() ? orbitlib::EarthOrientation{} : ReadErp(erp);
+        orbitlib::TextReader reader(sp3);
+        const orbitlib::Observations read = orbitlib::ReadSp3Observations(reader, pattern, table);
         reader.Close();
-    });
-    if (observations.epochs.empty())
+        observations.values.insert(observations.values.end(), read.begin(), read.end());
+    }
+    if (observations.values.empty())
         throw orbitlib::IoError("read", files.front().first, 0,
-                                "no position of the object: no line of the SP3 files holds the pattern '" +
-                                    orbitlib::TrimField(pattern) + "'",
+                                "no position of the object: no line of the SP3 files holds the pattern '" + pattern +
+                                    "'",
                                 orbitlib::IoReadPastEnd);
     return observations;
 }
 
 TwoLineSet ReadTwoLineSet(const std::string& fileName, const std::string& pattern) {
-    ScratchDirectory scratch;
-    const std::string name = scratch.Link(fileName, "t");
-    return ReadWithConversion(scratch, name, pattern);
+    orbitlib::TextReader reader(fileName);
+    TwoLineSet set = ReadWithConversion(reader, pattern);
+    reader.Close();
+    return set;
 }
 
 TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2) {
     for (const std::string* line : {&line1, &line2})
         if (line->find_first_of("\r\n") != std::string::npos)
             throw std::invalid_argument("a line of a two-line set holds a line break");
-    ScratchDirectory scratch;
-    const std::string file = scratch.File("t");
-    orbitlib::TextWriter writer(file, orbitlib::TextWriter::Mode::Create);
-    writer.WriteLine("two-line set");
-    writer.WriteLine(line1);
-    writer.WriteLine(line2);
-    writer.Close();
-    TwoLineSet set = ReadWithConversion(scratch, file, "two-line set");
+    std::istringstream text("two-line set\n" + line1 + "\n" + line2 + "\n");
+    orbitlib::TextReader reader(text, "two-line set");
+    TwoLineSet set = ReadWithConversion(reader, "two-line set");
     set.name.clear();
     return set;
 }
@@ -206,23 +120,20 @@ Sp3File ReadSp3(const std::string& fileName, const std::string& pattern) {
 
 Observations ObservationsOf(const Sp3File& sp3, const orbitlib::EarthOrientation* erp) {
     Observations observations;
-    observations.epochs = sp3.epochs;
-    observations.positions = sp3.positions;
     const orbitlib::EarthOrientation none;
-    for (const Mjd t : sp3.epochs) {
-        const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(erp ? *erp : none, t);
-        observations.poleX.push_back(v.xp);
-        observations.poleY.push_back(v.yp);
-        observations.ut1MinusUtc.push_back(v.ut1MinusUtc);
+    for (std::size_t i = 0; i < sp3.epochs.size(); ++i) {
+        const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(erp ? *erp : none, sp3.epochs[i]);
+        observations.values.push_back(orbitlib::Observation{
+            sp3.epochs[i], sp3.positions[i], {PoleFromArcseconds(v.xp), PoleFromArcseconds(v.yp), v.ut1MinusUtc}});
     }
     return observations;
 }
 
 ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pattern) {
-    ScratchDirectory scratch;
-    const std::string name = scratch.Link(fileName, "t");
+    orbitlib::TextReader reader(fileName);
     ElementSet set{};
-    scratch.Run([&] { orbitlib::ReadInitialOrbit(name, pattern, set, scratch.Out()); });
+    orbitlib::ReadInitialOrbit(reader, pattern, set);
+    reader.Close();
     return set;
 }
 
@@ -231,8 +142,6 @@ ElementSet ElementsOfCrsState(Mjd epoch, const Vector3& position, const Vector3&
     return orbitlib::StateToElements(epoch, ofDate.position, ofDate.velocity);
 }
 
-// The models of the module, in one place: a name and the force model it
-// stands for on the run's speed machinery.
 std::vector<std::string> ModelNames() {
     return {orbitlib::ModelKindName(orbitlib::ModelKind::Classic), orbitlib::ModelKindName(orbitlib::ModelKind::Precise)};
 }
@@ -245,128 +154,110 @@ void CheckModelName(const std::string& model) {
     throw std::invalid_argument("unknown model '" + model + "': the models are " + known);
 }
 
-namespace {
-
-orbitlib::ModelKind KindOf(const std::string& model) {
-    CheckModelName(model);
-    return model == orbitlib::ModelKindName(orbitlib::ModelKind::Precise) ? orbitlib::ModelKind::Precise
-                                                                           : orbitlib::ModelKind::Classic;
+std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(
+    const std::vector<orbitlib::EarthOrientation>& tables) {
+    return std::make_shared<const orbitlib::EarthOrientation>(orbitlib::MergeEarthOrientation(tables));
 }
 
-// The force model of a fit, as the programs' stages make it: classic with
-// its ReflectionCoefficient, precise with the orientation table and its
-// empirical coefficients.
-orbitlib::ForceModel MakeModel(const FitOutcome& fit) {
-    if (fit.kind == orbitlib::ModelKind::Precise) {
-        const auto orientation = fit.orientation ? fit.orientation : std::make_shared<const orbitlib::EarthOrientation>();
-        return fit.speed->PreciseModel(*fit.field, orientation, fit.empirical);
+namespace {
+
+// The outcome's figures from the library's result.
+void FillOutcome(FitOutcome& outcome) {
+    const orbitlib::OrbitDetermination& d = *outcome.determination;
+    outcome.fitEpoch = d.FitEpoch();
+    outcome.initialElements = d.InitialElements();
+    outcome.improvedElements = d.ImprovedElements();
+    outcome.improved = d.Improved();
+    outcome.sigma = d.Deviations();
+    outcome.failure = orbitlib::FitFailureText(d.Failure());
+    for (const orbitlib::IterationFigures& f : d.Iterations()) {
+        IterationFigures figures;
+        static_cast<orbitlib::IterationFigures&>(figures) = f;
+        figures.kind = outcome.kind;
+        figures.epoch = d.FitEpoch();
+        outcome.iterations.push_back(figures);
     }
-    return fit.speed->Model(*fit.field, fit.reflectionCoefficient);
+    const orbitlib::FitResult& fit = d.Fit();
+    for (std::size_t i = 0; i < fit.lastSolution.table.size() && i < fit.observationEpochs.size(); ++i) {
+        outcome.residualEpochs.push_back(fit.observationEpochs[i]);
+        outcome.residualsBefore.push_back(fit.lastSolution.table[i].before);
+        outcome.residualsAfter.push_back(fit.lastSolution.table[i].after);
+    }
 }
 
 }  // namespace
-
-std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(const std::vector<std::string>& erpFiles) {
-    ScratchDirectory scratch;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < erpFiles.size(); ++i)
-        names.push_back(scratch.Link(erpFiles[i], std::string("e").append(std::to_string(i + 1))));
-    std::shared_ptr<const orbitlib::EarthOrientation> merged;
-    scratch.Run([&] { merged = orbitapp::MergedEarthOrientation(names); });
-    return merged;
-}
 
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
                const orbitlib::RunOptions& options, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
     FitOutcome outcome;
     outcome.model = model;
     outcome.kind = KindOf(model);
-    outcome.orientation = std::move(orientation);
     outcome.options = options;
-    outcome.speed = std::make_shared<orbitlib::SpeedMachinery>(options);
-    outcome.field = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
-
-    orbitlib::ObservationSet records = observations.Records();
-    orbitlib::ForceModel forces = MakeModel(outcome);
-    ElementSet initial = initialElements;
-    ElementSet improved{};
-    FiguresObserver observer(outcome.iterations, outcome.kind);
-    const orbitlib::FitResult result =
-        orbitlib::ImproveOrbit(initial, improved, forces, records, observer, &outcome.speed->Workers());
-
-    outcome.fitEpoch = result.fitEpoch;
-    outcome.initialElements = initial;
-    outcome.improvedElements = improved;
-    outcome.position = result.position;
-    outcome.velocity = result.velocity;
-    outcome.reflectionCoefficient = forces.ReflectionCoefficient();
-    outcome.empirical = forces.Empirical();
-    const orbitlib::CorrectionVector& sigma = result.lastSolution.standardDeviations;
-    outcome.sigma.assign(sigma.e.begin(), sigma.e.begin() + sigma.Count());
-    outcome.failure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));
-    for (std::size_t i = 0; i < result.lastSolution.table.size(); ++i) {
-        outcome.residualEpochs.push_back(records.records[i].Epoch);
-        outcome.residualsBefore.push_back(result.lastSolution.table[i].before);
-        outcome.residualsAfter.push_back(result.lastSolution.table[i].after);
-    }
+    orbitlib::ModelDescription description;
+    description.kind = outcome.kind;
+    if (outcome.kind == orbitlib::ModelKind::Precise) description.orientation = std::move(orientation);
+    outcome.determination = orbitlib::DetermineOrbit(observations.values, initialElements, description,
+                                                     std::make_shared<orbitlib::SpeedMachinery>(options));
+    FillOutcome(outcome);
     return outcome;
 }
 
-Prediction Predict(const FitOutcome& fit, const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
-                   const std::vector<Real>& poleY, const std::vector<Real>& ut1MinusUtc) {
-    const orbitlib::ForceModel model = MakeModel(fit);
-    const Mjd t0 = fit.improvedElements.epoch;
-    const orbitlib::PositionVelocity start = orbitapp::ImprovedStartState(fit.improvedElements);
-    orbitlib::Propagation<orbitlib::ForceModel> propagation(model, t0, start.position, start.velocity);
+void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
+    auto data = std::make_shared<orbitlib::OrbitDetermination::Data>();
+    data->model.kind = outcome.kind;
+    if (outcome.kind == orbitlib::ModelKind::Precise)
+        data->model.orientation = orientation ? std::move(orientation) : std::make_shared<const orbitlib::EarthOrientation>();
+    data->initialElements = outcome.initialElements;
+    data->improvedElements = outcome.improvedElements;
+    data->fit.fitEpoch = outcome.fitEpoch;
+    data->fit.iterationNumber = static_cast<int>(outcome.iterations.size());
+    data->fit.position = outcome.improved.position;
+    data->fit.velocity = outcome.improved.velocity;
+    data->fit.parameters = outcome.improved;
+    data->fit.observationEpochs = outcome.residualEpochs;
+    data->speed = std::make_shared<orbitlib::SpeedMachinery>(outcome.options);
+    data->field = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
+    outcome.determination.emplace(std::move(data));
+}
 
+Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs) {
     Prediction prediction;
-    prediction.epochs = epochs;
-    Mjd previous = t0;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        const Mjd t = epochs[i];
-        if (t < t0)
-            throw orbitlib::OrbitDomainError("epoch " + Show(t) + " (index " + std::to_string(i) +
-                                             ") precedes the fit epoch " + Show(t0) +
-                                             ": the prediction only runs forward from the fit epoch");
-        if (t < previous)
-            throw orbitlib::OrbitDomainError("epoch " + Show(t) + " (index " + std::to_string(i) +
-                                             ") is earlier than the epoch " + Show(previous) +
-                                             " before it: the epochs must be in time order");
-        previous = t;
-        const orbitlib::PositionVelocity crs = propagation.StateAt(t);
-        const orbitlib::PositionVelocity trs =
-            orbitlib::CrsToTrsState(t, poleX[i] * orbitlib::ArcsecondToRadian, poleY[i] * orbitlib::ArcsecondToRadian,
-                                    ut1MinusUtc[i], crs);
-        prediction.crsPosition.push_back(crs.position);
-        prediction.crsVelocity.push_back(crs.velocity);
-        prediction.trsPosition.push_back(trs.position);
-        prediction.trsVelocity.push_back(trs.velocity);
-    }
+    orbitlib::PredictionOptions options;
+    options.terrestrialVelocity = true;
+    orbitlib::PredictOrbit(*fit.determination, epochs, options,
+                           [&](const orbitlib::PredictedState& s, const orbitlib::AlsoAtState*) {
+                               prediction.epochs.push_back(s.utc);
+                               prediction.crsPosition.push_back(s.crs.position);
+                               prediction.crsVelocity.push_back(s.crs.velocity);
+                               prediction.trsPosition.push_back(s.trs.position);
+                               prediction.trsVelocity.push_back(s.trs.velocity);
+                           });
     return prediction;
 }
 
 Comparison Compare(const FitOutcome& fit, const Observations& observations) {
     observations.Check();
     Comparison comparison;
-    comparison.prediction =
-        Predict(fit, observations.epochs, observations.poleX, observations.poleY, observations.ut1MinusUtc);
-    const Prediction& p = comparison.prediction;
-    for (std::size_t i = 0; i < observations.epochs.size(); ++i) {
-        const Vector3& predicted = p.trsPosition[i];
-        const Vector3& observed = observations.positions[i];
-        Vector3 d;
-        for (int k = 1; k <= 3; ++k) d(k) = (predicted(k) - observed(k)) * orbitlib::MetresPerKilometre;
-        comparison.differences.push_back(d);
-        // As kovarin splits its comparison: the TRS difference rotated back
-        // to the CRS, along the predicted CRS state.
-        const orbitlib::Matrix3 toTrs =
-            orbitlib::CrsToTrsMatrixWithPole(observations.epochs[i], observations.poleX[i] * orbitlib::ArcsecondToRadian,
-                                             observations.poleY[i] * orbitlib::ArcsecondToRadian,
-                                             observations.ut1MinusUtc[i])
-                .matrix;
-        const Vector3 difference = orbitlib::MetresPerKilometre *
-                                   orbitlib::MatrixTimesVector(orbitlib::Transpose(toTrs), predicted - observed);
-        comparison.rac.push_back(orbitlib::RadialAlongCross(p.crsPosition[i], p.crsVelocity[i], difference));
+    orbitlib::PredictionOptions options;
+    options.knownRotations = fit.determination->Fit().rotations.get();
+    orbitlib::CompareOrbit(*fit.determination, observations.values, options, [&](const orbitlib::ComparedPosition& c) {
+        Prediction& p = comparison.prediction;
+        p.epochs.push_back(c.utc);
+        p.crsPosition.push_back(c.crs.position);
+        p.crsVelocity.push_back(c.crs.velocity);
+        p.trsPosition.push_back(c.predicted);
+        comparison.differences.push_back(c.difference);
+        comparison.rac.push_back(c.radialAlongCross);
+    });
+    // The TRS velocities of the prediction (the velocity relative to the
+    // Earth), from the same CRS states.
+    const orbitlib::Observations values = orbitlib::ValuesForModel(fit.determination->Model(), observations.values);
+    for (std::size_t i = 0; i < comparison.prediction.epochs.size(); ++i) {
+        const orbitlib::PoleAndUt1& o = values[i].orientation;
+        const orbitlib::PositionVelocity trs = orbitlib::CrsToTrsState(
+            values[i].utc, o.xp, o.yp, o.ut1MinusUtc,
+            orbitlib::PositionVelocity{comparison.prediction.crsPosition[i], comparison.prediction.crsVelocity[i]});
+        comparison.prediction.trsVelocity.push_back(trs.velocity);
     }
     return comparison;
 }

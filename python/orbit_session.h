@@ -1,27 +1,27 @@
 // The values that the module orbitlib hands to Python, and the work behind
 // its functions, in C++ alone: the observations of a fit, the two-line sets,
-// the fit on values with what it found, and the propagation of the improved
-// orbit.  Every computation runs through the library and the programs'
-// stages as kovarin and tessoma run them, so the numbers are theirs; none
-// of it touches the Python interpreter, so it runs without its lock.
+// the orbit determination with what it found, and the propagation of the
+// improved orbit.  Every computation is a call of the library that kovarin
+// and tessoma make (the readers of io, DetermineOrbit, PredictOrbit and
+// CompareOrbit of determination), so the numbers are theirs; none of it
+// touches the Python interpreter, so it runs without its lock.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/elements/element_set.h"
-#include "orbitlib/fit/improve.h"
+#include "orbitlib/fit/observations.h"
 #include "orbitlib/fit/parameters.h"
-#include "orbitlib/forces/empirical_radiation.h"
 #include "orbitlib/forces/force_model.h"
-#include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/speed/run_options.h"
-#include "orbitlib/speed/speed_machinery.h"
 
 namespace orbitpy {
 
@@ -31,34 +31,32 @@ using orbitlib::Real;
 using orbitlib::Vector3;
 
 // Observed terrestrial positions of one object with the Earth orientation
-// at each epoch, in time order.
+// at each epoch, in time order: the library's values (the pole in radians;
+// the module shows it in arcseconds).
 struct Observations {
-    std::vector<Mjd> epochs;        // UTC
-    std::vector<Vector3> positions; // km, TRS
-    std::vector<Real> poleX;        // arcseconds
-    std::vector<Real> poleY;        // arcseconds
-    std::vector<Real> ut1MinusUtc;  // s
-
-    // Throws OrbitDomainError for no epoch, sizes that differ, or epochs that
-    // go backwards.
-    void Check() const;
-    // The records of the fit: the pole in radians, as the programs read
-    // xyz.tmp; the fit epoch is the first epoch.
-    orbitlib::ObservationSet Records() const;
+    orbitlib::Observations values;
+    std::size_t Size() const { return values.size(); }
+    // Throws OrbitDomainError for no epoch or epochs that go backwards.
+    void Check() const { orbitlib::CheckObservations(values); }
+    friend bool operator==(const Observations&, const Observations&) = default;
 };
+
+// The pole of the module (arcseconds) in the library's unit and back.
+Real PoleFromArcseconds(Real arcseconds);
+Real PoleInArcseconds(Real radians);
 
 // ObservationsFromSp3
 // -------------------
-// The observations as kovarin and tessoma read them: each SP3 file with its
-// ERP file through LoadSp3Positions into xyz.tmp (in a scratch directory),
-// and the lines of xyz.tmp read back, so that the epochs, positions and
-// Earth orientation carry the decimals of that file.
+// The observations as kovarin and tessoma read them (ReadSp3Observations):
+// each SP3 file (by its whole path) with the table of its ERP file ("" for
+// none: pole and UT1 - UTC 0) at each epoch, the values as read.  The
+// classic model of a fit takes them as the programs' xyz.tmp holds them.
 //
 // Given:
-//   pattern  the object pattern (e.g. "PE11"), cut to 20 characters as a
-//            settings line
-//   files    pairs of an SP3 file and its ERP file ("" for none)
-// Throws IoError as LoadSp3Positions, and when the files hold no position.
+//   pattern  the object pattern (e.g. "PE11"), as given
+//   files    pairs of an SP3 file and its ERP file
+// Throws IoError as the readers (a named ERP file that cannot be read
+// included), and when the files hold no position.
 Observations ObservationsFromSp3(const std::string& pattern,
                                  const std::vector<std::pair<std::string, std::string>>& files);
 
@@ -74,13 +72,14 @@ struct TwoLineSet {
 };
 
 // ReadTwoLineSet: the set of the last name line that contains the pattern
-// (ReadInitialOrbit with kovarin's two-line conversion).
+// (ReadInitialOrbit with kovarin's two-line conversion), the file by its
+// whole path.
 TwoLineSet ReadTwoLineSet(const std::string& fileName, const std::string& pattern);
 // The same for the two lines given.
 TwoLineSet MakeTwoLineSet(const std::string& line1, const std::string& line2);
 
 // ReadErp: the data lines of an ERP file (ReadEarthOrientation of the
-// file opened by its name as given).
+// file opened by its whole path).
 orbitlib::EarthOrientation ReadErp(const std::string& fileName);
 
 // The positions of one object in one SP3 file, as its reader gives them:
@@ -98,8 +97,8 @@ struct Sp3File {
     std::size_t missing = 0;       // positions marked missing
 };
 
-// ReadSp3: ReadSp3Positions of the file opened by its name as given, with
-// the pattern as given.
+// ReadSp3: ReadSp3Positions of the file opened by its whole path, with the
+// pattern as given.
 Sp3File ReadSp3(const std::string& fileName, const std::string& pattern);
 
 // ObservationsOf: the positions of an SP3 file with the pole and UT1 - UTC
@@ -107,76 +106,63 @@ Sp3File ReadSp3(const std::string& fileName, const std::string& pattern);
 Observations ObservationsOf(const Sp3File& sp3, const orbitlib::EarthOrientation* erp);
 
 // ReadElementsAsRead: tessoma's initial orbit, the elements of the set as
-// written (ReadInitialOrbit without conversion).
+// written (ReadInitialOrbit without conversion), the file by its whole path.
 ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pattern);
 
 // ElementsOfCrsState: the elements of a CRS state at its epoch
 // (CrsToTrueOfDate, StateToElements).
 ElementSet ElementsOfCrsState(Mjd epoch, const Vector3& position, const Vector3& velocity);
 
-// The model names that MakeModel knows.
+// The model names that fit() knows.
 std::vector<std::string> ModelNames();
 // Throws std::invalid_argument for an unknown model name.
 void CheckModelName(const std::string& model);
 
-// One iteration of the fit.
-struct IterationFigures {
+// One iteration of the fit, with what the module shows beside the
+// library's figures.
+struct IterationFigures : orbitlib::IterationFigures {
     orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;  // whose parameters
-    int number = 0;
-    long long points = 0;
-    int rank = 0;
-    std::vector<int> list;
-    Real rmsBefore = 0.0L;    // m
-    Real rmsAfter = 0.0L;     // m
-    Real smallest = 0.0L;     // m, residual after correction
-    Real largest = 0.0L;      // m
-    std::vector<Real> corrections;      // per parameter of the model's list
-    Mjd epoch = 0.0L;                   // the fit epoch
-    orbitlib::ParameterValues after{};  // state (CRS at epoch) and coefficients after the corrections
+    Mjd epoch = 0.0L;                                         // the fit epoch
 };
 
-// What a fit found, with what its propagation needs.
+// What a fit found: the library's result, and its figures as the module
+// shows them.
 struct FitOutcome {
     std::string model;
     orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;
     orbitlib::RunOptions options;
+    std::optional<orbitlib::OrbitDetermination> determination;
     Mjd fitEpoch = 0.0L;
     ElementSet initialElements;     // at the fit epoch
     ElementSet improvedElements;    // at the fit epoch
-    Vector3 position, velocity;     // improved, km, km/s, CRS at the fit epoch
-    Real reflectionCoefficient = 0.0L;          // km/s^2 (classic)
-    orbitlib::EmpiricalCoefficients empirical;  // km/s^2 (precise)
+    orbitlib::ParameterValues improved;  // the improved state (CRS at the fit epoch) and coefficients
     std::vector<Real> sigma;  // formal, per parameter of the model's list, in its unit
     std::vector<IterationFigures> iterations;
     // The residuals of the last iteration, per observation, m, TRS.
     std::vector<Mjd> residualEpochs;
     std::vector<Vector3> residualsBefore, residualsAfter;
-    std::string failure;  // FitFailure: empty when the fit is plausible
-
-    std::shared_ptr<orbitlib::SpeedMachinery> speed;
-    std::shared_ptr<const orbitlib::GravityField> field;
-    // The Earth-orientation table of the precise model (null for classic).
-    std::shared_ptr<const orbitlib::EarthOrientation> orientation;
-
-    // The improved state and coefficients as parameter values.
-    orbitlib::ParameterValues Values() const { return {position, velocity, reflectionCoefficient, empirical}; }
+    std::string failure;  // FitFailureText: empty when the fit is plausible
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the
-// ERP files named, as the programs merge those of their fitting list
-// (MergedEarthOrientation).
-std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(const std::vector<std::string>& erpFiles);
+// tables given, merged as the programs merge those of their fitting list
+// (MergeEarthOrientation).
+std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(
+    const std::vector<orbitlib::EarthOrientation>& tables);
 
 // Fit
 // ---
-// The improvement as the programs' stage runs it: the force model of the
-// model name on a speed machinery of the options (the precise one on the
-// orientation table), its coefficients from 0, ImproveOrbit on the
-// observations, FitFailure of its RMS values, and the formal standard
-// deviations of the last solution.
+// The orbit determination of the programs (DetermineOrbit) with the model
+// of the name (the precise one on the orientation table) on a speed
+// machinery of the options.
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
                const orbitlib::RunOptions& options,
                std::shared_ptr<const orbitlib::EarthOrientation> orientation = nullptr);
+
+// The result of a fit rebuilt from what its pickle holds: the model, the
+// options, the elements and the improved coefficients (the rest of the
+// outcome as it was); the speed machinery is made anew.
+void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::EarthOrientation> orientation);
 
 // The improved orbit at UTC epochs in time order from the fit epoch.
 struct Prediction {
@@ -187,18 +173,16 @@ struct Prediction {
 
 // Predict
 // -------
-// kovarin's prediction: the improved elements at the fit epoch as a CRS
-// state (ImprovedStartState), one forward propagation through the epochs
-// (StateAt), each state into the TRS with the Earth orientation of its
-// epoch (CrsToTrsState: the velocity relative to the Earth).
+// The prediction of the programs (PredictOrbit) at the epochs with their
+// Earth orientation as given (pole in radians), each state in the TRS with
+// the velocity relative to the Earth.
 // Throws OrbitDomainError for an epoch before the fit epoch or before the
 // epoch before it, and as the propagation.
-Prediction Predict(const FitOutcome& fit, const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
-                   const std::vector<Real>& poleY, const std::vector<Real>& ut1MinusUtc);
+Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs);
 
-// Predicted minus observed positions at the epochs of observations: in the
-// TRS as kovarin's comparison, and in the CRS (the TRS difference rotated
-// back) split along the predicted CRS state (RadialAlongCross).
+// Predicted minus observed positions at the epochs of observations
+// (CompareOrbit, as kovarin compares): in the TRS, and along the predicted
+// CRS state (RadialAlongCross).
 struct Comparison {
     Prediction prediction;
     std::vector<Vector3> differences;  // m, TRS, as kovarin's comparison lines

@@ -19,6 +19,7 @@
 #include "orbitlib/speed/run_options.h"
 #include "python/convert.h"
 #include "python/orbit_session.h"
+#include "python/pickling.h"
 
 namespace py = pybind11;
 using namespace orbitpy;
@@ -28,7 +29,7 @@ namespace {
 const char* const ModuleDoc = R"doc(Orbit determination of one Earth satellite from SP3 positions.
 
 The fit and the prediction of the programs kovarin and tessoma, on values:
-the same library, the same stages, the same numbers to the last bit.
+the same library calls, the same numbers to the last bit.
 
 Units, frames and time
     Positions in km, velocities in km/s, residuals and differences in m.
@@ -68,6 +69,14 @@ Errors
 Threads
     fit() and the propagation release the interpreter lock while they
     compute: fits in several Python threads run side by side.
+
+Pickle
+    Observations, ElementSet, TwoLineSet, State, ErpTable, FitResult,
+    Prediction and Comparison pickle and unpickle to equal values, every
+    80-bit real to the bit, so a process pool or a cluster scheduler can
+    carry them; a FitResult loaded in another process propagates and
+    compares to the same bits.  As with any pickle, never load one from a
+    source you do not trust: unpickling can run code.
 )doc";
 
 PyObject* IoErrorType = nullptr;
@@ -101,11 +110,6 @@ PyObject* NewException(py::module_& m, const char* name, const char* doc, PyObje
 
 // The initial orbit of a fit: a two-line set (kovarin's elements), an
 // element set (used as given) or a CRS state.
-struct State {
-    Mjd epoch = 0.0L;
-    Vector3 position, velocity;
-};
-
 ElementSet InitialElements(py::object initial) {
     if (py::isinstance<TwoLineSet>(initial)) return py::cast<const TwoLineSet&>(initial).elements;
     if (py::isinstance<ElementSet>(initial)) return py::cast<ElementSet>(initial);
@@ -116,17 +120,56 @@ ElementSet InitialElements(py::object initial) {
     throw py::type_error("the initial orbit must be a TwoLineSet, an ElementSet or a State");
 }
 
+// The epochs with their pole (arcseconds, converted to the library's
+// radians once, here) and UT1 - UTC.
+std::vector<orbitlib::OrientedEpoch> OrientedEpochs(const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
+                                                    const std::vector<Real>& poleY, const std::vector<Real>& ut1) {
+    std::vector<orbitlib::OrientedEpoch> oriented;
+    for (std::size_t i = 0; i < epochs.size(); ++i)
+        oriented.push_back({epochs[i], {PoleFromArcseconds(poleX[i]), PoleFromArcseconds(poleY[i]), ut1[i]}});
+    return oriented;
+}
+
 Observations MakeObservations(py::object epochs, py::object positions, py::object poleX, py::object poleY,
                               py::object ut1MinusUtc) {
+    const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
+    const std::size_t n = t.size();
+    const std::vector<Vector3> p = VectorsArgument(positions, n, "positions");
+    const std::vector<orbitlib::OrientedEpoch> oriented =
+        OrientedEpochs(t, RealsArgument(poleX, n, "pole_x"), RealsArgument(poleY, n, "pole_y"),
+                       RealsArgument(ut1MinusUtc, n, "ut1_utc"));
     Observations o;
-    o.epochs = EpochsArgument(epochs, "epochs");
-    const std::size_t n = o.epochs.size();
-    o.positions = VectorsArgument(positions, n, "positions");
-    o.poleX = RealsArgument(poleX, n, "pole_x");
-    o.poleY = RealsArgument(poleY, n, "pole_y");
-    o.ut1MinusUtc = RealsArgument(ut1MinusUtc, n, "ut1_utc");
+    for (std::size_t i = 0; i < n; ++i) o.values.push_back({oriented[i].utc, p[i], oriented[i].orientation});
     o.Check();
     return o;
+}
+
+// One column of the observations.
+template <class Get>
+std::vector<Real> Column(const Observations& o, Get get) {
+    std::vector<Real> v;
+    v.reserve(o.values.size());
+    for (const orbitlib::Observation& x : o.values) v.push_back(get(x));
+    return v;
+}
+
+// The pickle of a value type: its bytes (Saved) with the tag of the module,
+// and back (Restored).
+template <class T>
+auto Pickled() {
+    return py::pickle([](const T& value) { return py::make_tuple(py::bytes(Saved(value))); },
+                      [](const py::tuple& state) {
+                          if (state.size() != 1) throw std::invalid_argument("not a pickle of this module");
+                          return Restored<T>(py::cast<std::string>(state[0]));
+                      });
+}
+template <class T>
+auto PickledShared() {
+    return py::pickle([](const T& value) { return py::make_tuple(py::bytes(Saved(value))); },
+                      [](const py::tuple& state) {
+                          if (state.size() != 1) throw std::invalid_argument("not a pickle of this module");
+                          return std::make_shared<T>(Restored<T>(py::cast<std::string>(state[0])));
+                      });
 }
 
 // A parameter of the fit with its formal standard deviation.
@@ -140,7 +183,7 @@ std::vector<Parameter> Parameters(const FitOutcome& f) {
     const orbitlib::ParameterList parameters = orbitlib::ParametersOf(f.kind);
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const orbitlib::EstimatedParameter& p = parameters[i];
-        list.push_back({std::string(p.name), std::string(p.unit), orbitlib::ParameterValue(p, f.Values()),
+        list.push_back({std::string(p.name), std::string(p.unit), orbitlib::ParameterValue(p, f.improved),
                         i < f.sigma.size() ? f.sigma[i] : 0.0L});
     }
     return list;
@@ -207,6 +250,7 @@ epoch.)doc");
                         "First derivative of the mean motion, revolutions per day^2.");
     elements.def("__repr__", &ElementsRepr, "The values with 10 decimals.");
     elements.def(py::self == py::self, "Equal when every value is equal, bit for bit.");
+    elements.def(Pickled<ElementSet>());
 
     py::class_<State> state(m, "State", R"doc(A position and velocity in the CRS at an epoch.
 
@@ -235,6 +279,7 @@ epoch (to the true equator of date, then StateToElements).)doc");
                       s.velocity(3));
         return std::string(buffer);
     }, "The values, rounded.");
+    state.def(Pickled<State>());
 
     py::class_<Sp3File> sp3(m, "Sp3File", R"doc(The positions of one object in one SP3 file, as its reader gives them.
 
@@ -280,31 +325,44 @@ Observations(epochs, positions, pole_x=0, pole_y=0, ut1_utc=0)
 
 epochs: n UTC MJD (longdouble kept whole) or datetime64, in time order;
 positions (n, 3) km, TRS; pole_x, pole_y arcseconds and ut1_utc seconds,
-n values or one for all.  Values are taken as given.  read_observations()
-gives them as the programs read them (through the decimals of xyz.tmp), which
-is what makes a fit match kovarin to the last digit.)doc");
+n values or one for all.  Values are taken as given; the classic model of
+fit() and compare() takes them, as kovarin does, to the decimals of the
+programs' scratch file (epochs to 1e-10 day, positions to 1e-6 km, pole to
+1e-6 arcsecond, UT1 - UTC to 1e-7 s), the precise model as they are.)doc");
     observations.def(py::init(&MakeObservations), py::arg("epochs"), py::arg("positions"), py::arg("pole_x") = 0.0,
                      py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0, "Observations from arrays (see the class).");
-    observations.def("__len__", [](const Observations& o) { return o.epochs.size(); }, "Number of epochs.");
-    observations.def_property_readonly("epochs", [](const Observations& o) { return Reals(o.epochs); },
+    observations.def("__len__", [](const Observations& o) { return o.Size(); }, "Number of epochs.");
+    const auto epochsOf = [](const Observations& o) {
+        return Column(o, [](const orbitlib::Observation& x) { return x.utc; });
+    };
+    observations.def_property_readonly("epochs", [epochsOf](const Observations& o) { return Reals(epochsOf(o)); },
                                        "Epochs (n,), UTC MJD (numpy.longdouble).");
-    observations.def_property_readonly("epochs_datetime", [](const Observations& o) { return Datetimes(o.epochs); },
+    observations.def_property_readonly("epochs_datetime",
+                                       [epochsOf](const Observations& o) { return Datetimes(epochsOf(o)); },
                                        "Epochs (n,), UTC, numpy.datetime64[ms], for display.");
-    observations.def_property_readonly("positions", [](const Observations& o) { return Vectors(o.positions); },
-                                       "Positions (n, 3), km, TRS (numpy.longdouble).");
-    observations.def_property_readonly("pole_x", [](const Observations& o) { return Reals(o.poleX); },
-                                       "Pole coordinate xp (n,), arcseconds.");
-    observations.def_property_readonly("pole_y", [](const Observations& o) { return Reals(o.poleY); },
-                                       "Pole coordinate yp (n,), arcseconds.");
-    observations.def_property_readonly("ut1_utc", [](const Observations& o) { return Reals(o.ut1MinusUtc); },
-                                       "UT1 - UTC (n,), seconds.");
+    observations.def_property_readonly("positions", [](const Observations& o) {
+        std::vector<Vector3> p;
+        for (const orbitlib::Observation& x : o.values) p.push_back(x.position);
+        return Vectors(p);
+    }, "Positions (n, 3), km, TRS (numpy.longdouble).");
+    observations.def_property_readonly("pole_x", [](const Observations& o) {
+        return Reals(Column(o, [](const orbitlib::Observation& x) { return PoleInArcseconds(x.orientation.xp); }));
+    }, "Pole coordinate xp (n,), arcseconds.");
+    observations.def_property_readonly("pole_y", [](const Observations& o) {
+        return Reals(Column(o, [](const orbitlib::Observation& x) { return PoleInArcseconds(x.orientation.yp); }));
+    }, "Pole coordinate yp (n,), arcseconds.");
+    observations.def_property_readonly("ut1_utc", [](const Observations& o) {
+        return Reals(Column(o, [](const orbitlib::Observation& x) { return x.orientation.ut1MinusUtc; }));
+    }, "UT1 - UTC (n,), seconds.");
     observations.def_property_readonly("fit_epoch", [](const Observations& o) {
         o.Check();
-        return LongDouble(o.epochs.front());
+        return LongDouble(o.values.front().utc);
     }, "The first epoch, the epoch of a fit to these observations (UTC MJD, numpy.longdouble).");
     observations.def("__repr__", [](const Observations& o) {
-        return "Observations(" + std::to_string(o.epochs.size()) + " epochs)";
+        return "Observations(" + std::to_string(o.Size()) + " epochs)";
     }, "The number of epochs.");
+    observations.def(py::self == py::self, "Equal when every value is equal, bit for bit.");
+    observations.def(Pickled<Observations>());
 
     observations.def_static("from_sp3", [](const Sp3File& sp3, py::object erp) {
         const orbitlib::EarthOrientation* table =
@@ -317,16 +375,11 @@ is what makes a fit match kovarin to the last digit.)doc");
 Observations.from_sp3(sp3, erp=None) -> Observations
 
 Each epoch (UTC) and position of sp3 with the pole and UT1 - UTC of erp at
-the epoch (ErpTable.at; 0 without a table), every value whole: not through
-the decimals of the programs' scratch file, so a fit differs from the
-programs' in the last digits (read_observations() gives theirs).)doc");
+the epoch (ErpTable.at; 0 without a table), every value whole: the values
+read_observations() gives for the same files.)doc");
     observations.def("__add__", [](const Observations& a, const Observations& b) {
         Observations joined = a;
-        joined.epochs.insert(joined.epochs.end(), b.epochs.begin(), b.epochs.end());
-        joined.positions.insert(joined.positions.end(), b.positions.begin(), b.positions.end());
-        joined.poleX.insert(joined.poleX.end(), b.poleX.begin(), b.poleX.end());
-        joined.poleY.insert(joined.poleY.end(), b.poleY.begin(), b.poleY.end());
-        joined.ut1MinusUtc.insert(joined.ut1MinusUtc.end(), b.ut1MinusUtc.begin(), b.ut1MinusUtc.end());
+        joined.values.insert(joined.values.end(), b.values.begin(), b.values.end());
         joined.Check();
         return joined;
     }, py::arg("other"), "The observations of both, those of other after these (their epochs must stay in time order).");
@@ -336,14 +389,14 @@ programs' in the last digits (read_observations() gives theirs).)doc");
 
 read_observations(pattern, files) -> Observations
 
-pattern: the text of the object's position lines, e.g. "PE11" (cut to 20
-characters like a settings line).  files: a list of (sp3_file, erp_file)
-pairs in time order ("" for no ERP file: pole and UT1 - UTC 0).  The epochs
-are converted to UTC from the time system of each file's header; every
-position gets the pole and UT1 - UTC of its ERP file at its epoch.  The
-values carry the decimals of the programs' scratch file xyz.tmp: epochs to
-1e-10 day, positions to 1e-6 km, pole to 1e-6 arcsecond, UT1 - UTC to
-1e-7 s.  Raises IoError as the programs would (with their code).)doc");
+pattern: the text of the object's position lines, e.g. "PE11", as given.
+files: a list of (sp3_file, erp_file) pairs of whole paths in time order
+("" for no ERP file: pole and UT1 - UTC 0).  The epochs are converted to UTC
+from the time system of each file's header; every position gets the pole
+and UT1 - UTC of its ERP file at its epoch, every value as read (the classic
+model of fit() takes them to the decimals of the programs' scratch file, as
+kovarin does).  Raises IoError as the programs would (with their code), and
+for an ERP file that cannot be read.)doc");
 
     py::class_<TwoLineSet> twoLine(m, "TwoLineSet", R"doc(A two-line element set with the initial elements kovarin derives from it.
 
@@ -365,13 +418,14 @@ go through the two-line models (SGP4/SDP4) to the state at the set's epoch
     twoLine.def("__repr__", [](const TwoLineSet& s) {
         return "TwoLineSet(name='" + s.name + "',\n  '" + s.line1 + "',\n  '" + s.line2 + "')";
     }, "The name and the two lines.");
+    twoLine.def(Pickled<TwoLineSet>());
     m.def("read_two_line_set", &ReadTwoLineSet, py::arg("file"), py::arg("name"),
           R"doc(The two-line set of an object from a file of sets in the three-line form.
 
 read_two_line_set(file, name) -> TwoLineSet
 
-name: text of the object's name line (cut to 20 characters); with several
-matching name lines the last is used, as in the programs.  Raises IoError
+name: text of the object's name line, as given; with several matching name
+lines the last is used, as in the programs.  Raises IoError
 when the file cannot be read or no name line matches.)doc");
     m.def("read_elements", &ReadElementsAsRead, py::arg("file"), py::arg("name"),
           R"doc(The elements of an object's two-line set as written, as tessoma takes them.
@@ -423,6 +477,7 @@ line's pole and UT1 - UTC carried with its LOD.)doc");
         return "ErpTable('" + e.file + "', " + std::to_string(e.lines.size()) + " lines" +
                (e.found ? "" : ", not found: " + e.problem) + ")";
     }, "The file and its number of lines.");
+    erp.def(Pickled<orbitlib::EarthOrientation>());
     m.def("read_erp", &ReadErp, py::arg("file"), R"doc(The data lines of an IGS ERP file.
 
 read_erp(file) -> ErpTable.  A file that cannot be opened raises IoError; a
@@ -484,7 +539,8 @@ void BindFit(py::module_& m) {
         .def_property_readonly("trs_position", [](const Prediction& p) { return Vectors(p.trsPosition); }, "Positions (n, 3), km, TRS.")
         .def_property_readonly("trs_velocity", [](const Prediction& p) { return Vectors(p.trsVelocity); },
                                "Velocities (n, 3), km/s, TRS, relative to the rotating Earth.")
-        .def("__len__", [](const Prediction& p) { return p.epochs.size(); }, "Number of epochs.");
+        .def("__len__", [](const Prediction& p) { return p.epochs.size(); }, "Number of epochs.")
+        .def(PickledShared<Prediction>());
 
     py::class_<Comparison, std::shared_ptr<Comparison>>(m, "Comparison",
         "The predicted minus the observed positions at the observations' epochs, m (the sign of kovarin's comparison).")
@@ -497,7 +553,8 @@ void BindFit(py::module_& m) {
                                "The same differences as radial, along-track, cross-track (n, 3), m, in the frame of the "
                                "predicted CRS state (radial r/|r|, cross-track along r x v).")
         .def_property_readonly("prediction", [](const Comparison& c) { return c.prediction; }, "The Prediction at the epochs.")
-        .def("__len__", [](const Comparison& c) { return c.prediction.epochs.size(); }, "Number of epochs.");
+        .def("__len__", [](const Comparison& c) { return c.prediction.epochs.size(); }, "Number of epochs.")
+        .def(PickledShared<Comparison>());
 
     py::class_<FitOutcome, std::shared_ptr<FitOutcome>> result(m, "FitResult", R"doc(What a fit found.
 
@@ -513,13 +570,13 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
         return py::object(epochs[py::int_(0)]);
     },
                                  "The fit epoch, UTC, numpy.datetime64[ms], for display.");
-    result.def_property_readonly("state", [](const FitOutcome& f) { return State{f.fitEpoch, f.position, f.velocity}; },
+    result.def_property_readonly("state", [](const FitOutcome& f) { return State{f.fitEpoch, f.improved.position, f.improved.velocity}; },
                                  "The improved state at the fit epoch (State, CRS).");
     result.def_readonly("elements", &FitOutcome::improvedElements,
                         "The improved elements at the fit epoch (ElementSet; they rebuild the improved state).");
     result.def_readonly("initial_elements", &FitOutcome::initialElements,
                         "The initial elements carried to the fit epoch (ElementSet).");
-    result.def_property_readonly("reflection_coefficient", [](const FitOutcome& f) { return LongDouble(f.reflectionCoefficient); },
+    result.def_property_readonly("reflection_coefficient", [](const FitOutcome& f) { return LongDouble(f.improved.reflectionCoefficient); },
                                  "The improved ReflectionCoefficient, km/s^2 (radiation-pressure acceleration at 1 AU).");
     result.def_property_readonly("parameters", [](const FitOutcome& f) {
         py::dict d;
@@ -564,10 +621,11 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
             yp = RealsArgument(poleY, t.size(), "pole_y");
             dut = RealsArgument(ut1, t.size(), "ut1_utc");
         }
+        const std::vector<orbitlib::OrientedEpoch> oriented = OrientedEpochs(t, xp, yp, dut);
         std::shared_ptr<Prediction> p;
         {
             py::gil_scoped_release unlocked;
-            p = std::make_shared<Prediction>(Predict(f, t, xp, yp, dut));
+            p = std::make_shared<Prediction>(Predict(f, oriented));
         }
         return p;
     }, py::arg("epochs"), py::arg("pole_x") = 0.0, py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0,
@@ -604,26 +662,27 @@ the interpreter lock.)doc");
                       f.iterations.size());
         return std::string(buffer);
     }, "Model, fit epoch, last RMS.");
+    result.def(PickledShared<FitOutcome>());
 
     m.def("models", &ModelNames, "The names of the force models that fit() accepts.");
     m.def("fit", [](const Observations& observations, py::object initial, const std::string& model, int threads,
                     bool sharing, py::object erp) {
         CheckModelName(model);
-        std::vector<std::string> erpFiles;
+        std::vector<orbitlib::EarthOrientation> tables;
         if (!erp.is_none()) {
             py::list items = py::isinstance<py::list>(erp) || py::isinstance<py::tuple>(erp) ? py::list(erp) : py::list();
             if (items.empty() && !py::isinstance<py::list>(erp) && !py::isinstance<py::tuple>(erp)) items.append(erp);
             for (py::handle item : items) {
                 if (py::isinstance<orbitlib::EarthOrientation>(item))
-                    erpFiles.push_back(py::cast<const orbitlib::EarthOrientation&>(item).file);
+                    tables.push_back(py::cast<const orbitlib::EarthOrientation&>(item));
                 else if (py::isinstance<py::str>(item))
-                    erpFiles.push_back(py::cast<std::string>(item));
+                    tables.push_back(ReadErp(py::cast<std::string>(item)));
                 else
                     throw py::type_error("erp: ERP file names or ErpTable objects wanted");
             }
         }
         std::shared_ptr<const orbitlib::EarthOrientation> orientation;
-        if (model == "precise") orientation = MergedOrientation(erpFiles);
+        if (model == "precise") orientation = MergedOrientation(tables);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
             throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
         const ElementSet elements = InitialElements(initial);

@@ -125,24 +125,27 @@ namespace {
 class InitialOrbitReader : public ElementSetObserver {
 public:
     InitialOrbitReader(const std::string& name, const std::string& pattern, ElementSet& set,
-                       const OutputContext& out, const TwoLineConversion& conversion)
+                       const OutputContext* out, const TwoLineConversion& conversion)
         : name_(name), pattern_(pattern), set_(set), out_(out), conversion_(conversion) {}
 
-    void NameLineRead(const ElementSetLines& lines) override { EchoLine(lines.nameLine, out_); }
+    void NameLineRead(const ElementSetLines& lines) override {
+        if (out_) EchoLine(lines.nameLine, *out_);
+    }
 
     void ElementLineRead(const ElementSetLines& lines, int number) override {
         const std::string& line = lines.lines[number - 1];
-        EchoLine(line, out_);
+        if (out_) EchoLine(line, *out_);
         const std::string problem = number == 1 ? ParseElementLine1(line, set_) : ParseElementLine2(line, set_);
-        if (!problem.empty())
-            out_.ConsoleLine("warning: file '" + name_ + "', line " + std::to_string(lines.lineNumbers[number - 1]) +
-                             ": " + problem + lines.lineEndNotes[number - 1]);
+        if (!problem.empty() && out_)
+            out_->ConsoleLine("warning: file '" + name_ + "', line " + std::to_string(lines.lineNumbers[number - 1]) +
+                              ": " + problem + lines.lineEndNotes[number - 1]);
     }
 
     void SetRead(const ElementSetLines& lines) override {
         if (!conversion_) return;
         const InitialOrbitState state = conversion_(lines.lines[0], lines.lines[1]);
-        for (const auto& line : state.screenLines) out_.ConsoleLine(line);
+        if (out_)
+            for (const auto& line : state.screenLines) out_->ConsoleLine(line);
         // The state goes into the report; a set that gives no finite
         // state stops here rather than writing nan into it.
         const long last = lines.lineNumbers[1];
@@ -152,11 +155,13 @@ public:
                 throw OrbitDomainError("the two-line element set of pattern '" + pattern_ + "' in " + name_ +
                                        " (lines " + std::to_string(last - 1) + " and " + std::to_string(last) +
                                        ") gives no finite position and velocity at its epoch");
-        out_.ReportLine("position km velosity km/s");
-        out_.ReportLine(Fixed(state.epoch, 16, 8) + Fixed(state.position(1), 17, 8) +
-                        Fixed(state.position(2), 17, 8) + Fixed(state.position(3), 17, 8));
-        out_.ReportLine(std::string(16, ' ') + Fixed(state.velocity(1), 17, 8) + Fixed(state.velocity(2), 17, 8) +
-                        Fixed(state.velocity(3), 17, 8));
+        if (out_) {
+            out_->ReportLine("position km velosity km/s");
+            out_->ReportLine(Fixed(state.epoch, 16, 8) + Fixed(state.position(1), 17, 8) +
+                             Fixed(state.position(2), 17, 8) + Fixed(state.position(3), 17, 8));
+            out_->ReportLine(std::string(16, ' ') + Fixed(state.velocity(1), 17, 8) +
+                             Fixed(state.velocity(2), 17, 8) + Fixed(state.velocity(3), 17, 8));
+        }
         const ElementSet elements = StateToElements(state.epoch, state.position, state.velocity);
         set_.epoch = elements.epoch;
         set_.perigee = elements.perigee;
@@ -171,7 +176,7 @@ private:
     const std::string& name_;
     const std::string& pattern_;
     ElementSet& set_;
-    const OutputContext& out_;
+    const OutputContext* out_;
     const TwoLineConversion& conversion_;
 };
 
@@ -185,9 +190,15 @@ void ReadInitialOrbit(const std::string& fileName, const std::string& pattern, E
 
     TextReader reader;
     OpenNamedFile(reader, fileName);
-    InitialOrbitReader stage(name, text, set, out, conversion);
+    InitialOrbitReader stage(name, text, set, &out, conversion);
     ReadElementSetLines(reader, text, &stage);
     reader.Close();
+}
+
+void ReadInitialOrbit(TextReader& reader, const std::string& pattern, ElementSet& set,
+                      const TwoLineConversion& conversion) {
+    InitialOrbitReader stage(reader.Path(), pattern, set, nullptr, conversion);
+    ReadElementSetLines(reader, pattern, &stage);
 }
 
 }  // namespace orbitlib

@@ -159,4 +159,10 @@ std::vector<ElementSetLines> ReadElementSetLines(std::istream& in, const std::st
 void ReadInitialOrbit(const std::string& fileName, const std::string& pattern, ElementSet& set,
                       const OutputContext& out, const TwoLineConversion& conversion = nullptr);
 
+// The same from a reader (a file opened by its whole path, or text in
+// memory) with the pattern as given, without echo and without warnings:
+// the elements, converted as above, of the last set of the pattern.
+void ReadInitialOrbit(TextReader& reader, const std::string& pattern, ElementSet& set,
+                      const TwoLineConversion& conversion = nullptr);
+
 }  // namespace orbitlib

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import orbitlib
+from conftest import fixed
 
 TRUE_COEFFICIENT = 1.1e-10  # km/s^2, tools/make_example.cpp
 
@@ -87,7 +88,10 @@ def test_the_trs_of_the_prediction_with_an_erp_table_is_that_of_its_values(examp
 @pytest.mark.parametrize("component", [0, 1, 2], ids=["radial", "along-track", "cross-track"])
 def test_known_displacements_come_out_in_their_component(example_fit, component):
     tle, observations, later, fit = example_fit
-    epochs = later.epochs[::40]
+    # The classic model compares at the epochs and positions as the
+    # programs' scratch file holds them (1e-10 day, 1e-6 km): epochs on that
+    # grid, and a displacement far above the millimetre of the positions.
+    epochs = np.array([np.longdouble(fixed(t, 10)) for t in later.epochs[::40]], dtype=np.longdouble)
     p = fit.propagate(epochs)
     r = p.trs_position
     # The inertial velocity seen in the terrestrial axes (pole 0): the TRS
@@ -103,4 +107,4 @@ def test_known_displacements_come_out_in_their_component(example_fit, component)
     rac = fit.compare(observed).rac
     expected = np.zeros(3)
     expected[component] = 1.0
-    assert np.allclose(rac, expected, rtol=0, atol=1e-6)
+    assert np.allclose(rac, expected, rtol=0, atol=1e-6 * np.sqrt(3) / 2 * 1e3)
