@@ -124,7 +124,7 @@ Observations ObservationsOf(const Sp3File& sp3, const orbitlib::EarthOrientation
     for (std::size_t i = 0; i < sp3.epochs.size(); ++i) {
         const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(erp ? *erp : none, sp3.epochs[i]);
         observations.values.push_back(orbitlib::Observation{
-            sp3.epochs[i], sp3.positions[i], {PoleFromArcseconds(v.xp), PoleFromArcseconds(v.yp), v.ut1MinusUtc}});
+            sp3.epochs[i], sp3.positions[i], {v.xp, v.yp, v.ut1MinusUtc}});
     }
     return observations;
 }

@@ -451,8 +451,15 @@ read_erp(file) -> ErpTable.  A text that cannot be used gives found = False
     };
     erp.def_property_readonly("dates", column(&orbitlib::EarthOrientationLine::referenceDate),
                               "Dates of the data lines (n,), UTC MJD (numpy.longdouble).");
-    erp.def_property_readonly("xp", column(&orbitlib::EarthOrientationLine::xp), "Pole x (n,), arcseconds.");
-    erp.def_property_readonly("yp", column(&orbitlib::EarthOrientationLine::yp), "Pole y (n,), arcseconds.");
+    const auto poleColumn = [](Real orbitlib::EarthOrientationLine::*member) {
+        return [member](const orbitlib::EarthOrientation& e) {
+            std::vector<Real> values;
+            for (const auto& line : e.lines) values.push_back(PoleInArcseconds(line.*member));
+            return Reals(values);
+        };
+    };
+    erp.def_property_readonly("xp", poleColumn(&orbitlib::EarthOrientationLine::xp), "Pole x (n,), arcseconds.");
+    erp.def_property_readonly("yp", poleColumn(&orbitlib::EarthOrientationLine::yp), "Pole y (n,), arcseconds.");
     erp.def_property_readonly("ut1_utc", column(&orbitlib::EarthOrientationLine::ut1MinusUtc),
                               "UT1 - UTC at the dates (n,), seconds.");
     erp.def_property_readonly("lod", column(&orbitlib::EarthOrientationLine::lengthOfDay),
@@ -463,8 +470,8 @@ read_erp(file) -> ErpTable.  A text that cannot be used gives found = False
         std::vector<Real> xp, yp, dut;
         for (const Mjd epoch : t) {
             const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(e, epoch);
-            xp.push_back(v.xp);
-            yp.push_back(v.yp);
+            xp.push_back(PoleInArcseconds(v.xp));
+            yp.push_back(PoleInArcseconds(v.yp));
             dut.push_back(v.ut1MinusUtc);
         }
         return py::make_tuple(Reals(xp), Reals(yp), Reals(dut));
@@ -607,21 +614,17 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
-        std::vector<Real> xp, yp, dut;
+        std::vector<orbitlib::OrientedEpoch> oriented;
         if (!erp.is_none()) {
             const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
             for (const Mjd epoch : t) {
                 const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
-                xp.push_back(v.xp);
-                yp.push_back(v.yp);
-                dut.push_back(v.ut1MinusUtc);
+                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc}});
             }
         } else {
-            xp = RealsArgument(poleX, t.size(), "pole_x");
-            yp = RealsArgument(poleY, t.size(), "pole_y");
-            dut = RealsArgument(ut1, t.size(), "ut1_utc");
+            oriented = OrientedEpochs(t, RealsArgument(poleX, t.size(), "pole_x"), RealsArgument(poleY, t.size(), "pole_y"),
+                                      RealsArgument(ut1, t.size(), "ut1_utc"));
         }
-        const std::vector<orbitlib::OrientedEpoch> oriented = OrientedEpochs(t, xp, yp, dut);
         std::shared_ptr<Prediction> p;
         {
             py::gil_scoped_release unlocked;

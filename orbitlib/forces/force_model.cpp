@@ -81,8 +81,7 @@ TimeEnvironment ComputeTimeEnvironment(Mjd t) {
 TimeEnvironment ComputePreciseEnvironment(Mjd t, const EarthOrientation& orientation) {
     TimeEnvironment environment;
     const OrientationValues pole = EarthOrientationAt(orientation, t);
-    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(t, pole.xp * ArcsecondToRadian,
-                                                                pole.yp * ArcsecondToRadian, pole.ut1MinusUtc);
+    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(t, pole.xp, pole.yp, pole.ut1MinusUtc);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
     environment.toCelestial = Transpose(rotation.matrix);

@@ -16,8 +16,8 @@ namespace orbitlib {
 // The values of one ERP data line.
 struct EarthOrientationLine {
     Mjd referenceDate = 0.0L;  // the date of the data line (UTC)
-    Real xp = 0.0L;            // pole x, arcseconds
-    Real yp = 0.0L;            // pole y, arcseconds
+    Real xp = 0.0L;            // pole x, radians
+    Real yp = 0.0L;            // pole y, radians
     Real ut1MinusUtc = 0.0L;   // UT1 - UTC at referenceDate, seconds
     Real lengthOfDay = 0.0L;   // excess length of day, seconds per day
 };
@@ -37,8 +37,8 @@ struct EarthOrientation {
 
 // The Earth-orientation values at one epoch.
 struct OrientationValues {
-    Real xp = 0.0L;           // pole x, arcseconds
-    Real yp = 0.0L;           // pole y, arcseconds
+    Real xp = 0.0L;           // pole x, radians
+    Real yp = 0.0L;           // pole y, radians
     Real ut1MinusUtc = 0.0L;  // seconds
     // Days from the epoch to the nearest data line, and that line's index
     // in the table (0 and 0 when the file was not found).
@@ -65,7 +65,7 @@ struct OrientationValues {
 //   orientation  the data lines of the table
 //   epoch        UTC
 // Returned:
-//   xp, yp (arcseconds) and UT1 - UTC (seconds) at the epoch, with the days
+//   xp, yp (radians) and UT1 - UTC (seconds) at the epoch, with the days
 //   to the nearest line
 OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
@@ -40,11 +41,11 @@ bool ParseInteger32(std::string_view text, Real& value) {
 
 // The first value of a data line beyond the bounds of the Earth, as a
 // reason; empty when all are within them.
-std::string BeyondTheEarth(const EarthOrientationLine& line) {
-    if (std::fabs(line.xp) > ErpLimitPole)
-        return "xp " + Fixed(line.xp, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
-    if (std::fabs(line.yp) > ErpLimitPole)
-        return "yp " + Fixed(line.yp, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
+std::string BeyondTheEarth(const EarthOrientationLine& line, Real xpArcseconds, Real ypArcseconds) {
+    if (std::fabs(xpArcseconds) > ErpLimitPole)
+        return "xp " + Fixed(xpArcseconds, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
+    if (std::fabs(ypArcseconds) > ErpLimitPole)
+        return "yp " + Fixed(ypArcseconds, 1, 6) + "\" lies beyond 2\" from the reference pole: no pole coordinate";
     if (std::fabs(line.ut1MinusUtc) > ErpLimitUt1MinusUtc)
         return "UT1-UTC " + Fixed(line.ut1MinusUtc, 1, 7) + " s is beyond 0.9 s, where leap seconds keep it";
     if (std::fabs(line.lengthOfDay) > ErpLimitLod)
@@ -108,9 +109,11 @@ EarthOrientation ReadEarthOrientation(TextReader& file) {
                             std::string(fields[0]) + " is not after the MJD " + previousDate + " of line " +
                             std::to_string(previousLine) +
                             ": the data lines must be in time order, one line per date");
-        const EarthOrientationLine line{date, xp * ErpPoleScale, yp * ErpPoleScale, ut1 * ErpTimeScale,
-                                        lod * ErpTimeScale};
-        if (const std::string beyond = BeyondTheEarth(line); !beyond.empty())
+        // The pole in the library's unit, radians, from here on.
+        const Real xpArcseconds = xp * ErpPoleScale, ypArcseconds = yp * ErpPoleScale;
+        const EarthOrientationLine line{date, xpArcseconds * ArcsecondToRadian, ypArcseconds * ArcsecondToRadian,
+                                        ut1 * ErpTimeScale, lod * ErpTimeScale};
+        if (const std::string beyond = BeyondTheEarth(line, xpArcseconds, ypArcseconds); !beyond.empty())
             file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: " + beyond);
         result.lines.push_back(line);
         result.fileLines.push_back(dataLine);

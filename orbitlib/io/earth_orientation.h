@@ -53,8 +53,11 @@ inline constexpr Real ErpDistanceWarning = 3.0L;  // days
 // contains ErpUnitsMarker; every later line that is not blank is a data
 // line, whose first five blank-separated fields are the reference date (a
 // real, MJD, UTC) and xp, yp, UT1 - UTC and LOD (32-bit integers, scaled by
-// ErpPoleScale and ErpTimeScale).  Of a line longer than MaxLineLength only
-// the first part is read.
+// ErpPoleScale and ErpTimeScale).  The pole is kept in radians (the
+// arcseconds of the file times ArcsecondToRadian), the unit of the library:
+// this is the one place where the arcseconds of the ERP files are
+// converted.  Of a line longer than MaxLineLength only the first part is
+// read.
 //
 // Given:
 //   file  the ERP file or text, at its first line; its Path() names it in

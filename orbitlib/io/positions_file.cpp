@@ -73,14 +73,11 @@ private:
 
 std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
     return Fixed(epoch, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
-           Field(orientation.xp, 10, 6) + Field(orientation.yp, 10, 6) +
+           Field(orientation.xp / ArcsecondToRadian, 10, 6) + Field(orientation.yp / ArcsecondToRadian, 10, 6) +
            Field(orientation.ut1MinusUtc, 11, 7);
 }
 
-// The pole of the table in the unit of the library.
-PoleAndUt1 PoleOf(const OrientationValues& v) {
-    return {v.xp * ArcsecondToRadian, v.yp * ArcsecondToRadian, v.ut1MinusUtc};
-}
+PoleAndUt1 PoleOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUtc}; }
 
 // The work while the SP3 file is read: the ERP values at each epoch
 // (checked there) and each position as an observation; with an output and
@@ -171,7 +168,8 @@ std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNu
     Mjd t = grid.begin;
     do {
         const OrientationValues values = orientationAtEpochs.At(t);
-        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp, 12, 6) + Field(values.yp, 12, 6) +
+        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
+                            Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
         epochs.push_back(OrientedEpoch{t, PoleOf(values)});
         t = t + stepDays;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
 #include "tests/support/check.h"
@@ -43,7 +44,8 @@ const std::vector<std::string> ThreeDays = {
 
 // A value of the file in its units (1e-6", 1e-7 s) scaled as the reader
 // scales it.
-Real P(Real microArcseconds) { return microArcseconds * ErpPoleScale; }
+// The pole of a data line in the unit of the table, radians.
+Real P(Real microArcseconds) { return microArcseconds * ErpPoleScale * orbitlib::ArcsecondToRadian; }
 Real T(Real tenthsOfMicroseconds) { return tenthsOfMicroseconds * ErpTimeScale; }
 
 TEST(EarthOrientationTable, ValuesAtTheLinesBetweenThemAndOutside) {

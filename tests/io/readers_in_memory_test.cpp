@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/initial_orbit.h"
@@ -145,7 +146,7 @@ TEST(ReadEarthOrientation, ValuesFromTextInMemory) {
     ASSERT_EQ(e.lines.size(), 2u);
     EXPECT_EQ(e.fileLines, (std::vector<long>{4, 6}));
     EXPECT_EQ(e.lines[1].referenceDate, 56233.5L);
-    EXPECT_VVD(e.lines[1].xp, 0.144461L, 1e-15L, "xp, arcseconds");
+    EXPECT_VVD(e.lines[1].xp, 0.144461L * orbitlib::ArcsecondToRadian, 1e-21L, "xp, radians");
     EXPECT_VVD(e.lines[1].ut1MinusUtc, 0.3460025L, 1e-15L, "UT1 - UTC, s");
 
     std::istringstream none("no units here\n");

@@ -112,9 +112,9 @@ TEST(ReadEarthOrientation, BothLayoutsGiveTheSameValues) {
         const EarthOrientationLine& line = e.lines[0];
         EXPECT_EQ(line.referenceDate, 56232.5L);
         // The scaled values are the integer times the extended scale, as
-        // the reader forms them: compared exactly.
-        EXPECT_EQ(line.xp, 145507.0L * 1e-06L);
-        EXPECT_EQ(line.yp, 311622.0L * 1e-06L);
+        // the reader forms them (the pole in radians): compared exactly.
+        EXPECT_EQ(line.xp, 145507.0L * 1e-06L * orbitlib::ArcsecondToRadian);
+        EXPECT_EQ(line.yp, 311622.0L * 1e-06L * orbitlib::ArcsecondToRadian);
         EXPECT_EQ(line.ut1MinusUtc, 3469742.0L * 1e-07L);
         EXPECT_EQ(line.lengthOfDay, 10240.0L * 1e-07L);
     }
