@@ -29,7 +29,10 @@ inline constexpr Real ArcsecondToRadian = 4.84813681109536e-06L;  // rad per arc
 inline constexpr Real SecondsPerDay = 86400.0L;
 inline constexpr Real MinutesPerDay = 1440.0L;
 inline constexpr Real DaysPerJulianCentury = 36525.0L;
-inline constexpr Mjd J2000 = 51544.5L;                // MJD of 2000-01-01 12 h (TT)
+// The epoch J2000.0, 2000-01-01 12 h TT, as an MJD.  The series in Julian
+// centuries from J2000.0 subtract it from an epoch of their own scale (TT or
+// TDB for precession, nutation and the Sun and Moon, UT1 for sidereal time).
+inline constexpr Mjd J2000 = 51544.5L;
 inline constexpr Real ModifiedJulianOffset = 2400000.5L;  // Julian date of MJD 0, days
 
 // Lengths.

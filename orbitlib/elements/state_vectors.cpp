@@ -95,13 +95,14 @@ inline constexpr long double RefinementAcceptance = 1e-12L;
 // sqrt(1 - c^2) for the cosine c of an angle at a state, with the sine
 // taken as 0 when rounding or the theory puts the state just beyond a
 // turning point (|c| > 1); kmPerUnit (km per unit of |c| - 1) turns the
-// excess into a distance, and a state beyond the tolerance is refused.
-Real SineAtState(Real cosine, Real kmPerUnit, const char* what, Mjd t) {
+// excess into a distance, and a state beyond the tolerance is refused; utc,
+// the epoch of the state (UTC), goes into the message.
+Real SineAtState(Real cosine, Real kmPerUnit, const char* what, Mjd utc) {
     const Real square = 1.0L - cosine * cosine;
     if (square >= 0.0L) return std::sqrt(square);
     const Real beyond = (std::fabs(cosine) - 1.0L) * kmPerUnit;
     if (!(beyond <= TurningPointTolerance))
-        throw OrbitDomainError("state to elements: the state at " + ShowReal(t) + " lies " +
+        throw OrbitDomainError("state to elements: the state at " + ShowReal(utc) + " lies " +
                                ShowReal(beyond) + " km beyond the " + what +
                                " of the intermediate orbit through it; it belongs to no orbit "
                                "of the theory");
@@ -230,10 +231,10 @@ bool SolveSix(Real (&a)[6][6], Real (&b)[6]) {
 
 }  // namespace
 
-PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
+PositionVelocity ElementsToState(const ElementSet& elements, Mjd utc) {
     if (!std::isfinite(elements.epoch) || !std::isfinite(elements.perigee) ||
         !std::isfinite(elements.node) || !std::isfinite(elements.meanAnomaly) ||
-        !std::isfinite(elements.meanMotionRate) || !std::isfinite(t))
+        !std::isfinite(elements.meanMotionRate) || !std::isfinite(utc))
         throw OrbitDomainError("elements to state: the epoch, the angles, the rate term or the time "
                                "is not a finite number");
 
@@ -241,8 +242,8 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
     IntermediateOrbit o;
     InitFromElements(elements.inclination, elements.eccentricity, elements.meanMotion, o);
 
-    // 2-5. Mean anomaly and the two angles at t.
-    const Real dt = t - elements.epoch;
+    // 2-5. Mean anomaly and the two angles at utc.
+    const Real dt = utc - elements.epoch;
     const Real ds = 86400.0L * dt;
     const Real M = elements.meanAnomaly * DegreeToRadianAsWritten + o.MDot * ds +
                    PiAsWritten * elements.meanMotionRate * (dt * dt);
@@ -361,8 +362,8 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t) {
     return state;
 }
 
-ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& velocity) {
-    if (!std::isfinite(t) || !Finite(position) || !Finite(velocity))
+ElementSet StateToElements(Mjd utc, const Vector3& position, const Vector3& velocity) {
+    if (!std::isfinite(utc) || !Finite(position) || !Finite(velocity))
         throw OrbitDomainError("state to elements: the epoch, position or velocity is not finite");
 
     const Real c = CentreDistance;
@@ -396,7 +397,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     // 5. First integrals.
     const Real h = V2 - (rho - c * sigma * eta) * W2;
     if (!(h < 0.0L))
-        throw OrbitDomainError("state to elements: the state at " + ShowReal(t) +
+        throw OrbitDomainError("state to elements: the state at " + ShowReal(utc) +
                                " is unbound (energy h = " + ShowReal(h) +
                                " km^2/s^2, not negative): position " + ShowVector(position) +
                                " km, velocity " + ShowVector(velocity) + " km/s");
@@ -421,7 +422,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     // Closer to the equator the orbit has no node and the series of the
     // theory do not hold.
     if (!(o.sinI > std::fabs(o.q1)))
-        throw OrbitDomainError("state to elements: the state at " + ShowReal(t) +
+        throw OrbitDomainError("state to elements: the state at " + ShowReal(utc) +
                                " has a near-equatorial intermediate orbit (sin i = " +
                                ShowReal(o.sinI) + " does not exceed the offset |q1| = " +
                                ShowReal(std::fabs(o.q1)) +
@@ -432,13 +433,13 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     // 1) has no perigee: the state is taken as its perigee (E = 0), so that
     // M and omega are defined; its elements rebuild the state like others.
     const Real cosE = e == 0.0L ? 1.0L : (1.0L - rho / o.aPrime) / e;
-    Real sinE = e == 0.0L ? 0.0L : SineAtState(cosE, e * o.aPrime, "perigee or apogee", t);
+    Real sinE = e == 0.0L ? 0.0L : SineAtState(cosE, e * o.aPrime, "perigee or apogee", utc);
     if (Nrho < 0.0L) sinE = -sinE;
     const Real E = ArcTan2(sinE, cosE);
 
     // 8. True anomaly.
     const Real cosV = (cosE - o.epsilon) / (1.0L - o.epsilon * cosE);
-    Real sinV = SineAtState(cosV, e * o.aPrime, "perigee or apogee", t);
+    Real sinV = SineAtState(cosV, e * o.aPrime, "perigee or apogee", utc);
     if (Nrho < 0.0L) sinV = -sinV;
     // v on the revolution of E: both come from ArcTan2 (range -pi/2..3pi/2),
     // which cuts them at different places when E lies just past 270 deg
@@ -451,7 +452,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     // 9. Argument of the eta-motion.
     const Real divisor = o.sinI - eta * o.q2;
     const Real cosU = -(eta - o.q1) / divisor;
-    Real sinU = SineAtState(cosU, std::fabs(divisor) * rho, "latitude limit", t);
+    Real sinU = SineAtState(cosU, std::fabs(divisor) * rho, "latitude limit", utc);
     if (Neta < 0.0L) sinU = -sinU;
     const Real u = ArcTan2(sinU, cosU);
 
@@ -483,7 +484,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
 
     // 14. Results.
     ElementSet elements;
-    elements.epoch = t;
+    elements.epoch = utc;
     elements.perigee = ReduceDegrees(omega * RadianToDegreeAsWritten);
     elements.node = ReduceDegrees(Omega * RadianToDegreeAsWritten);
     elements.inclination = ArcTan2(o.sinI, o.cosI) * RadianToDegreeAsWritten;
@@ -499,19 +500,19 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
     if (!std::isfinite(elements.perigee) || !std::isfinite(elements.node) ||
         !std::isfinite(elements.inclination) || !std::isfinite(elements.meanAnomaly) ||
         !std::isfinite(elements.meanMotion))
-        throw OrbitDomainError("state to elements: the state at " + ShowReal(t) +
+        throw OrbitDomainError("state to elements: the state at " + ShowReal(utc) +
                                " gives no finite elements (position " + ShowVector(position) +
                                " km, velocity " + ShowVector(velocity) + " km/s)");
     return elements;
 }
 
 ElementSet RefineElements(const ElementSet& elements, const Vector3& position, const Vector3& velocity) {
-    const Mjd t = elements.epoch;
+    const Mjd utc = elements.epoch;
     const Real rScale = Norm(position);
     const Real vScale = Norm(velocity);
     const ScaledState target = Scaled(PositionVelocity{position, velocity}, rScale, vScale);
     const auto residual = [&](const ElementSet& el) {
-        ScaledState d = Scaled(ElementsToState(el, t), rScale, vScale);
+        ScaledState d = Scaled(ElementsToState(el, utc), rScale, vScale);
         for (int k = 0; k < 6; ++k) d.value[k] -= target.value[k];
         return d;
     };
@@ -566,9 +567,9 @@ ElementSet RefineElements(const ElementSet& elements, const Vector3& position, c
         bestResidual = residual(best);
     }
     if (!(Largest(bestResidual) <= RefinementAcceptance)) {
-        const PositionVelocity s = ElementsToState(best, t);
+        const PositionVelocity s = ElementsToState(best, utc);
         throw OrbitDomainError("refining elements: no elements of the intermediate orbit rebuild the state at " +
-                               ShowReal(t) + " (position " + ShowVector(position) + " km, velocity " +
+                               ShowReal(utc) + " (position " + ShowVector(position) + " km, velocity " +
                                ShowVector(velocity) + " km/s): the closest found are off by " +
                                ShowReal(Norm(s.position - position)) + " km and " +
                                ShowReal(Norm(s.velocity - velocity)) + " km/s");

@@ -15,7 +15,7 @@ namespace orbitlib {
 
 // ElementsToState
 // ---------------
-// Position and velocity at the time t of the intermediate orbit with the
+// Position and velocity at the time utc of the intermediate orbit with the
 // given elements: mean anomaly M = M0 + Mdot dt + pi ndot dt^2, argument of
 // perigee and node with their secular rates, then fixed-point passes for the
 // eccentric anomaly, the true anomaly and the argument u of the eta-motion,
@@ -29,17 +29,18 @@ namespace orbitlib {
 // energy, n^2 a0^3 = mu; M advances with n / (1 - k_M).
 //
 // Given:
-//   elements   epoch t0 (Mjd), omega, Omega, i, M (degrees), e, n
+//   elements   epoch t0 (Mjd, UTC), omega, Omega, i, M (degrees), e, n
 //              (revolutions per day), ndot (revolutions per day^2, the rate
 //              term of the mean anomaly)
-//   t          the time wanted, Mjd on the scale of the epoch
+//   utc        the time wanted, Mjd, UTC like the epoch (only utc - t0
+//              enters)
 // Returned:
 //   position   km, frame of the elements
 //   velocity   km/s, frame of the elements
 // Throws OrbitDomainError for elements outside the domain of the
 // intermediate orbit (see InitFromElements), anomalies that do not settle,
 // or a non-finite state.
-PositionVelocity ElementsToState(const ElementSet& elements, Mjd t);
+PositionVelocity ElementsToState(const ElementSet& elements, Mjd utc);
 
 // StateToElements
 // ---------------
@@ -49,11 +50,11 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t);
 // spheroidal coordinates of the state give its anomalies and angles.
 //
 // Given:
-//   t          epoch of the state, Mjd
+//   utc        epoch of the state, Mjd, UTC
 //   position   km, frame of the elements
 //   velocity   km/s, same frame
 // Returned:
-//   the elements with epoch t; omega, Omega and M in 0..360 degrees, i as
+//   the elements with epoch utc (UTC); omega, Omega and M in 0..360 degrees, i as
 //   the angle of (sin i, cos i) in degrees, n the mean motion of the energy
 //   (the n that ElementsToState takes) in revolutions per day, ndot 0.
 // A state at a perigee, apogee or latitude limit, which rounding or the
@@ -70,7 +71,7 @@ PositionVelocity ElementsToState(const ElementSet& elements, Mjd t);
 // (sin i <= |q1|: the latitude motion does not cross the plane of the two
 // centres), whose passes do not settle (see InitFromConstants), more than
 // 1 km beyond a turning point of its orbit, or giving a non-finite element.
-ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& velocity);
+ElementSet StateToElements(Mjd utc, const Vector3& position, const Vector3& velocity);
 
 // RefineElements
 // --------------
@@ -87,6 +88,7 @@ ElementSet StateToElements(Mjd t, const Vector3& position, const Vector3& veloci
 //
 // Given:
 //   elements   the first estimate, e.g. StateToElements at their epoch t0
+//              (UTC)
 //   position   km, frame of the elements, at t0
 //   velocity   km/s, same frame
 // Returned:

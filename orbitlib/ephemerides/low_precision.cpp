@@ -9,8 +9,8 @@
 
 namespace orbitlib {
 
-EclipticPosition LowPrecisionSun(Mjd t) {
-    const Real T = JulianCenturiesFromJ2000(t);
+EclipticPosition LowPrecisionSun(Mjd tdb) {
+    const Real T = JulianCenturiesFromJ2000(tdb);
     const Real M = TwoPiAsWritten * Frac(0.993133L + 99.997361L * T);
     EclipticPosition sun;
     sun.longitude = TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L +
@@ -23,8 +23,8 @@ EclipticPosition LowPrecisionSun(Mjd t) {
     return sun;
 }
 
-EclipticPosition LowPrecisionMoon(Mjd t) {
-    const Real T = JulianCenturiesFromJ2000(t);
+EclipticPosition LowPrecisionMoon(Mjd tdb) {
+    const Real T = JulianCenturiesFromJ2000(tdb);
 
     // Mean arguments: L0 in revolutions, the others in radians.
     const Real L0 = Frac(0.606433L + 1336.855225L * T);

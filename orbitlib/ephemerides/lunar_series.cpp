@@ -20,8 +20,8 @@ Real TermArgument(const LunarSeriesTerm& term, const FundamentalArgumentSet& a) 
 
 }  // namespace
 
-FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet arguments) {
-    const Real T = JulianCenturiesFromJ2000(t);
+FundamentalArgumentSet LongPeriodCorrections(Mjd tdb, FundamentalArgumentSet arguments) {
+    const Real T = JulianCenturiesFromJ2000(tdb);
     Real S[std::size(LongPeriodArguments)];
     for (std::size_t k = 0; k < std::size(LongPeriodArguments); ++k)
         S[k] = std::sin(LongPeriodArguments[k].phase + LongPeriodArguments[k].rate * T);
@@ -39,10 +39,10 @@ FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet argum
     return arguments;
 }
 
-EclipticPosition LunarSeries(Mjd t) { return LunarSeries(t, FundamentalArguments(t)); }
+EclipticPosition LunarSeries(Mjd tdb) { return LunarSeries(tdb, FundamentalArguments(tdb)); }
 
-EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments) {
-    const FundamentalArgumentSet a = LongPeriodCorrections(t, arguments);
+EclipticPosition LunarSeries(Mjd tdb, const FundamentalArgumentSet& arguments) {
+    const FundamentalArgumentSet a = LongPeriodCorrections(tdb, arguments);
 
     Real sumP = 0.0L;
     for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * std::cos(TermArgument(term, a));
@@ -58,8 +58,8 @@ EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments) {
     return moon;
 }
 
-Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r) {
-    const Real eps = MeanObliquity(t);
+Vector3 EclipticToEquatorial(Mjd tdb, Real longitude, Real latitude, Real r) {
+    const Real eps = MeanObliquity(tdb);
     return EclipticToEquatorial(std::cos(eps), std::sin(eps), longitude, latitude, r);
 }
 
@@ -71,9 +71,9 @@ Vector3 EclipticToEquatorial(Real ce, Real se, Real longitude, Real latitude, Re
     return {r * cb * cl, r * (cb * sl * ce - sb * se), r * (cb * sl * se + sb * ce)};
 }
 
-Vector3 EclipticToCrs(Mjd t, Real longitude, Real latitude, Real r) {
-    const Real eps = MeanObliquity(t);
-    return EclipticToCrs(PrecessionMatrix(J2000, t), std::cos(eps), std::sin(eps), longitude, latitude, r);
+Vector3 EclipticToCrs(Mjd tdb, Real longitude, Real latitude, Real r) {
+    const Real eps = MeanObliquity(tdb);
+    return EclipticToCrs(PrecessionMatrix(J2000, tdb), std::cos(eps), std::sin(eps), longitude, latitude, r);
 }
 
 Vector3 EclipticToCrs(const Matrix3& P, Real cosObliquity, Real sinObliquity, Real longitude, Real latitude,

@@ -23,7 +23,8 @@ inline constexpr Real ParallaxEarthRadius = 6378.14L;
 // has the sign of x.
 inline Real Frac(Real x) { return x - std::trunc(x); }
 
-// Julian centuries from J2000.0 on the scale of t.
-inline Real JulianCenturiesFromJ2000(Mjd t) { return (t - J2000) / DaysPerJulianCentury; }
+// Julian centuries from J2000.0 of an epoch of any time scale, on the same
+// scale (the series pass TDB).
+inline Real JulianCenturiesFromJ2000(Mjd epoch) { return (epoch - J2000) / DaysPerJulianCentury; }
 
 }  // namespace orbitlib

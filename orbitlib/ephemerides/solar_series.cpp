@@ -10,8 +10,8 @@
 
 namespace orbitlib {
 
-EclipticPosition SolarSeries(Mjd t) {
-    const Real T = JulianCenturiesFromJ2000(t);
+EclipticPosition SolarSeries(Mjd tdb) {
+    const Real T = JulianCenturiesFromJ2000(tdb);
 
     // Mean anomalies of the Earth's orbit and of the planets, radians.
     const Real V = TwoPiAsWritten * Frac(0.1387306L + 162.5485917L * T);

@@ -20,7 +20,7 @@ struct EclipticPosition {
 // Earth's mean anomaly (accuracy about one arcminute in longitude).
 //
 // Given:
-//   t        Mjd     epoch, TDB
+//   tdb      Mjd     epoch, TDB
 // Returned (function value):
 //   longitude        radians, ecliptic and mean equinox of date, in
 //                    [0, 2 pi) after J2000.0; before J2000.0 the fraction
@@ -30,7 +30,7 @@ struct EclipticPosition {
 //   distance         AU
 //
 // Notes:
-//   T = (t - 51544.5) / 36525.  The mean anomaly M = 2 pi Frac(0.993133 +
+//   T = (tdb - 51544.5) / 36525.  The mean anomaly M = 2 pi Frac(0.993133 +
 //   99.997361 T); the equation of the centre 6893" sin M + 72" sin 2M and
 //   the precession 6191.2" T are added to the mean longitude.  The
 //   distance includes the leading lunar term 30.76e-06 AU cos D.
@@ -38,7 +38,7 @@ struct EclipticPosition {
 // Reference:
 //   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
 //   Springer (the "mini" Sun).
-EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
+EclipticPosition LowPrecisionSun(Mjd tdb);   // distance in AU
 
 // LowPrecisionMoon
 // ----------------
@@ -46,7 +46,7 @@ EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
 // the lunar theory (accuracy a few arcminutes, some hundred km).
 //
 // Given:
-//   t        Mjd     epoch, TDB
+//   tdb      Mjd     epoch, TDB
 // Returned (function value):
 //   longitude        radians, ecliptic and mean equinox of date, in
 //                    [0, 2 pi) after J2000.0 (may be a negative
@@ -64,7 +64,7 @@ EclipticPosition LowPrecisionSun(Mjd t);   // distance in AU
 // Reference:
 //   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
 //   Springer (the "mini" Moon); the parallax terms from Brown's theory.
-EclipticPosition LowPrecisionMoon(Mjd t);  // distance in km
+EclipticPosition LowPrecisionMoon(Mjd tdb);  // distance in km
 
 // LunarSeries
 // -----------
@@ -72,7 +72,7 @@ EclipticPosition LowPrecisionMoon(Mjd t);  // distance in km
 // (71 terms), latitude (45 terms) and horizontal parallax (37 terms).
 //
 // Given:
-//   t        Mjd     epoch, TDB
+//   tdb      Mjd     epoch, TDB
 // Returned (function value):
 //   longitude        radians, ecliptic and mean equinox of date; it is
 //                    the mean longitude plus the perturbations and is not
@@ -93,9 +93,9 @@ EclipticPosition LowPrecisionMoon(Mjd t);  // distance in km
 //   Brown's lunar theory (Improved Lunar Ephemeris), truncated as in
 //   Montenbruck, O., Pfleger, T., Astronomy on the Personal Computer,
 //   Springer.
-EclipticPosition LunarSeries(Mjd t);       // distance in km
-// The same with arguments = FundamentalArguments(t) given (the same bits).
-EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments);
+EclipticPosition LunarSeries(Mjd tdb);       // distance in km
+// The same with arguments = FundamentalArguments(tdb) given (the same bits).
+EclipticPosition LunarSeries(Mjd tdb, const FundamentalArgumentSet& arguments);
 
 // SolarSeries
 // -----------
@@ -104,7 +104,7 @@ EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments);
 // long-period terms.
 //
 // Given:
-//   t        Mjd     epoch, TDB
+//   tdb      Mjd     epoch, TDB
 // Returned (function value):
 //   longitude        radians, ecliptic and mean equinox of date, in
 //                    [0, 2 pi) after J2000.0 (may be a negative
@@ -113,7 +113,7 @@ EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments);
 //   distance         AU
 //
 // Notes:
-//   1) T = (t - 51544.5) / 36525; Frac takes the integer part toward zero.
+//   1) T = (tdb - 51544.5) / 36525; Frac takes the integer part toward zero.
 //   2) The perturbations dL, dB (arcseconds) and dR (1e-06 AU) are summed
 //      from zero over the table in table order, each term multiplied by
 //      the power of T of its row; then the lunar terms and the
@@ -123,7 +123,7 @@ EclipticPosition LunarSeries(Mjd t, const FundamentalArgumentSet& arguments);
 // Reference:
 //   Newcomb's theory of the Sun, truncated as in Montenbruck, O.,
 //   Pfleger, T., Astronomy on the Personal Computer, Springer.
-EclipticPosition SolarSeries(Mjd t);       // distance in AU
+EclipticPosition SolarSeries(Mjd tdb);       // distance in AU
 
 // LongPeriodCorrections
 // ---------------------
@@ -132,13 +132,13 @@ EclipticPosition SolarSeries(Mjd t);       // distance in AU
 // long-period lunar inequalities) with coefficients in arcseconds.
 //
 // Given:
-//   t          Mjd                     epoch, TDB
+//   tdb        Mjd                     epoch, TDB
 //   arguments  FundamentalArgumentSet  L, l, l', F, D, radians
 // Returned (function value):
 //   the five arguments with their corrections added, radians
 //
 // Notes:
-//   S_k = sin(phase_k + rate_k T), T = (t - 51544.5) / 36525.  The
+//   S_k = sin(phase_k + rate_k T), T = (tdb - 51544.5) / 36525.  The
 //   correction of an argument is the sum over k = 1 ... 7 of its
 //   coefficient times S_k, in that order, converted from arcseconds with
 //   4.84813681109536e-06 and then added.
@@ -146,7 +146,7 @@ EclipticPosition SolarSeries(Mjd t);       // distance in AU
 // Reference:
 //   Brown's lunar theory as truncated in Montenbruck, O., Pfleger, T.,
 //   Astronomy on the Personal Computer, Springer.
-FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet arguments);
+FundamentalArgumentSet LongPeriodCorrections(Mjd tdb, FundamentalArgumentSet arguments);
 
 // EclipticToEquatorial
 // --------------------
@@ -154,20 +154,20 @@ FundamentalArgumentSet LongPeriodCorrections(Mjd t, FundamentalArgumentSet argum
 // rotating by the mean obliquity of the date.
 //
 // Given:
-//   t          Mjd    epoch of the ecliptic and equator, TDB
-//   longitude  Real   radians, ecliptic and mean equinox of t
+//   tdb        Mjd    epoch of the ecliptic and equator, TDB
+//   longitude  Real   radians, ecliptic and mean equinox of tdb
 //   latitude   Real   radians
 //   r          Real   distance, any unit
 // Returned (function value):
-//   Vector3           mean equator and equinox of t, in the unit of r
+//   Vector3           mean equator and equinox of tdb, in the unit of r
 //
 // Notes:
 //   x = r cos b cos l, y = r (cos b sin l cos e - sin b sin e),
-//   z = r (cos b sin l sin e + sin b cos e), e = MeanObliquity(t)
+//   z = r (cos b sin l sin e + sin b cos e), e = MeanObliquity(tdb)
 //   (IAU 1976).
-Vector3 EclipticToEquatorial(Mjd t, Real longitude, Real latitude, Real r);
-// The same with the cosine and sine of e = MeanObliquity(t) given (the same
-// bits).
+Vector3 EclipticToEquatorial(Mjd tdb, Real longitude, Real latitude, Real r);
+// The same with the cosine and sine of e = MeanObliquity(tdb) given (the
+// same bits).
 Vector3 EclipticToEquatorial(Real cosObliquity, Real sinObliquity, Real longitude, Real latitude, Real r);
 
 // EclipticToCrs
@@ -176,20 +176,20 @@ Vector3 EclipticToEquatorial(Real cosObliquity, Real sinObliquity, Real longitud
 // from ecliptic coordinates of date.
 //
 // Given:
-//   t          Mjd    epoch of the ecliptic and equinox, TDB
-//   longitude  Real   radians, ecliptic and mean equinox of t
+//   tdb        Mjd    epoch of the ecliptic and equinox, TDB
+//   longitude  Real   radians, ecliptic and mean equinox of tdb
 //   latitude   Real   radians
 //   r          Real   distance, any unit
 // Returned (function value):
 //   Vector3           CRS, in the unit of r
 //
 // Notes:
-//   v = EclipticToEquatorial(t, ...), P = PrecessionMatrix(51544.5, t)
+//   v = EclipticToEquatorial(tdb, ...), P = PrecessionMatrix(51544.5, tdb)
 //   (IAU 1976); the result is P^T v, element i accumulated from zero as
 //   P(1, i) v1 + P(2, i) v2 + P(3, i) v3.
-Vector3 EclipticToCrs(Mjd t, Real longitude, Real latitude, Real r);
-// The same with P = PrecessionMatrix(51544.5, t) and the cosine and sine of
-// MeanObliquity(t) given (the same bits).
+Vector3 EclipticToCrs(Mjd tdb, Real longitude, Real latitude, Real r);
+// The same with P = PrecessionMatrix(51544.5, tdb) and the cosine and sine
+// of MeanObliquity(tdb) given, all at one TDB epoch (the same bits).
 Vector3 EclipticToCrs(const Matrix3& precession, Real cosObliquity, Real sinObliquity, Real longitude,
                       Real latitude, Real r);
 

@@ -9,39 +9,39 @@
 
 namespace orbitlib {
 
-Matrix3 PrecessionNutationMatrix(Mjd t) {
-    const Matrix3 p = PrecessionMatrix(J2000, t);
-    const NutationAngles n = Nutation(t);
-    const Real eps0 = MeanObliquity(t);
+Matrix3 PrecessionNutationMatrix(Mjd epoch) {
+    const Matrix3 p = PrecessionMatrix(J2000, epoch);
+    const NutationAngles n = Nutation(epoch);
+    const Real eps0 = MeanObliquity(epoch);
     const Matrix3 nm = NutationMatrix(n.longitude, n.obliquity, eps0);
     return MatrixProduct(nm, p);
 }
 
-Matrix3 PrecessionNutationTranspose(Mjd t) { return Transpose(PrecessionNutationMatrix(t)); }
+Matrix3 PrecessionNutationTranspose(Mjd epoch) { return Transpose(PrecessionNutationMatrix(epoch)); }
 
-PositionVelocity CrsToTrueOfDate(Mjd t, const Vector3& position, const Vector3& velocity) {
-    const Matrix3 pn = PrecessionNutationMatrix(t);
+PositionVelocity CrsToTrueOfDate(Mjd utc, const Vector3& position, const Vector3& velocity) {
+    const Matrix3 pn = PrecessionNutationMatrix(utc);
     return {MatrixTimesVector(pn, position), MatrixTimesVector(pn, velocity)};
 }
 
-PositionVelocity TrueOfDateToCrs(Mjd t, const Vector3& position, const Vector3& velocity) {
-    const Matrix3 pnt = PrecessionNutationTranspose(t);
+PositionVelocity TrueOfDateToCrs(Mjd utc, const Vector3& position, const Vector3& velocity) {
+    const Matrix3 pnt = PrecessionNutationTranspose(utc);
     return {MatrixTimesVector(pnt, position), MatrixTimesVector(pnt, velocity)};
 }
 
-TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut) {
-    const Mjd tt = UtcToTt(t);
+TerrestrialRotation CrsToTrsMatrix(Mjd utc, Real dut) {
+    const Mjd tt = UtcToTt(utc);
     TerrestrialRotation result;
     result.tdb = TtToTdb(tt);
-    const Matrix3 r = EarthRotationMatrix(t, dut);
+    const Matrix3 r = EarthRotationMatrix(utc, dut);
     const Matrix3 pn = PrecessionNutationMatrix(result.tdb);
     result.matrix = MatrixProduct(r, pn);
     return result;
 }
 
-EpochQuantities EpochQuantitiesOf(Mjd t) {
+EpochQuantities EpochQuantitiesOf(Mjd utc) {
     EpochQuantities q;
-    q.tt = UtcToTt(t);
+    q.tt = UtcToTt(utc);
     q.tdb = TtToTdb(q.tt);
     q.precession = PrecessionMatrix(J2000, q.tdb);
     q.meanObliquity = MeanObliquity(q.tdb);
@@ -51,10 +51,10 @@ EpochQuantities EpochQuantitiesOf(Mjd t) {
     return q;
 }
 
-TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut, const EpochQuantities& q) {
+TerrestrialRotation CrsToTrsMatrix(Mjd utc, Real dut, const EpochQuantities& q) {
     TerrestrialRotation result;
     result.tdb = q.tdb;
-    const Matrix3 r = RotationMatrix(3, GastAt(t, q.tt, dut));
+    const Matrix3 r = RotationMatrix(3, GastAt(utc, q.tt, dut));
     // PrecessionNutationMatrix(tdb) from its shared parts.
     const NutationAngles n = Nutation(q.tdb, q.arguments);
     const Matrix3 nm = NutationMatrix(n.longitude, n.obliquity, q.meanObliquity);
@@ -63,11 +63,11 @@ TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut, const EpochQuantities& q) {
     return result;
 }
 
-TerrestrialRotation CrsToTrsMatrixWithPole(Mjd t, Real xp, Real yp, Real dut) {
-    const Mjd tt = UtcToTt(t);
+TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut) {
+    const Mjd tt = UtcToTt(utc);
     TerrestrialRotation result;
     result.tdb = TtToTdb(tt);
-    const Matrix3 r = EarthRotationMatrix(t, dut);
+    const Matrix3 r = EarthRotationMatrix(utc, dut);
     const Matrix3 pn = PrecessionNutationMatrix(result.tdb);
     const Matrix3 rpn = MatrixProduct(r, pn);
     const Matrix3 w = MatrixProduct(RotationMatrix(2, -xp), RotationMatrix(1, -yp));
@@ -75,8 +75,8 @@ TerrestrialRotation CrsToTrsMatrixWithPole(Mjd t, Real xp, Real yp, Real dut) {
     return result;
 }
 
-Vector3 CrsToTrs(Mjd t, Real xp, Real yp, Real dut, const Vector3& v) {
-    return MatrixTimesVector(CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix, v);
+Vector3 CrsToTrs(Mjd utc, Real xp, Real yp, Real dut, const Vector3& v) {
+    return MatrixTimesVector(CrsToTrsMatrixWithPole(utc, xp, yp, dut).matrix, v);
 }
 
 }  // namespace orbitlib

@@ -17,22 +17,25 @@ struct PositionVelocity {
 // IAU 1976/1980 precession-nutation matrix.
 //
 // Given:
-//   t        Mjd    epoch, used as given (no time-scale conversion)
+//   epoch    Mjd    epoch, any time scale, used as given (no time-scale
+//                   conversion): CrsToTrsMatrix passes TDB, CrsToTrueOfDate
+//                   the UTC epoch of an element set
 // Returned:
 //   (value)  Matrix3  PN = N P: CRS (mean equator and equinox of J2000.0)
-//            -> true equator and equinox of t
+//            -> true equator and equinox of epoch
 //
-// P = PrecessionMatrix(J2000.0, t); N = NutationMatrix with the nutation
-// and the mean obliquity at t.
-Matrix3 PrecessionNutationMatrix(Mjd t);
+// P = PrecessionMatrix(J2000.0, epoch); N = NutationMatrix with the nutation
+// and the mean obliquity at epoch.
+Matrix3 PrecessionNutationMatrix(Mjd epoch);
 
 // PrecessionNutationTranspose
 // ---------------------------
-// PN^T, true equator and equinox of t -> CRS.
+// PN^T, true equator and equinox of epoch -> CRS.
 //
 // Given:
-//   t        Mjd    epoch, used as given
-Matrix3 PrecessionNutationTranspose(Mjd t);
+//   epoch    Mjd    epoch, any time scale, used as given (as for
+//                   PrecessionNutationMatrix)
+Matrix3 PrecessionNutationTranspose(Mjd epoch);
 
 // CrsToTrueOfDate
 // ---------------
@@ -40,13 +43,16 @@ Matrix3 PrecessionNutationTranspose(Mjd t);
 // equinox of date.
 //
 // Given:
-//   t         Mjd      epoch, used as given for PN
+//   utc       Mjd      epoch, UTC (the epoch of the element set whose
+//                      frame this is), used as given for PN: the true
+//                      equator and equinox of date of an element set are
+//                      those of its UTC epoch, not converted to TDB
 //   position  Vector3  km, CRS
 //   velocity  Vector3  km/s, CRS
 // Returned:
 //   PN position, PN velocity (km, km/s; true-of-date).  The velocity is
 //   rotated with the same matrix: the rate of change of PN is neglected.
-PositionVelocity CrsToTrueOfDate(Mjd t, const Vector3& position, const Vector3& velocity);
+PositionVelocity CrsToTrueOfDate(Mjd utc, const Vector3& position, const Vector3& velocity);
 
 // TrueOfDateToCrs
 // ---------------
@@ -54,12 +60,13 @@ PositionVelocity CrsToTrueOfDate(Mjd t, const Vector3& position, const Vector3& 
 // to the CRS.
 //
 // Given:
-//   t         Mjd      epoch, used as given for PN
+//   utc       Mjd      epoch, UTC, used as given for PN (as for
+//                      CrsToTrueOfDate)
 //   position  Vector3  km, true-of-date
 //   velocity  Vector3  km/s, true-of-date
 // Returned:
 //   PN^T position, PN^T velocity (km, km/s; CRS), the rate of PN neglected.
-PositionVelocity TrueOfDateToCrs(Mjd t, const Vector3& position, const Vector3& velocity);
+PositionVelocity TrueOfDateToCrs(Mjd utc, const Vector3& position, const Vector3& velocity);
 
 struct TerrestrialRotation {
     Mjd tdb = 0.0L;   // the TDB epoch at which PN was evaluated
@@ -71,23 +78,23 @@ struct TerrestrialRotation {
 // CRS -> terrestrial axes without polar motion.
 //
 // Given:
-//   t        Mjd    epoch, UTC
+//   utc      Mjd    epoch, UTC
 //   dut      Real   UT1 - UTC (s)
 // Returned:
-//   tdb      Mjd      the TDB epoch of t, at which PN was evaluated
+//   tdb      Mjd      the TDB epoch of utc, at which PN was evaluated
 //   matrix   Matrix3  R3(GAST) PN(TDB)
 //
-// GAST is formed from UT1 = t + dut/86400 with the nutation at TT.
-TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut);
+// GAST is formed from UT1 = utc + dut/86400 with the nutation at TT.
+TerrestrialRotation CrsToTrsMatrix(Mjd utc, Real dut);
 
-// The quantities of one UTC epoch t that the rotation to the terrestrial
+// The quantities of one UTC epoch utc that the rotation to the terrestrial
 // frame shares with the other time-only terms of the force model, each
-// formed once: tt = UtcToTt(t), tdb = TtToTdb(tt), the precession
+// formed once: tt = UtcToTt(utc), tdb = TtToTdb(tt), the precession
 // PrecessionMatrix(J2000, tdb), the mean obliquity MeanObliquity(tdb) with
 // its cosine and sine, and FundamentalArguments(tdb).
 struct EpochQuantities {
-    Mjd tt = 0.0L;
-    Mjd tdb = 0.0L;
+    Mjd tt = 0.0L;                // the epoch, TT
+    Mjd tdb = 0.0L;               // the epoch, TDB
     Matrix3 precession;           // mean equator and equinox of J2000 -> of tdb
     Real meanObliquity = 0.0L;    // radians, at tdb
     Real cosObliquity = 0.0L;
@@ -97,37 +104,38 @@ struct EpochQuantities {
 
 // EpochQuantitiesOf
 // -----------------
-// The quantities above of the UTC epoch t.
-EpochQuantities EpochQuantitiesOf(Mjd t);
+// The quantities above of the epoch utc (UTC).
+EpochQuantities EpochQuantitiesOf(Mjd utc);
 
-// CrsToTrsMatrix with the epoch's quantities given (q = EpochQuantitiesOf(t)):
-// the same bits as CrsToTrsMatrix(t, dut), nothing of q formed again.
-TerrestrialRotation CrsToTrsMatrix(Mjd t, Real dut, const EpochQuantities& q);
+// CrsToTrsMatrix with the epoch's quantities given (utc UTC, q =
+// EpochQuantitiesOf(utc)): the same bits as CrsToTrsMatrix(utc, dut),
+// nothing of q formed again.
+TerrestrialRotation CrsToTrsMatrix(Mjd utc, Real dut, const EpochQuantities& q);
 
 // CrsToTrsMatrixWithPole
 // ----------------------
 // CRS -> terrestrial axes with polar motion.
 //
 // Given:
-//   t        Mjd    epoch, UTC
+//   utc      Mjd    epoch, UTC
 //   xp, yp   Real   pole coordinates (radians)
 //   dut      Real   UT1 - UTC (s)
 // Returned:
-//   tdb      Mjd      the TDB epoch of t, at which PN was evaluated
+//   tdb      Mjd      the TDB epoch of utc, at which PN was evaluated
 //   matrix   Matrix3  W (R3(GAST) PN(TDB)), W = R2(-xp) R1(-yp)
-TerrestrialRotation CrsToTrsMatrixWithPole(Mjd t, Real xp, Real yp, Real dut);
+TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut);
 
 // CrsToTrs
 // --------
 // A CRS vector in the terrestrial axes with polar motion.
 //
 // Given:
-//   t        Mjd      epoch, UTC
+//   utc      Mjd      epoch, UTC
 //   xp, yp   Real     pole coordinates (radians)
 //   dut      Real     UT1 - UTC (s)
 //   v        Vector3  any unit, CRS
 // Returned:
 //   (value)  Vector3  W R3(GAST) PN(TDB) v, same unit, TRS
-Vector3 CrsToTrs(Mjd t, Real xp, Real yp, Real dut, const Vector3& v);
+Vector3 CrsToTrs(Mjd utc, Real xp, Real yp, Real dut, const Vector3& v);
 
 }  // namespace orbitlib

@@ -39,7 +39,7 @@ struct EarthOrientation {
 struct OrientationValues {
     Real xp = 0.0L;           // pole x, radians
     Real yp = 0.0L;           // pole y, radians
-    Real ut1MinusUtc = 0.0L;  // seconds
+    Real ut1MinusUtc = 0.0L;  // seconds, at the epoch
     // Days from the epoch to the nearest data line, and that line's index
     // in the table (0 and 0 when the file was not found).
     Real distance = 0.0L;
@@ -63,10 +63,10 @@ struct OrientationValues {
 //
 // Given:
 //   orientation  the data lines of the table
-//   epoch        UTC
+//   utc          the epoch, UTC
 // Returned:
 //   xp, yp (radians) and UT1 - UTC (seconds) at the epoch, with the days
 //   to the nearest line
-OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd epoch);
+OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd utc);
 
 }  // namespace orbitlib

@@ -12,14 +12,14 @@ Vector3 Cross(const Vector3& a, const Vector3& b) {
 
 }  // namespace
 
-TerrestrialRotationRate RotationAndRate(Mjd t, Real xp, Real yp, Real dut) {
+TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut) {
     const Real h = RotationRateStep;
     TerrestrialRotationRate m;
-    m.rotation = CrsToTrsMatrixWithPole(t, xp, yp, dut).matrix;
-    const Matrix3 ahead1 = CrsToTrsMatrixWithPole(t + h, xp, yp, dut).matrix;
-    const Matrix3 behind1 = CrsToTrsMatrixWithPole(t - h, xp, yp, dut).matrix;
-    const Matrix3 ahead2 = CrsToTrsMatrixWithPole(t + 2.0L * h, xp, yp, dut).matrix;
-    const Matrix3 behind2 = CrsToTrsMatrixWithPole(t - 2.0L * h, xp, yp, dut).matrix;
+    m.rotation = CrsToTrsMatrixWithPole(utc, xp, yp, dut).matrix;
+    const Matrix3 ahead1 = CrsToTrsMatrixWithPole(utc + h, xp, yp, dut).matrix;
+    const Matrix3 behind1 = CrsToTrsMatrixWithPole(utc - h, xp, yp, dut).matrix;
+    const Matrix3 ahead2 = CrsToTrsMatrixWithPole(utc + 2.0L * h, xp, yp, dut).matrix;
+    const Matrix3 behind2 = CrsToTrsMatrixWithPole(utc - 2.0L * h, xp, yp, dut).matrix;
     const Real perSecond = 1.0L / (12.0L * h * SecondsPerDay);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
@@ -35,8 +35,8 @@ PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionV
     return trs;
 }
 
-PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
-    return CrsToTrsState(RotationAndRate(t, xp, yp, dut), crs);
+PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
+    return CrsToTrsState(RotationAndRate(utc, xp, yp, dut), crs);
 }
 
 Vector3 RadialAlongCross(const Vector3& position, const Vector3& velocity, const Vector3& difference) {

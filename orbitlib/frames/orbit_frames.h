@@ -9,8 +9,8 @@
 namespace orbitlib {
 
 // The step of the difference of the rotation in CrsToTrsState, days:
-// 2^-12 day (21 s), a binary fraction, so that t +- h and t +- 2h are exact
-// for every epoch of the model's dates and the differences divide by the
+// 2^-12 day (21 s), a binary fraction, so that utc +- h and utc +- 2h are
+// exact for every epoch of the model's dates and the differences divide by the
 // true steps.  Shorter steps gain nothing: the rotation carries rounding of
 // a few 1e-15 of the position, which a difference divides by the step.
 inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
@@ -18,9 +18,10 @@ inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 // CrsToTrsState
 // -------------
 // A CRS state in the terrestrial frame, velocity included:
-//   r_TRS = M(t) r,   v_TRS = M(t) v + M'(t) r,
+//   r_TRS = M(utc) r,   v_TRS = M(utc) v + M'(utc) r,
 // with M = W R3(GAST) PN of CrsToTrsMatrixWithPole and its rate M' the
-// five-point difference (8 (M(t+h) - M(t-h)) - (M(t+2h) - M(t-2h))) / 12h,
+// five-point difference
+//   (8 (M(utc+h) - M(utc-h)) - (M(utc+2h) - M(utc-2h))) / 12h,
 // h = RotationRateStep, so that the rates of the Earth's rotation, the
 // precession and the nutation all enter.  The pole coordinates and UT1 - UTC are held at the given
 // values over the difference: their own rates (a length of day of 1 ms
@@ -30,23 +31,24 @@ inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 // the rounding of the rotation over 12 h, each a few 1e-12 km/s.
 //
 // Given:
-//   t         Mjd      epoch, UTC
+//   utc       Mjd      epoch, UTC
 //   xp, yp    Real     pole coordinates (radians)
 //   dut       Real     UT1 - UTC (s)
 //   crs       position (km) and velocity (km/s), CRS
 // Returned:
 //   position (km) and velocity (km/s), TRS; the position is CrsToTrs of the
 //   CRS position, bit for bit
-PositionVelocity CrsToTrsState(Mjd t, Real xp, Real yp, Real dut, const PositionVelocity& crs);
+PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs);
 
-// The time-only part of CrsToTrsState: M(t) and its rate M'(t) (per
-// second), formed once per epoch (for instance ahead, on other threads) and
-// applied to any state at that epoch with the same bits.
+// The time-only part of CrsToTrsState: M(utc) and its rate M'(utc) (per
+// second) at the epoch utc (UTC), with xp, yp (radians) and dut (UT1 - UTC,
+// s) as for CrsToTrsState, formed once per epoch (for instance ahead, on
+// other threads) and applied to any state at that epoch with the same bits.
 struct TerrestrialRotationRate {
-    Matrix3 rotation;  // M(t), CRS -> TRS
-    Matrix3 rate;      // M'(t), per second
+    Matrix3 rotation;  // M(utc), CRS -> TRS
+    Matrix3 rate;      // M'(utc), per second
 };
-TerrestrialRotationRate RotationAndRate(Mjd t, Real xp, Real yp, Real dut);
+TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut);
 // r_TRS = M r, v_TRS = M v + M' r: CrsToTrsState, bit for bit.
 PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionVelocity& crs);
 

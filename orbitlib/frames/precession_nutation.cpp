@@ -12,8 +12,8 @@ namespace {
 
 inline constexpr long double DegreesPerTurn = 360.0L;
 
-// Julian centuries from J2000.0.
-Real CenturiesFromJ2000(Mjd t) { return (t - J2000) / DaysPerJulianCentury; }
+// Julian centuries from J2000.0 on the scale of epoch.
+Real CenturiesFromJ2000(Mjd epoch) { return (epoch - J2000) / DaysPerJulianCentury; }
 
 // IAU 1976 precession (Lieske et al. 1977), arcseconds.
 inline constexpr long double ZetaRate = 2306.2181L;
@@ -51,20 +51,22 @@ inline constexpr ArgumentPolynomial SunMeanAnomaly = {357.52772333L, 35999.05034
 inline constexpr ArgumentPolynomial MoonArgumentOfLatitude = {93.27191028L, 483202.0175380555L, -0.0036825L, 3.06e-06L};
 inline constexpr ArgumentPolynomial MoonMeanElongation = {297.85036306L, 445267.11148L, -0.00191417L, 5.28e-06L};
 
-// The polynomial at T in degrees, reduced by whole turns (the turn count
-// truncated toward zero to 16 bits, so a negative value stays negative), in
-// radians.
-Real ReducedArgument(const ArgumentPolynomial& p, Real t) {
-    const Real x = p.constant + p.t1 * t + p.t2 * t * t + p.t3 * t * t * t;
+// The polynomial at T = centuries (Julian centuries from J2000.0 on the
+// scale of the epoch of the arguments) in degrees, reduced by whole turns
+// (the turn count truncated toward zero to 16 bits, so a negative value
+// stays negative), in radians.
+Real ReducedArgument(const ArgumentPolynomial& p, Real centuries) {
+    const Real x = p.constant + p.t1 * centuries + p.t2 * centuries * centuries +
+                   p.t3 * centuries * centuries * centuries;
     const Real n = TruncateToInt16(x / DegreesPerTurn);
     return (x - DegreesPerTurn * n) * DegreeToRadianAsWritten;
 }
 
 }  // namespace
 
-PrecessionAngleSet PrecessionAngles(Mjd t0, Mjd t) {
-    const Real T = CenturiesFromJ2000(t0);
-    const Real tau = (t - t0) / DaysPerJulianCentury;
+PrecessionAngleSet PrecessionAngles(Mjd epoch0, Mjd epoch) {
+    const Real T = CenturiesFromJ2000(epoch0);
+    const Real tau = (epoch - epoch0) / DaysPerJulianCentury;
     const Real tau2 = tau * tau;
     const Real tau3 = tau2 * tau;
     const Real rate = ZetaRate + ZetaRateT * T + ZetaRateT2 * T * T;
@@ -76,20 +78,20 @@ PrecessionAngleSet PrecessionAngles(Mjd t0, Mjd t) {
     return a;
 }
 
-Matrix3 PrecessionMatrix(Mjd t0, Mjd t) {
-    const PrecessionAngleSet a = PrecessionAngles(t0, t);
+Matrix3 PrecessionMatrix(Mjd epoch0, Mjd epoch) {
+    const PrecessionAngleSet a = PrecessionAngles(epoch0, epoch);
     const Matrix3 inner =
         MatrixProduct(RotationMatrix(2, ArcsecondToRadian * a.theta), RotationMatrix(3, -ArcsecondToRadian * a.zeta));
     return MatrixProduct(RotationMatrix(3, -ArcsecondToRadian * a.z), inner);
 }
 
-Real MeanObliquity(Mjd t) {
-    const Real T = CenturiesFromJ2000(t);
+Real MeanObliquity(Mjd epoch) {
+    const Real T = CenturiesFromJ2000(epoch);
     return (Obliquity0 + ObliquityT * T + ObliquityT2 * T * T + ObliquityT3 * T * T * T) * ArcsecondToRadian;
 }
 
-FundamentalArgumentSet FundamentalArguments(Mjd t) {
-    const Real T = CenturiesFromJ2000(t);
+FundamentalArgumentSet FundamentalArguments(Mjd epoch) {
+    const Real T = CenturiesFromJ2000(epoch);
     FundamentalArgumentSet a;
     a.L = ReducedArgument(MoonMeanLongitude, T);
     a.l = ReducedArgument(MoonMeanAnomaly, T);
@@ -99,10 +101,10 @@ FundamentalArgumentSet FundamentalArguments(Mjd t) {
     return a;
 }
 
-NutationAngles Nutation(Mjd t) { return Nutation(t, FundamentalArguments(t)); }
+NutationAngles Nutation(Mjd epoch) { return Nutation(epoch, FundamentalArguments(epoch)); }
 
-NutationAngles Nutation(Mjd t, const FundamentalArgumentSet& a) {
-    const Real T = CenturiesFromJ2000(t);
+NutationAngles Nutation(Mjd epoch, const FundamentalArgumentSet& a) {
+    const Real T = CenturiesFromJ2000(epoch);
     const Real omega = a.L - a.F;
     Real dpsi = 0.0L;
     Real deps = 0.0L;

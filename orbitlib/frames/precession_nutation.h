@@ -17,14 +17,19 @@ struct PrecessionAngleSet {
 // IAU 1976 precession angles.
 //
 // Given:
-//   t0       Mjd    epoch of the starting mean equator and equinox
-//   t        Mjd    epoch of the final mean equator and equinox
-//                   (both on the scale the caller chose, normally TDB)
+//   epoch0   Mjd    epoch of the starting mean equator and equinox
+//   epoch    Mjd    epoch of the final mean equator and equinox
+//                   (any time scale, the same for both, used as given: the
+//                   theory's time is TDB; the force model, the Sun and Moon
+//                   and the rotation to the terrestrial frame pass J2000.0
+//                   and a TDB epoch, the true-of-date frame of an element
+//                   set J2000.0 and its UTC epoch)
 // Returned:
 //   zeta, theta, z (arcseconds): the Euler angles of the precession from
-//   the mean equator and equinox of t0 to those of t.
+//   the mean equator and equinox of epoch0 to those of epoch.
 //
-// With T the Julian centuries from J2000.0 to t0 and tau those from t0 to t:
+// With T the Julian centuries from J2000.0 to epoch0 and tau those from
+// epoch0 to epoch:
 //   zeta  = (2306.2181 + 1.39656 T - 0.000139 T^2) tau
 //           + (0.30188 - 0.000344 T) tau^2 + 0.017998 tau^3
 //   theta = (2004.3109 - 0.8533 T - 0.000217 T^2) tau
@@ -33,36 +38,41 @@ struct PrecessionAngleSet {
 //           + (1.09468 + 0.000066 T) tau^2 + 0.018203 tau^3
 //
 // Reference: Lieske, J.H. et al., 1977, Astron. Astrophys. 58, 1-16.
-PrecessionAngleSet PrecessionAngles(Mjd t0, Mjd t);
+PrecessionAngleSet PrecessionAngles(Mjd epoch0, Mjd epoch);
 
 // PrecessionMatrix
 // ----------------
 // IAU 1976 precession matrix.
 //
 // Given:
-//   t0       Mjd    epoch of the starting mean equator and equinox
-//   t        Mjd    epoch of the final mean equator and equinox
+//   epoch0   Mjd    epoch of the starting mean equator and equinox
+//   epoch    Mjd    epoch of the final mean equator and equinox
+//                   (any time scale, the same for both, used as given: see
+//                   PrecessionAngles)
 // Returned:
 //   (value)  Matrix3  P = R3(-z) R2(theta) R3(-zeta): the coordinates of a
-//            vector on the mean equator and equinox of t0 -> those on the
-//            mean equator and equinox of t
+//            vector on the mean equator and equinox of epoch0 -> those on
+//            the mean equator and equinox of epoch
 //
 // The product is formed as R2(theta) R3(-zeta) first, then R3(-z) times it.
-Matrix3 PrecessionMatrix(Mjd t0, Mjd t);
+Matrix3 PrecessionMatrix(Mjd epoch0, Mjd epoch);
 
 // MeanObliquity
 // -------------
 // IAU 1976 mean obliquity of the ecliptic.
 //
 // Given:
-//   t        Mjd    epoch (the caller's scale, normally TT or TDB)
+//   epoch    Mjd    epoch, any time scale, used as given: TT for the
+//                   equation of the equinoxes, TDB for the rotation to the
+//                   terrestrial frame and the Sun and Moon, the UTC epoch
+//                   of an element set for its true-of-date frame
 // Returned:
 //   (value)  Real   eps0 = 84381.448" - 46.815" T - 0.00059" T^2
 //                   + 0.001813" T^3, in radians; T in Julian centuries
-//                   from J2000.0
+//                   from J2000.0 on the scale of epoch
 //
 // Reference: Lieske, J.H. et al., 1977, Astron. Astrophys. 58, 1-16.
-Real MeanObliquity(Mjd t);
+Real MeanObliquity(Mjd epoch);
 
 // Delaunay arguments in radians, each reduced by whole turns.
 struct FundamentalArgumentSet {
@@ -78,7 +88,11 @@ struct FundamentalArgumentSet {
 // The Delaunay arguments of the IAU 1980 nutation.
 //
 // Given:
-//   t        Mjd    epoch (the caller's scale, normally TT or TDB)
+//   epoch    Mjd    epoch, any time scale, used as given: TDB for the
+//                   rotation to the terrestrial frame, the force model and
+//                   the Sun and Moon, TT for the equation of the equinoxes
+//                   (through Nutation), the UTC epoch of an element set for
+//                   its true-of-date frame
 // Returned (radians, each reduced by whole turns, a negative value
 // staying negative):
 //   L        Moon's mean longitude (F + Omega)
@@ -87,9 +101,9 @@ struct FundamentalArgumentSet {
 //   F        Moon's argument of latitude
 //   D        Moon's mean elongation from the Sun
 //
-// Each is a cubic in T (Julian centuries from J2000.0) in degrees, after the
-// expressions of the IAU 1980 theory of nutation.
-FundamentalArgumentSet FundamentalArguments(Mjd t);
+// Each is a cubic in T (Julian centuries from J2000.0 on the scale of epoch)
+// in degrees, after the expressions of the IAU 1980 theory of nutation.
+FundamentalArgumentSet FundamentalArguments(Mjd epoch);
 
 struct NutationAngles {
     Real longitude = 0.0L;  // delta psi, radians
@@ -101,8 +115,10 @@ struct NutationAngles {
 // IAU 1980 nutation in longitude and obliquity.
 //
 // Given:
-//   t        Mjd    epoch (the caller's scale: TT for the equation of the
-//                   equinoxes, TDB for the precession-nutation matrix)
+//   epoch    Mjd    epoch, any time scale, used as given: TT for the
+//                   equation of the equinoxes, TDB for the rotation to the
+//                   terrestrial frame, the UTC epoch of an element set for
+//                   its true-of-date frame
 // Returned:
 //   longitude  Real  delta psi (radians)
 //   obliquity  Real  delta epsilon (radians)
@@ -112,11 +128,12 @@ struct NutationAngles {
 // Omega = L - F.
 //
 // Reference: Seidelmann, P.K., 1982, Celest. Mech. 27, 79-106.
-NutationAngles Nutation(Mjd t);
+NutationAngles Nutation(Mjd epoch);
 // The same with the Delaunay arguments given: arguments =
-// FundamentalArguments(t), computed once by a caller that needs them for
-// other terms too (the bits are those of Nutation(t)).
-NutationAngles Nutation(Mjd t, const FundamentalArgumentSet& arguments);
+// FundamentalArguments(epoch), on the scale of epoch, computed once by a
+// caller that needs them for other terms too (the bits are those of
+// Nutation(epoch)).
+NutationAngles Nutation(Mjd epoch, const FundamentalArgumentSet& arguments);
 
 // NutationMatrix
 // --------------

@@ -27,10 +27,10 @@ inline constexpr long double DayFractionToRadian = TwoPiAsWritten;
 
 }  // namespace
 
-Real Gmst(Mjd t, Real dut) {
-    const Mjd u = t + dut / SecondsPerDay;
-    const Real d = TruncateToInt32(u);
-    const Real f = u - d;
+Real Gmst(Mjd utc, Real dut) {
+    const Mjd ut1 = utc + dut / SecondsPerDay;
+    const Real d = TruncateToInt32(ut1);
+    const Real f = ut1 - d;
     const Real tu = (d - J2000) / DaysPerJulianCentury;
     const Real theta0 = Gmst0Constant + (Gmst0T + (Gmst0T2 + Gmst0T3 * tu) * tu) * tu;
     const Real r = SiderealRatio + (SiderealRatioT + SiderealRatioT2 * tu) * tu;
@@ -41,14 +41,14 @@ Real Gmst(Mjd t, Real dut) {
     return theta;
 }
 
-Real Gast(Mjd t, Real dut) { return GastAt(t, UtcToTt(t), dut); }
+Real Gast(Mjd utc, Real dut) { return GastAt(utc, UtcToTt(utc), dut); }
 
-Real GastAt(Mjd t, Mjd tt, Real dut) {
+Real GastAt(Mjd utc, Mjd tt, Real dut) {
     const Real eps0 = MeanObliquity(tt);
     const NutationAngles n = Nutation(tt);
-    return Gmst(t, dut) + n.longitude * std::cos(eps0);
+    return Gmst(utc, dut) + n.longitude * std::cos(eps0);
 }
 
-Matrix3 EarthRotationMatrix(Mjd t, Real dut) { return RotationMatrix(3, Gast(t, dut)); }
+Matrix3 EarthRotationMatrix(Mjd utc, Real dut) { return RotationMatrix(3, Gast(utc, dut)); }
 
 }  // namespace orbitlib

@@ -11,6 +11,7 @@ namespace orbitlib {
 
 namespace {
 
+// Every date of the table is an MJD of UTC.
 // Before 1956: TT - UTC rises linearly from 0 at 1900-01-01 to the first node.
 inline constexpr long double EarlyOriginMjd = 15020.0L;     // 1900-01-01
 inline constexpr long double EarlyEndMjd = 35473.0L;        // 1956-01-01
@@ -20,7 +21,7 @@ inline constexpr long double FirstStepMjd = 37665.0L;       // 1962-01-01
 
 // 1956-1962: TT - UTC interpolated linearly between nodes.
 struct TtMinusUtcNode {
-    long double mjd;
+    long double mjd;      // UTC
     long double seconds;
 };
 
@@ -35,14 +36,14 @@ inline constexpr TtMinusUtcNode TtMinusUtcNodes[] = {
 };
 static_assert(std::size(TtMinusUtcNodes) == 7, "seven interpolation nodes 1956-1962");
 
-// From 1962: for start <= t < next start, TT - UTC = offset + (t - reference) rate
+// From 1962: for start <= utc < next start, TT - UTC = offset + (utc - reference) rate
 // seconds, i.e. TAI - UTC of the leap-second history plus 32.184 s.  The last
 // row holds for every later date.
 struct TtMinusUtcStep {
     long double start;      // MJD (UTC) from which the row holds
     long double offset;     // s
     long double rate;       // s/day
-    long double reference;  // MJD of the drift origin
+    long double reference;  // MJD (UTC) of the drift origin
 };
 
 inline constexpr TtMinusUtcStep TtMinusUtcSteps[] = {
@@ -96,22 +97,22 @@ inline constexpr long double TdbEccentricityTerm = 0.0167L;
 inline constexpr long double EarthMeanAnomalyAtJ2000 = 357.528L;   // degrees
 inline constexpr long double EarthMeanAnomalyRate = 35999.05L;     // degrees per Julian century
 
-// TT - UTC in seconds at the UTC epoch t.
-Real TtMinusUtcSeconds(Mjd t) {
-    if (t < FirstStepMjd) {
-        if (t < EarlyEndMjd)
-            return (t - EarlyOriginMjd) * EarlyEndSeconds / (EarlyEndMjd - EarlyOriginMjd);
+// TT - UTC in seconds at the UTC epoch utc.
+Real TtMinusUtcSeconds(Mjd utc) {
+    if (utc < FirstStepMjd) {
+        if (utc < EarlyEndMjd)
+            return (utc - EarlyOriginMjd) * EarlyEndSeconds / (EarlyEndMjd - EarlyOriginMjd);
         for (std::size_t i = 0; i + 1 < std::size(TtMinusUtcNodes); ++i) {
             const TtMinusUtcNode& a = TtMinusUtcNodes[i];
             const TtMinusUtcNode& b = TtMinusUtcNodes[i + 1];
-            if (a.mjd <= t && t < b.mjd)
-                return a.seconds + (t - a.mjd) / (b.mjd - a.mjd) * (b.seconds - a.seconds);
+            if (a.mjd <= utc && utc < b.mjd)
+                return a.seconds + (utc - a.mjd) / (b.mjd - a.mjd) * (b.seconds - a.seconds);
         }
     } else {
-        // The last row whose start is not later than t.
+        // The last row whose start is not later than utc.
         for (std::size_t i = std::size(TtMinusUtcSteps); i-- > 0;) {
             const TtMinusUtcStep& row = TtMinusUtcSteps[i];
-            if (row.start <= t) return row.offset + (t - row.reference) * row.rate;
+            if (row.start <= utc) return row.offset + (utc - row.reference) * row.rate;
         }
     }
     // Only an epoch that is not a number gets here.

@@ -36,7 +36,7 @@ Mjd UtcToTt(Mjd utc);
 //
 // One-term periodic approximation TDB - TT = 0.001658 s sin(g + 0.0167 sin g),
 // with g the Earth's mean anomaly 357.528 deg + 35999.05 deg T, T in Julian
-// centuries from J2000.0: the leading annual term of the periodic
+// centuries of TT from J2000.0: the leading annual term of the periodic
 // difference (Explanatory Supplement to the Astronomical Almanac, 1992).
 Mjd TtToTdb(Mjd tt);
 
@@ -47,7 +47,7 @@ Mjd TtToTdb(Mjd tt);
 // 2056.  One rule for every reader of element sets.
 constexpr int TwoLineYear(int twoDigits) { return twoDigits + (twoDigits < 57 ? 2000 : 1900); }
 
-// The first day of whole leap seconds, 1972-01-01 (MJD): from then on
+// The first day of whole leap seconds, 1972-01-01 (MJD, UTC): from then on
 // TAI - UTC is a whole number of seconds that changes only at 0 h UTC.
 inline constexpr long FirstWholeSecondDay = 41317;
 

@@ -87,13 +87,13 @@ struct StepHistoryRecord {
 // --------------------
 // The integrator state for one propagation at a time, over the right-hand
 // side RightHandSide, a callable
-//     void(Mjd t, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
-// with t the UTC epoch, position in km, velocity in km/s and the acceleration
+//     void(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
+// with utc the epoch (UTC), position in km, velocity in km/s and the acceleration
 // returned in km/s^2 (all in the frame of integration).  The right-hand side is
 // held by value; pass a reference wrapper or a small forwarding object to
 // share a model or to cache its time-dependent part at the node times.
 // A right-hand side with a member PrepareInstants(const Mjd* instants, int
-// count, int needed) is told, before each step, the eight instants at which
+// count, int needed) is told, before each step, the eight instants (UTC) at which
 // the step will evaluate it (the start of the step and the seven nodes,
 // needed = 8) followed by those of the steps ahead that it has not been told
 // yet (up to LookAheadSteps of the same size, or what SetLookAheadSteps
@@ -161,23 +161,24 @@ public:
     // One step of h seconds from the current state.
     //
     // Given:
-    //   h             step, s (|h| < 1e-12 s: only the copy to t0, x0, v0 is done)
+    //   h             step, s (|h| < 1e-12 s: only the copy to utc0, x0, v0 is done)
     // Returned:
-    //   t0, x0, v0    the state at the start of the step: UTC, km, km/s
+    //   utc0, x0, v0  the state at the start of the step: epoch (UTC), km, km/s
     // Given and returned:
-    //   t, x, v       on entry the current state, on return the state at the
-    //                 end of the step (t advanced by h/86400 days)
-    void IntegrationStep(Real h, Mjd& t0, Vector3& x0, Vector3& v0, Mjd& t, Vector3& x, Vector3& v) {
-        t0 = t;
+    //   utc, x, v     on entry the current state (epoch UTC, km, km/s), on
+    //                 return the state at the end of the step (utc advanced
+    //                 by h/86400 days)
+    void IntegrationStep(Real h, Mjd& utc0, Vector3& x0, Vector3& v0, Mjd& utc, Vector3& x, Vector3& v) {
+        utc0 = utc;
         x0 = x;
         v0 = v;
         if (std::fabs(h) < 1.0e-12L) return;
 
         SetUpStep(h);
-        PrepareStepInstants(t0, h);
+        PrepareStepInstants(utc0, h);
 
         Vector3 f1;
-        rightHandSide_(t0, x0, v0, f1);
+        rightHandSide_(utc0, x0, v0, f1);
         stepCoefficients_[1] = f1;
 
         // Predictor: the first divided difference extrapolated linearly from
@@ -186,7 +187,7 @@ public:
         if (historyCount_ == 2) {
             const StepHistoryRecord& older = stepHistory_[1];
             const StepHistoryRecord& newer = stepHistory_[2];
-            const Real f = (t0 - newer.start) / (newer.start - older.start);
+            const Real f = (utc0 - newer.start) / (newer.start - older.start);
             for (int c = 1; c <= 3; ++c)
                 dividedDifferences_[2](c) =
                     newer.firstDifference(c) + f * (newer.firstDifference(c) - older.firstDifference(c));
@@ -200,7 +201,7 @@ public:
                 Vector3 vk;
                 EvaluateStep(nodeTime_[k], x0, v0, xk, vk);
                 Vector3 fk;
-                rightHandSide_(t0 + nodeTimeDays_[k], xk, vk, fk);
+                rightHandSide_(utc0 + nodeTimeDays_[k], xk, vk, fk);
 
                 Vector3 d;
                 const Real first = 1.0L / nodeTime_[k];
@@ -214,7 +215,7 @@ public:
             }
         }
 
-        t = t0 + h / SecondsPerDay;
+        utc = utc0 + h / SecondsPerDay;
         EvaluateStep(h, x0, v0, x, v);
 
         // Record the step; the newer record moves into the older one when
@@ -224,7 +225,7 @@ public:
             historyCount_ = 2;
             stepHistory_[1] = stepHistory_[2];
         }
-        stepHistory_[historyCount_] = StepHistoryRecord{t0, dividedDifferences_[2]};
+        stepHistory_[historyCount_] = StepHistoryRecord{utc0, dividedDifferences_[2]};
     }
 
     // EvaluateStep
@@ -289,7 +290,7 @@ public:
 
 private:
     // When the right-hand side takes the hint, it learns the instants of the
-    // step before the first evaluation: the start t0 and t0 +
+    // step before the first evaluation: the start utc0 (UTC) and utc0 +
     // NodeTimeDays[k], formed exactly as the evaluations below form them;
     // then those of the next steps of the same size up to the look-ahead
     // depth, each starting at the start of the one before + h/86400, as the
@@ -297,22 +298,22 @@ private:
     // before (same size, starting where that one ended) announces only the
     // step that enters the look-ahead window; any other start announces
     // the whole window afresh.
-    void PrepareStepInstants(Mjd t0, Real h) {
+    void PrepareStepInstants(Mjd utc0, Real h) {
         if constexpr (requires(const RightHandSide& rhs, const Mjd* instants, int count) {
                           rhs.PrepareInstants(instants, count, count);
                       }) {
             Mjd instants[(1 + MaxLookAheadSteps) * N];
             int count = 0;
-            const auto addStep = [&](Mjd start) {
-                instants[count++] = start;
-                for (int k = 2; k <= N; ++k) instants[count++] = start + nodeTimeDays_[k];
+            const auto addStep = [&](Mjd startUtc) {
+                instants[count++] = startUtc;
+                for (int k = 2; k <= N; ++k) instants[count++] = startUtc + nodeTimeDays_[k];
             };
-            addStep(t0);
-            const bool continuing = announced_ && h == announcedStep_ && t0 == nextStart_;
+            addStep(utc0);
+            const bool continuing = announced_ && h == announcedStep_ && utc0 == nextStart_;
             if (continuing) {
                 --stepsAhead_;
             } else {
-                horizon_ = t0;
+                horizon_ = utc0;
                 stepsAhead_ = 0;
             }
             while (stepsAhead_ < lookAheadSteps_) {
@@ -323,7 +324,7 @@ private:
             if (stepsAhead_ < 0) stepsAhead_ = 0;
             announced_ = true;
             announcedStep_ = h;
-            nextStart_ = t0 + h / SecondsPerDay;
+            nextStart_ = utc0 + h / SecondsPerDay;
             rightHandSide_.PrepareInstants(instants, count, N);
         }
     }
@@ -370,7 +371,8 @@ private:
     std::uint8_t historyCount_ = 0;
     // The look-ahead: its depth, and what has been announced so far (the
     // start of the farthest step told, how many steps beyond the current
-    // one that is, the step size and the start expected of the next step).
+    // one that is, the step size and the start expected of the next step;
+    // the two starts UTC).
     int lookAheadSteps_ = LookAheadSteps;
     bool announced_ = false;
     Mjd horizon_ = 0.0L;

@@ -34,20 +34,22 @@ inline constexpr int DeepLookAheadSteps = 24;
 
 // Propagation
 // -----------
-// The integrator with its current step: start t0, x0, v0 and end t, x, v.
-// Construction runs InitIntegratorConstants and ResetIntegrator and sets
-// t0 = t = epoch, x0 = x, v0 = v = the start state.  For an output epoch
-// t_out, AdvanceTo calls IntegrationStep(600 s) while t < t_out - 1e-8 day;
-// the state at t_out is then EvaluateStep((t_out - t0) 86400 s) within the
+// The integrator with its current step: start t0, x0, v0 and end t, x, v,
+// every epoch of it UTC.  Construction runs InitIntegratorConstants and
+// ResetIntegrator and sets t0 = t = the start epoch, x0 = x, v0 = v = the
+// start state.  For an output epoch t_out (UTC), AdvanceTo calls
+// IntegrationStep(600 s) while t < t_out - 1e-8 day; the state at t_out is
+// then EvaluateStep((t_out - t0) 86400 s) within the
 // current step, so epochs inside one step share it and an epoch at the start
 // epoch returns the start state exactly.
 //
 // The right-hand side is a callable
-//     void(Mjd t, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
-// (UTC; km, km/s, km/s^2 in the frame of integration), held by value.
+//     void(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
+// (epoch UTC; km, km/s, km/s^2 in the frame of integration), held by value.
 //
 // A right-hand side with members HasStepBoundaries() and
-// StepBoundaryInStep(t0, t1, h, positionAt) (the precise force model: the
+// StepBoundaryInStep(t0, t1, h, positionAt) (t0 the start of the step and
+// t1 the grid point it runs to, both UTC; the precise force model: the
 // entries into and exits from the Earth's shadow) gets steps that end where
 // its force has a kink: when HasStepBoundaries() is true, each step runs to
 // the next point of the 600-s grid of the start epoch (the instants a
@@ -73,16 +75,16 @@ public:
 
     // Given:
     //   rightHandSide    the equations of motion
-    //   epoch            start epoch, UTC
+    //   utcEpoch         start epoch, UTC
     //   position         km, frame of integration
     //   velocity         km/s, frame of integration
-    Propagation(RightHandSide rightHandSide, Mjd epoch, const Vector3& position, const Vector3& velocity)
+    Propagation(RightHandSide rightHandSide, Mjd utcEpoch, const Vector3& position, const Vector3& velocity)
         : integrator_(std::move(rightHandSide)),
-          epoch_(epoch),
-          startTime_(epoch),
+          epoch_(utcEpoch),
+          startTime_(utcEpoch),
           startPosition_(position),
           startVelocity_(velocity),
-          endTime_(epoch),
+          endTime_(utcEpoch),
           endPosition_(position),
           endVelocity_(velocity) {
         integrator_.InitIntegratorConstants();
@@ -92,22 +94,22 @@ public:
     // AdvanceTo
     // ---------
     // Steps until the end of the current step is no earlier than
-    // t - 1e-8 day.  t: UTC, not before StepStart().
-    void AdvanceTo(Mjd t) {
+    // utc - 1e-8 day.  utc: the output epoch, UTC, not before StepStart().
+    void AdvanceTo(Mjd utc) {
         // An infinite epoch would never be reached, and a NaN compares false
         // with everything; neither is a time.
-        if (!std::isfinite(t))
-            throw OrbitDomainError("output epoch " + Show(t) + " is not a finite time");
-        if (t - epoch_ > MaximumPropagationSpan)
-            throw OrbitDomainError("output epoch " + Show(t) + " lies more than " +
+        if (!std::isfinite(utc))
+            throw OrbitDomainError("output epoch " + Show(utc) + " is not a finite time");
+        if (utc - epoch_ > MaximumPropagationSpan)
+            throw OrbitDomainError("output epoch " + Show(utc) + " lies more than " +
                                    std::to_string(static_cast<int>(MaximumPropagationSpan)) +
                                    " days after the start epoch " +
                                    Show(epoch_) + ": the propagation covers at most a year");
-        if (t < startTime_)
-            throw OrbitDomainError("output epoch " + Show(t) + " precedes the start " + Show(startTime_) +
+        if (utc < startTime_)
+            throw OrbitDomainError("output epoch " + Show(utc) + " precedes the start " + Show(startTime_) +
                                    " of the current integration step; epochs must be in non-decreasing "
                                    "order from the start epoch " + Show(epoch_));
-        while (endTime_ < t - StepEndTolerance) {
+        while (endTime_ < utc - StepEndTolerance) {
             if constexpr (requires(const RightHandSide& rhs) { rhs.HasStepBoundaries(); }) {
                 if (integrator_.Rhs().HasStepBoundaries()) {
                     BoundedStep();
@@ -125,8 +127,8 @@ public:
     // told before each step (GaussRadauIntegrator::SetLookAheadSteps).
     void SetLookAheadSteps(int steps) { integrator_.SetLookAheadSteps(steps); }
 
-    // The offset of the epoch t (UTC) from the start of the current step, s.
-    Real OffsetInStep(Mjd t) const { return (t - startTime_) * SecondsPerDay; }
+    // The offset of the epoch utc (UTC) from the start of the current step, s.
+    Real OffsetInStep(Mjd utc) const { return (utc - startTime_) * SecondsPerDay; }
 
     // Position (km) and velocity (km/s) s seconds after the start of the
     // current step, from the step polynomial.
@@ -138,17 +140,18 @@ public:
 
     // StateAt
     // -------
-    // AdvanceTo(t), then the state at the offset (t - StepStart()) 86400 s.
+    // AdvanceTo(utc), then the state at the offset (utc - StepStart()) 86400 s.
     //
     // Given:
-    //   t       output epoch, UTC, not before StepStart()
+    //   utc     output epoch, UTC, not before StepStart()
     // Returned:
     //   position km, velocity km/s, frame of integration
-    PositionVelocity StateAt(Mjd t) {
-        AdvanceTo(t);
-        return EvaluateAtOffset(OffsetInStep(t));
+    PositionVelocity StateAt(Mjd utc) {
+        AdvanceTo(utc);
+        return EvaluateAtOffset(OffsetInStep(utc));
     }
 
+    // The start epoch, and the start and end of the current step, UTC.
     Mjd Epoch() const { return epoch_; }
     Mjd StepStart() const { return startTime_; }
     Mjd StepEnd() const { return endTime_; }
@@ -192,23 +195,24 @@ private:
         lastGrid_ = nextGrid;
     }
 
-    static std::string Show(Mjd t) {
+    // An epoch of any time scale as text for a message.
+    static std::string Show(Mjd epoch) {
         char buffer[48];
         // Fixed-point for dates, exponential for a value too large for the
         // buffer (a damaged input), so that the message shows the number.
-        std::snprintf(buffer, sizeof buffer, std::fabs(t) < 1e15L ? "%.10Lf" : "%.10Le", t);
+        std::snprintf(buffer, sizeof buffer, std::fabs(epoch) < 1e15L ? "%.10Lf" : "%.10Le", epoch);
         return buffer;
     }
 
     IntegratorType integrator_;
-    Mjd epoch_;
-    Mjd startTime_;
+    Mjd epoch_;       // the start epoch, UTC
+    Mjd startTime_;   // the start of the current step, UTC
     Vector3 startPosition_;
     Vector3 startVelocity_;
-    Mjd endTime_;
+    Mjd endTime_;     // the end of the current step, UTC
     Vector3 endPosition_;
     Vector3 endVelocity_;
-    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps)
+    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps), UTC
     long stepCount_ = 0;
 };
 

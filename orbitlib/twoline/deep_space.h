@@ -49,7 +49,7 @@ struct DeepSpaceState {
 
     // Lunar terms, kept from one set-up to the next while the day is the same.
     bool haveLunarDay = false;
-    double preep = 0.0;   // day (days since 1900 January 0.5) of the last lunar set-up
+    double preep = 0.0;   // day (days since 1900 January 0.5, UTC) of the last lunar set-up
     double zmol = 0.0;    // mean anomaly of the Moon at epoch
     double zmos = 0.0;    // mean anomaly of the Sun at epoch
     double zcosil = 0.0, zsinil = 0.0, zsinhl = 0.0, zcoshl = 0.0;
@@ -73,8 +73,8 @@ struct DeepSpaceState {
     double d4422 = 0.0, d5220 = 0.0, d5232 = 0.0, d5421 = 0.0, d5433 = 0.0;
     double xlamo = 0.0;   // resonance angle at epoch
     double xfact = 0.0;   // rate of the resonance angle less the mean motion
-    // Integrator: current time (minutes), mean longitude and mean motion and
-    // the derivatives evaluated last.
+    // Integrator: current time (minutes since the epoch), mean longitude and
+    // mean motion and the derivatives evaluated last.
     double atime = 0.0;
     double xli = 0.0;
     double xni = 0.0;
@@ -83,7 +83,7 @@ struct DeepSpaceState {
     double xnddt = 0.0;
 
     // Periodic terms of the last evaluation.
-    double savtsn = 1.0e20;  // time of the last periodic evaluation, minutes
+    double savtsn = 1.0e20;  // time of the last periodic evaluation, minutes since the epoch
     double pe = 0.0;         // eccentricity term
     double pinc = 0.0;       // inclination term
     double pl = 0.0;         // mean-anomaly term
@@ -97,17 +97,17 @@ struct DeepSpaceState {
 // one set-up to the next.
 class DeepSpaceTerms {
 public:
-    // DeepSpaceInit: set-up for the elements; stores the days since 1950 in
-    // elements.daysSince1950.  Empties the periodic-terms cache and restarts
-    // the resonance integrator at epoch.
+    // DeepSpaceInit: set-up for the elements; stores the days since 1950 of
+    // the epoch (UTC) in elements.daysSince1950.  Empties the periodic-terms
+    // cache and restarts the resonance integrator at epoch.
     void DeepSpaceInit(MeanElements& elements, const DeepSpaceInitArguments& arguments);
 
-    // DeepSpaceSecular: at tsince (minutes) add the lunar-solar secular terms
-    // to the mean anomaly xll, argument of perigee omgasm and node xnodes
-    // (radians, after the secular gravity and drag update), and give the
-    // eccentricity em, inclination xinc and mean motion xn (radians per
-    // minute); for resonant orbits xll and xn come from the resonance
-    // integration.
+    // DeepSpaceSecular: at tsince (minutes since the epoch) add the
+    // lunar-solar secular terms to the mean anomaly xll, argument of perigee
+    // omgasm and node xnodes (radians, after the secular gravity and drag
+    // update), and give the eccentricity em, inclination xinc and mean
+    // motion xn (radians per minute); for resonant orbits xll and xn come
+    // from the resonance integration.
     void DeepSpaceSecular(double tsince, double& xll, double& omgasm, double& xnodes, double& em,
                           double& xinc, double& xn);
 

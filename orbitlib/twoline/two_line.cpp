@@ -223,9 +223,9 @@ TwoLineState TwoLinePropagator::StateFromTwoLineElements(std::string_view line1,
     return state;
 }
 
-void TwoLinePropagator::PropagateTwoLine(double t, FourVector& position, FourVector& velocity) {
+void TwoLinePropagator::PropagateTwoLine(double utcJulianDate, FourVector& position, FourVector& velocity) {
     const double tsince =
-        static_cast<double>((static_cast<Ext>(t) - elements_.epochJulianDate) * MinutesPerDay);
+        static_cast<double>((static_cast<Ext>(utcJulianDate) - elements_.epochJulianDate) * MinutesPerDay);
     PropagateSinceEpoch(tsince, position, velocity);
 }
 

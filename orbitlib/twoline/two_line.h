@@ -74,7 +74,7 @@ struct MeanElements {
     double firstRate = 0.0;          // first rate term, radians per minute^2
     double secondRate = 0.0;         // second rate term, radians per minute^3
     double dragTerm = 0.0;           // B*, per Earth radius
-    double epoch = 0.0;              // YYDDD.DDDDDDDD
+    double epoch = 0.0;              // YYDDD.DDDDDDDD, UTC
     double epochJulianDate = 0.0;    // Julian date of the epoch (UTC)
     std::string catalogueNumber;     // line 1, columns 3-7
     std::string elementSetNumber;    // three digits
@@ -82,7 +82,7 @@ struct MeanElements {
     std::int16_t deepSpace = 0;      // 1 when the period is 225 minutes or more
     double ke = 0.0;                 // constants of the models (TwoLineConstants)
     double qoms24 = 0.0;
-    double daysSince1950 = 0.0;      // left by the deep-space set-up: epoch - 1950 Jan 0.0
+    double daysSince1950 = 0.0;      // left by the deep-space set-up: epoch - 1950 Jan 0.0, days (UTC)
 };
 
 // Position (Earth radii) or velocity (Earth radii per minute) of the models:
@@ -195,9 +195,10 @@ public:
     void ParseTwoLineElements(int setNumber);
 
     // PropagateTwoLine: position (Earth radii) and velocity (Earth radii per
-    // minute) at the Julian date t; the time since epoch is
-    // (t - Julian date of the epoch) 1440 minutes.
-    void PropagateTwoLine(double t, FourVector& position, FourVector& velocity);
+    // minute) at the Julian date utcJulianDate (UTC, the scale of the
+    // set's epoch); the time since epoch is
+    // (utcJulianDate - Julian date of the epoch) 1440 minutes.
+    void PropagateTwoLine(double utcJulianDate, FourVector& position, FourVector& velocity);
 
     // The same for a time since epoch tsince given in minutes.
     void PropagateSinceEpoch(double tsince, FourVector& position, FourVector& velocity);

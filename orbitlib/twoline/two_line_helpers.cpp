@@ -139,7 +139,8 @@ double YearStartJulianDate(int year) {
 
 namespace {
 
-// Year (four digits) and day of year with fraction of a two-line epoch.
+// Year (four digits) and day of year with fraction of a two-line epoch, on
+// the scale of the epoch (UTC for a two-line set).
 void SplitTwoLineEpoch(double epoch, int& year, Ext& day) {
     const Ext x = 0.001L * epoch;
     const Ext whole = std::trunc(x);
@@ -149,17 +150,17 @@ void SplitTwoLineEpoch(double epoch, int& year, Ext& day) {
 
 }  // namespace
 
-double EpochToJulianDate(double epoch) {
+double EpochToJulianDate(double utcEpoch) {
     int year = 0;
     Ext day = 0.0L;
-    SplitTwoLineEpoch(epoch, year, day);
+    SplitTwoLineEpoch(utcEpoch, year, day);
     return static_cast<double>(YearStartJulianDate(year) + day);
 }
 
-double SiderealAngle(double epoch, double& daysSince1950) {
+double SiderealAngle(double utcEpoch, double& daysSince1950) {
     int year = 0;
     Ext day = 0.0L;
-    SplitTwoLineEpoch(epoch, year, day);
+    SplitTwoLineEpoch(utcEpoch, year, day);
     const Ext d = std::trunc(day);
     const Ext f = day - d;
     const Ext jd0 = YearStartJulianDate(year) + d;  // 0 h UT of the day

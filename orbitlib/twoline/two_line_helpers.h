@@ -75,23 +75,26 @@ std::string TwoDigitText(int v);
 std::string ThreeDigitText(int v);
 
 // YearStartJulianDate: Julian date of January 0.0 (31 December 0 h of the
-// previous year) of the Gregorian year:
+// previous year) of the Gregorian year, a calendar date valid on any time
+// scale (0 h of that scale):
 //   Y = year - 1, A = trunc(Y/100), B = 2 - A + trunc(A/4),
 //   result = trunc(365.25 Y) + 428 + 1720994.5 + B.
 double YearStartJulianDate(int year);
 
-// EpochToJulianDate: Julian date (UTC) of a two-line epoch YYDDD.DDDDDDDD.
-// Two-digit years 57-99 are 1957-1999, 00-56 are 2000-2056.
-double EpochToJulianDate(double epoch);
+// EpochToJulianDate: Julian date (UTC) of a two-line epoch utcEpoch,
+// YYDDD.DDDDDDDD in UTC (a calendar conversion: the date is on the scale of
+// the epoch).  Two-digit years 57-99 are 1957-1999, 00-56 are 2000-2056.
+double EpochToJulianDate(double utcEpoch);
 
 // SiderealAngle: Greenwich mean sidereal angle (radians, [0, 2 pi)) at the
-// two-line epoch YYDDD.DDDDDDDD, from the polynomial mean sidereal time at
-// 0 h UT of the day (IAU 1982: 24110.54841 s + 8640184.812866 s T
-// + 0.093104 s T^2 - 6.2e-6 s T^3, T in Julian centuries from J2000 at 0 h)
-// plus 86636.555366976 s per day of the day fraction.
+// two-line epoch utcEpoch, YYDDD.DDDDDDDD in UTC, taken as UT (UT1 - UTC is
+// not applied), from the polynomial mean sidereal time at 0 h UT of the day
+// (IAU 1982: 24110.54841 s + 8640184.812866 s T + 0.093104 s T^2
+// - 6.2e-6 s T^3, T in Julian centuries from J2000 at 0 h) plus
+// 86636.555366976 s per day of the day fraction.
 //
 //   daysSince1950  set to the epoch in days since 1950 January 0.0
-//                  (Julian date - 2433281.5)
-double SiderealAngle(double epoch, double& daysSince1950);
+//                  (Julian date - 2433281.5), UTC
+double SiderealAngle(double utcEpoch, double& daysSince1950);
 
 }  // namespace orbitlib
