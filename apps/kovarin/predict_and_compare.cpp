@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "apps/common/improved_orbit.h"
+#include "apps/common/table_text.h"
 #include "orbitlib/core/constants.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/text_file.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "apps/common/improved_orbit.h"
+#include "apps/common/table_text.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/text_file.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/common/improved_orbit.h"
+#include "apps/common/table_text.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/determination/prediction.h"
 #include "orbitlib/io/ephemeris_files.h"

@@ -15,7 +15,9 @@
 
 #include "apps/tessoma/restore_positions.h"
 #include "orbitlib/core/decimals.h"
+#include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/forces/gravity_field.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/positions_file.h"

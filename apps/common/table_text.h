@@ -1,7 +1,5 @@
-// What the prediction (kovarin) and the restoration (tessoma) do alike with
-// the improved orbit: its CRS state at the fit epoch, from which their one
-// forward propagation starts, and the texts of their epochs in the tables
-// and in the messages.
+// What the prediction (kovarin) and the restoration (tessoma) write alike:
+// the texts of their epochs in the tables and in the messages.
 //
 // Header-only, so that the test programs that build one program's stage
 // source into themselves need nothing more of apps/common.
@@ -11,9 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "orbitlib/elements/element_set.h"
-#include "orbitlib/elements/state_vectors.h"
-#include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/format.h"
@@ -39,24 +34,6 @@ inline constexpr TableField DateTimeFields[] = {
     {6, 2},   // second
 };
 static_assert(std::size(DateTimeFields) == 6, "year, month, day, hour, minute, second");
-
-// ImprovedStartState
-// ------------------
-// The improved elements at their epoch T0 (the fit epoch) as a state
-// (ElementsToState at T0, true equator and equinox of date), turned into the
-// CRS (TrueOfDateToCrs at T0).  The fit refines the improved elements so
-// that this is the improved state of the fit, to the rounding.
-//
-// Given:
-//   improvedElements  the fitted elements; their epoch is T0 (UTC)
-// Returned:
-//   position (km) and velocity (km/s), CRS at T0
-// Throws OrbitDomainError from the elements.
-inline orbitlib::PositionVelocity ImprovedStartState(const orbitlib::ElementSet& improvedElements) {
-    const Mjd t0 = improvedElements.epoch;
-    const orbitlib::PositionVelocity ofDate = orbitlib::ElementsToState(improvedElements, t0);
-    return orbitlib::TrueOfDateToCrs(t0, ofDate.position, ofDate.velocity);
-}
 
 // DateTimeText
 // ------------
