@@ -37,9 +37,9 @@ py::array Vectors(const std::vector<Vector3>& vectors);
 // Array of shape (n, 3) of 3 n values row after row.
 py::array Rows3(const std::vector<Real>& values);
 
-// Epochs as datetime64[ms]: (t - 40587) 86400e3 milliseconds, rounded (the
-// epochs of xyz.tmp carry 1e-10 day, some 9 microseconds).
-py::array Datetimes(const std::vector<Mjd>& epochs);
+// UTC epochs (MJD) as datetime64[ms]: (t - 40587) 86400e3 milliseconds,
+// rounded to the millisecond.
+py::array Datetimes(const std::vector<Mjd>& utcEpochs);
 
 // UTC epochs from an array-like of MJD (any real dtype; longdouble kept
 // whole), a datetime64 array, or one scalar: a vector of n epochs; every

@@ -137,9 +137,9 @@ ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pa
     return set;
 }
 
-ElementSet ElementsOfCrsState(Mjd epoch, const Vector3& position, const Vector3& velocity) {
-    const orbitlib::PositionVelocity ofDate = orbitlib::CrsToTrueOfDate(epoch, position, velocity);
-    return orbitlib::StateToElements(epoch, ofDate.position, ofDate.velocity);
+ElementSet ElementsOfCrsState(Mjd utc, const Vector3& position, const Vector3& velocity) {
+    const orbitlib::PositionVelocity ofDate = orbitlib::CrsToTrueOfDate(utc, position, velocity);
+    return orbitlib::StateToElements(utc, ofDate.position, ofDate.velocity);
 }
 
 std::vector<std::string> ModelNames() {

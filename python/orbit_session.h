@@ -111,7 +111,7 @@ ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pa
 
 // ElementsOfCrsState: the elements of a CRS state at its epoch
 // (CrsToTrueOfDate, StateToElements).
-ElementSet ElementsOfCrsState(Mjd epoch, const Vector3& position, const Vector3& velocity);
+ElementSet ElementsOfCrsState(Mjd utc, const Vector3& position, const Vector3& velocity);
 
 // The model names that fit() knows.
 std::vector<std::string> ModelNames();
@@ -166,7 +166,7 @@ void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::E
 
 // The improved orbit at UTC epochs in time order from the fit epoch.
 struct Prediction {
-    std::vector<Mjd> epochs;
+    std::vector<Mjd> epochs;  // UTC
     std::vector<Vector3> crsPosition, crsVelocity;  // km, km/s
     std::vector<Vector3> trsPosition, trsVelocity;  // km, km/s (relative to the Earth)
 };

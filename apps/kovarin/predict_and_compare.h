@@ -40,22 +40,22 @@ struct ComparisonSummary {
 // --------------
 // One line of the comparison table:
 //   year (5), month (3), day (3), hour (4), minute (3), second (6, 2) of
-//   MjdToCalendar(t), then d = (predicted - observed) 1000 per coordinate,
+//   MjdToCalendar(utc), then d = (predicted - observed) 1000 per coordinate,
 //   each (12, 3), then " m".
 //
 // Given:
-//   t          epoch, Mjd (UTC)
+//   utc        epoch, Mjd (UTC)
 //   predicted  predicted position, km, TRS
 //   observed   SP3 position, km, TRS
 // Returned:
 //   the line, without its end
-std::string ComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed);
+std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed);
 
 // WriteComparisonLine
 // -------------------
-// ComparisonLine(t, predicted, observed) to the console, then the same line
-// to the report.
-void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed,
+// ComparisonLine(utc, predicted, observed) to the console, then the same
+// line to the report.
+void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed,
                          const orbitlib::OutputContext& out);
 
 // PredictAndCompare

@@ -67,7 +67,8 @@ DayTime SplitDayTime(Real s);
 // 1 March 1900 to 28 February 2100 (the four-year cycle counts 29 February
 // as the last day of its cycle); the time of day by SplitDayTime, so an
 // epoch within half a millisecond before midnight reads 24 h 0 min 0 s of
-// its day.
+// its day.  Any time scale: the date and time are on the scale of the MJD
+// (UTC for every epoch of the programs).
 //
 // Given:
 //   t  the epoch, days

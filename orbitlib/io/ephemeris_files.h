@@ -31,12 +31,13 @@ struct ComparisonPoint {
     int file = 0;       // 0-based index of the comparison file of the epoch
 };
 
-// The calendar date and time of an epoch rounded to the millisecond.
+// The calendar date and time of an epoch rounded to the millisecond, on the
+// scale of the epoch (UTC for the files of the programs).
 struct MillisecondEpoch {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     int millisecond = 0;  // of the minute, 0..59999
 };
-MillisecondEpoch RoundToMillisecond(Mjd t);
+MillisecondEpoch RoundToMillisecond(Mjd utc);
 
 // IsoUtc: "2020-03-02T00:00:00.000Z", the epoch rounded to the millisecond.
 std::string IsoUtc(Mjd t);
@@ -57,7 +58,8 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern);
 // and the epochs are start + k interval: so there must be at least one
 // epoch, the steps between them must all be the same (to the millisecond)
 // and positive, and the epochs must fall on whole milliseconds (to 0.01 ms).
-std::string Sp3GridProblem(const std::vector<Mjd>& epochs);
+// The epochs are UTC (the time system of the files the programs write).
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs);
 
 // What the header of an SP3 file of the restored orbit states.
 struct Sp3Description {
