@@ -257,11 +257,7 @@ orbitlib::ModelKind KindOf(const std::string& model) {
 // its ReflectionCoefficient, precise with the orientation table and its
 // empirical coefficients.
 orbitlib::ForceModel MakeModel(const FitOutcome& fit) {
-    if (fit.kind == orbitlib::ModelKind::Precise) {
-        const auto orientation = fit.orientation ? fit.orientation : std::make_shared<const orbitlib::EarthOrientation>();
-        return fit.speed->PreciseModel(*fit.field, orientation, fit.empirical);
-    }
-    return fit.speed->Model(*fit.field, fit.reflectionCoefficient);
+    return fit.speed->Model(orbitlib::RecipeOf(fit.kind), *fit.field, fit.forceValues, fit.orientation);
 }
 
 }  // namespace
@@ -299,8 +295,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.improvedElements = improved;
     outcome.position = result.position;
     outcome.velocity = result.velocity;
-    outcome.reflectionCoefficient = forces.ReflectionCoefficient();
-    outcome.empirical = forces.Empirical();
+    outcome.forceValues = forces.Values();
     const orbitlib::CorrectionVector& sigma = result.lastSolution.standardDeviations;
     outcome.sigma.assign(sigma.e.begin(), sigma.e.begin() + sigma.Count());
     outcome.failure = orbitlib::FitFailureText(orbitlib::FitFailure(result.rmsAfter));

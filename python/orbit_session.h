@@ -144,8 +144,7 @@ struct FitOutcome {
     ElementSet initialElements;     // at the fit epoch
     ElementSet improvedElements;    // at the fit epoch
     Vector3 position, velocity;     // improved, km, km/s, CRS at the fit epoch
-    Real reflectionCoefficient = 0.0L;          // km/s^2 (classic)
-    orbitlib::EmpiricalCoefficients empirical;  // km/s^2 (precise)
+    orbitlib::ForceValues forceValues{};        // the model's force parameters, in their units
     std::vector<Real> sigma;  // formal, per parameter of the model's list, in its unit
     std::vector<IterationFigures> iterations;
     // The residuals of the last iteration, per observation, m, TRS.
@@ -159,7 +158,7 @@ struct FitOutcome {
     std::shared_ptr<const orbitlib::EarthOrientation> orientation;
 
     // The improved state and coefficients as parameter values.
-    orbitlib::ParameterValues Values() const { return {position, velocity, reflectionCoefficient, empirical}; }
+    orbitlib::ParameterValues Values() const { return {position, velocity, forceValues}; }
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

@@ -92,7 +92,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
                                  "' in the fitting SP3 files " + files + ": check the object pattern (line 4 of " +
                                  program.name + ".ini)");
 
-    context.reflectionCoefficient = 0.0L;
+    context.forceValues = {};
     Run(program.loadGravityField, context);
     Run(program.improveOrbit, context);
 

@@ -115,12 +115,11 @@ struct RunContext {
 
     orbitlib::ElementSet initialElements{};   // zero until readInitialOrbit
     orbitlib::ElementSet improvedElements{};  // zero until improveOrbit
-    Real reflectionCoefficient = 0.0L;        // km/s^2; 0 before the improvement
+    orbitlib::ForceValues forceValues{};      // the model's force parameters; 0 before the improvement
     // The force model of the run (the settings' model line) and, for the
     // precise one, its improved coefficients and its Earth-orientation table
     // (the data lines of the fitting list's ERP files).
     ModelChoice model;
-    orbitlib::EmpiricalCoefficients empirical;  // km/s^2; 0 before the improvement
     std::shared_ptr<const orbitlib::EarthOrientation> modelOrientation;
     std::optional<orbitlib::GravityField> gravityField;  // filled by loadGravityField
 

@@ -20,9 +20,8 @@ namespace {
 
 // The model of the run's kind with the run's coefficients.
 orbitlib::ForceModel ModelOf(const RunContext& context) {
-    if (context.model.kind == orbitlib::ModelKind::Precise)
-        return context.speed.PreciseModel(*context.gravityField, context.modelOrientation, context.empirical);
-    return context.speed.Model(*context.gravityField, context.reflectionCoefficient);
+    return context.speed.Model(orbitlib::RecipeOf(context.model.kind), *context.gravityField, context.forceValues,
+                               context.modelOrientation);
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ void LoadGravityFieldStage(RunContext& context) { context.gravityField = orbitli
 void ImproveOrbitStage(RunContext& context) {
     if (!context.gravityField)
         throw std::logic_error("the orbit improvement needs the gravity-field tables, which are not loaded");
-    if (context.model.kind == orbitlib::ModelKind::Precise && !context.modelOrientation)
+    if (orbitlib::RecipeOf(context.model.kind).environment->usesOrientation && !context.modelOrientation)
         context.modelOrientation = MergedEarthOrientation(context.values.fitErpFileNames);
     orbitlib::ForceModel model = ModelOf(context);
     orbitlib::FitFiles files;
@@ -70,8 +69,7 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
     context.summary.model = orbitlib::ModelKindName(context.model.kind);
     orbitlib::FitSummaryPart(result, context.summary);
-    context.reflectionCoefficient = model.ReflectionCoefficient();
-    context.empirical = model.Empirical();
+    context.forceValues = model.Values();
     context.fitEpoch = result.fitEpoch;
     context.iterationNumber = result.iterationNumber;
     context.improvedPosition = result.position;

@@ -186,7 +186,7 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers,
                        FitObserver* progress) {
-    const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
+    const int unknowns = static_cast<int>(ParametersOf(model).size());
     ObservationSet observations = LoadObservations(files.observations, files.partials, unknowns);
     ScratchFileFit fit(out, files.partials, unknowns);
     WatchedFit watched(fit, progress != nullptr ? *progress : static_cast<FitObserver&>(fit));

@@ -64,10 +64,10 @@ ProgramDefinition LoggingProgram(std::vector<std::string>& log) {
                       c.values.objectPattern);
         c.initialElements.epoch = 56232.0L;
         c.initialElements.meanMotion = 1.7L;
-        c.reflectionCoefficient = 5.0L;  // set back to 0 before the gravity field
+        c.forceValues = {5.0L};  // set back to 0 before the gravity field
     };
     p.loadGravityField = [&log](RunContext& c) {
-        log.push_back("loadGravityField " + std::to_string(c.reflectionCoefficient == 0.0L) + " " +
+        log.push_back("loadGravityField " + std::to_string(c.forceValues == orbitlib::ForceValues{}) + " " +
                       std::to_string(c.values.fitFileCount) + " " + c.values.erpFileName + " " +
                       std::to_string(FileLines("xyz.tmp").size()));
     };

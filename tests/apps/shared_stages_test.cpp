@@ -19,12 +19,12 @@ TEST(ImprovedForceModel, SharesTheStoreOfTheRun) {
         std::ostringstream console;
         RunContext context("kovarin", console, orbitlib::RunOptions{3, sharing});
         context.gravityField = orbitlib::LoadGravityField();
-        context.reflectionCoefficient = 1.1e-10L;
+        context.forceValues = {1.1e-10L};
         EXPECT_EQ(context.speed.Environments() != nullptr, sharing);
 
         const orbitlib::ForceModel model = ImprovedForceModel(context, "the prediction");
         EXPECT_EQ(model.SharesEnvironments(), sharing) << "the store of the run, or none with ORBIT_ENV_CACHE=0";
-        EXPECT_EQ(model.ReflectionCoefficient(), 1.1e-10L) << "the improved coefficient, exactly";
+        EXPECT_EQ(model.Values()[0], 1.1e-10L) << "the improved coefficient, exactly";
         orbitlib::Vector3 acceleration;
         model.EquationsOfMotion(56232.25L, orbitlib::Vector3(7000.0L, 0.0L, 0.0L), orbitlib::Vector3(), acceleration);
         if (sharing) {

@@ -20,6 +20,7 @@
 #include "orbitlib/io/positions_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
+#include "tests/support/models.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ protected:
     orbitlib::TextWriter report_;
     const orbitlib::OutputContext out_{console_, report_};
     const ElementSet elements_ = ImprovedFixture();
-    const ForceModel model_{orbitlib::LoadGravityField(), FixtureReflection};
+    const ForceModel model_ = orbittest::ClassicModel(orbitlib::LoadGravityField(), FixtureReflection);
 };
 
 TEST_F(TableFixture, OneHourGridOfOneMinuteFromTheFitEpochGivesSixtyOneLines) {

@@ -74,7 +74,7 @@ TEST(FitReport, OneIterationMatchesTheGoldenText) {
     iteration.iterationNumber = 1;
     iteration.fitEpoch = 56232.25L;
     iteration.parameters = ParameterValues{Vector3(-20547.5L, 14314.25L, 15770.625L),
-                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L, {}};
+                                           Vector3(-0.182L, -2.829L, 2.331L), {1.09e-10L}};
     writer.Corrected(iteration);
     o.report.Close();
 
@@ -124,8 +124,8 @@ TEST(FitReport, NamesEachCoefficientOfThePreciseModel) {
     IterationResult iteration;
     iteration.fitEpoch = 56232.25L;
     iteration.solution.corrections = c;
-    iteration.parameters = ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), 0.0L,
-                                           EmpiricalCoefficients{-1.1e-10L, 2e-13L, -3e-13L, 4e-13L, -5e-13L}};
+    iteration.parameters =
+        ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), ForceValues{-1.1e-10L, 2e-13L, -3e-13L, 4e-13L, -5e-13L}};
     WriteImprovedState(iteration, o.out);
     o.report.Close();
     const std::vector<std::string> console = orbittest::Lines(o.console.str());
