@@ -39,7 +39,7 @@ struct EstimatedParameter {
     Real increment = 0.0L;
     // Its group in the report (null: a line of its own).
     const ParameterGroup* group = nullptr;
-    // The instant a parameter bound to one acts at, UTC (ForceParameterSpec).
+    // The instant a parameter bound to one acts at, UTC (ForceParameter).
     std::optional<Mjd> epoch{};
 };
 
@@ -87,8 +87,8 @@ constexpr ParameterList ParametersOf(const ModelRecipe& recipe) {
     ParameterList list;
     for (const EstimatedParameter& p : StateParameters) list.Append(p);
     int index = 0;
-    for (const ForceParameterSpec& spec : recipe.Parameters())
-        list.Append({spec.name, spec.unit, ParameterTarget::Force, index++, spec.increment, spec.group, spec.epoch});
+    for (const ForceParameter& p : recipe.Parameters())
+        list.Append({p.name, p.unit, ParameterTarget::Force, index++, p.increment, p.group, p.epoch});
     return list;
 }
 inline ParameterList ParametersOf(const ForceModel& model) { return ParametersOf(model.Recipe()); }

@@ -98,7 +98,7 @@ public:
 
     // The force parameters in the order of their values: those of the
     // recipe's terms, the first term's first.
-    std::span<const ForceParameterSpec> ForceParameters() const { return recipe_->Parameters(); }
+    std::span<const ForceParameter> ForceParameters() const { return recipe_->Parameters(); }
     // Their values, in their units (entries beyond the list are 0).
     const ForceValues& Values() const { return values_; }
     void SetValues(const ForceValues& values) { values_ = values; }

@@ -47,7 +47,7 @@ struct ParameterGroup {
 };
 
 // A parameter of a force term.
-struct ForceParameterSpec {
+struct ForceParameter {
     std::string_view name;
     std::string_view unit;
     // The displacement of the parameter's finite-difference pass, and the
@@ -70,10 +70,10 @@ struct TermInput {
     const Vector3& velocity;             // km/s, CRS
 };
 
-// A term's own parameters: specs[0..n) and their values, n the length of
+// A term's own parameters: list[0..n) and their values, n the length of
 // the term's list.
 struct TermParameters {
-    const ForceParameterSpec* specs;
+    const ForceParameter* list;
     const Real* values;
 };
 
@@ -102,7 +102,7 @@ struct ForceTerm {
     TermAcceleration acceleration = nullptr;
     unsigned needs = 0;                // EnvironmentPart bits the term reads
     TermBoundary boundary = nullptr;   // null: no kinks within a step
-    std::span<const ForceParameterSpec> parameters{};
+    std::span<const ForceParameter> parameters{};
 };
 
 // ---------------------------------------------------------------------------
@@ -139,7 +139,7 @@ inline constexpr ForceTerm SunTerm{"Sun", &SunTermAcceleration, SunPart};
 // astronomical unit.
 inline constexpr ParameterGroup ReflectionGroup{" correction  to reflection coefficient", " reflection coefficient",
                                                 false};
-inline constexpr ForceParameterSpec ReflectionParameters[] = {
+inline constexpr ForceParameter ReflectionParameters[] = {
     {"ReflectionCoefficient", "km/s^2", 1e-10L, 0.0L, &ReflectionGroup},
 };
 inline void RadiationPressureTermAcceleration(const TermInput& in, const TermParameters& p, Vector3& acceleration) {
@@ -157,7 +157,7 @@ inline constexpr ForceTerm RadiationPressureTerm{"radiation pressure of one coef
 // its pass (some 0.4 km of the position after a day, far above the
 // rounding and within the linear range).
 inline constexpr ParameterGroup EmpiricalGroup{" corrections to radiation pressure", " radiation pressure", true};
-inline constexpr ForceParameterSpec EmpiricalParameters[] = {
+inline constexpr ForceParameter EmpiricalParameters[] = {
     {"D0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup}, {"Y0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
     {"B0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup}, {"Bc", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
     {"Bs", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},

@@ -56,14 +56,14 @@ struct ModelRecipe {
     int termCount = 0;
     // The index in parameters of each term's first parameter.
     std::array<int, MaxRecipeTerms> firstParameter{};
-    std::array<ForceParameterSpec, MaxForceParameters> parameters{};
+    std::array<ForceParameter, MaxForceParameters> parameters{};
     int parameterCount = 0;
 
     constexpr std::span<const ForceTerm* const> Terms() const {
         return {terms.data(), static_cast<std::size_t>(termCount)};
     }
     // The force parameters, the first term's first.
-    constexpr std::span<const ForceParameterSpec> Parameters() const {
+    constexpr std::span<const ForceParameter> Parameters() const {
         return {parameters.data(), static_cast<std::size_t>(parameterCount)};
     }
     // The EnvironmentPart bits its terms read.
@@ -99,7 +99,7 @@ constexpr ModelRecipe MakeRecipe(std::string_view name, const EnvironmentFunctio
             throw std::length_error("a model recipe holds at most MaxForceParameters parameters");
         recipe.firstParameter[static_cast<std::size_t>(recipe.termCount)] = recipe.parameterCount;
         recipe.terms[static_cast<std::size_t>(recipe.termCount++)] = term;
-        for (const ForceParameterSpec& p : term->parameters)
+        for (const ForceParameter& p : term->parameters)
             recipe.parameters[static_cast<std::size_t>(recipe.parameterCount++)] = p;
     }
     return recipe;

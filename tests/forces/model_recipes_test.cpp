@@ -38,15 +38,15 @@ const Named Recipes[] = {
 TEST(ModelRecipe, ItsParametersAreThoseOfItsTermsInOrder) {
     for (const Named& n : Recipes) {
         const ModelRecipe& recipe = *n.recipe;
-        std::vector<const ForceParameterSpec*> gathered;
+        std::vector<const ForceParameter*> gathered;
         for (std::size_t i = 0; i < recipe.Terms().size(); ++i) {
             EXPECT_EQ(recipe.firstParameter[i], static_cast<int>(gathered.size())) << n.why << ", term " << i;
-            for (const ForceParameterSpec& p : recipe.Terms()[i]->parameters) gathered.push_back(&p);
+            for (const ForceParameter& p : recipe.Terms()[i]->parameters) gathered.push_back(&p);
         }
         ASSERT_EQ(recipe.Parameters().size(), gathered.size()) << n.why;
         const ForceValues start = StartValues(recipe);
         for (std::size_t k = 0; k < gathered.size(); ++k) {
-            const ForceParameterSpec& p = recipe.Parameters()[k];
+            const ForceParameter& p = recipe.Parameters()[k];
             EXPECT_EQ(p.name, gathered[k]->name) << n.why;
             EXPECT_EQ(p.unit, gathered[k]->unit) << n.why;
             EXPECT_EQ(p.increment, gathered[k]->increment) << n.why;

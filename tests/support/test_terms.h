@@ -12,7 +12,7 @@
 namespace orbittest {
 
 // A constant acceleration along the velocity, km/s^2.
-inline constexpr orbitlib::ForceParameterSpec AlongTrackParameters[] = {{"AlongTrack", "km/s^2", 1e-10L}};
+inline constexpr orbitlib::ForceParameter AlongTrackParameters[] = {{"AlongTrack", "km/s^2", 1e-10L}};
 inline void AlongTrackAcceleration(const orbitlib::TermInput& in, const orbitlib::TermParameters& p,
                                    orbitlib::Vector3& acceleration) {
     const orbitlib::Real speed = orbitlib::Norm(in.velocity);
@@ -33,19 +33,19 @@ inline constexpr orbitlib::ModelRecipe ClassicWithAlongTrack =
 // (its step boundary).
 inline void FromEpochAcceleration(const orbitlib::TermInput& in, const orbitlib::TermParameters& p,
                                   orbitlib::Vector3& acceleration) {
-    if (!(in.environment.utc < *p.specs[0].epoch)) acceleration(1) += p.values[0];
+    if (!(in.environment.utc < *p.list[0].epoch)) acceleration(1) += p.values[0];
 }
 inline std::optional<orbitlib::Real> FromEpochBoundary(const orbitlib::TermStep& step,
                                                        const orbitlib::TermParameters& p) {
-    const orbitlib::Real s = (*p.specs[0].epoch - step.t0) * 86400.0L;
+    const orbitlib::Real s = (*p.list[0].epoch - step.t0) * 86400.0L;
     if (s < orbitlib::MinimumBoundaryOffset || s > step.h - orbitlib::MinimumBoundaryOffset) return std::nullopt;
     return s;
 }
 inline constexpr orbitlib::Mjd EarlyEpoch = 56232.0L + 200.0L / 86400.0L;  // UTC
 inline constexpr orbitlib::Mjd LateEpoch = 56232.0L + 450.0L / 86400.0L;   // UTC
-inline constexpr orbitlib::ForceParameterSpec EarlyParameters[] = {
+inline constexpr orbitlib::ForceParameter EarlyParameters[] = {
     {"Early", "km/s^2", 1e-10L, 0.0L, nullptr, EarlyEpoch}};
-inline constexpr orbitlib::ForceParameterSpec LateParameters[] = {{"Late", "km/s^2", 1e-10L, 0.0L, nullptr, LateEpoch}};
+inline constexpr orbitlib::ForceParameter LateParameters[] = {{"Late", "km/s^2", 1e-10L, 0.0L, nullptr, LateEpoch}};
 inline constexpr orbitlib::ForceTerm EarlyTerm{"push from the early epoch", &FromEpochAcceleration, 0u,
                                                &FromEpochBoundary, EarlyParameters};
 inline constexpr orbitlib::ForceTerm LateTerm{"push from the late epoch", &FromEpochAcceleration, 0u,
