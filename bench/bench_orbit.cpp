@@ -111,20 +111,22 @@ void RunEvaluations(benchmark::State& state, const ForceModel& model, int heldSt
 }
 
 void BM_EvaluationUnshared(benchmark::State& state) {
-    const ForceModel model(LoadGravityField(), 1e-10L, nullptr);
+    const ForceModel model(RecipeOf(ModelKind::Classic), LoadGravityField(), ForceValues{1e-10L});
     RunEvaluations(state, model, 0);
 }
 BENCHMARK(BM_EvaluationUnshared)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluationSharedFreshSteps(benchmark::State& state) {
     // One thread, no helpers: the cost that a single propagation sees.
-    const ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(std::make_shared<EnvironmentCache>()));
+    const ForceModel model(RecipeOf(ModelKind::Classic), LoadGravityField(), ForceValues{1e-10L}, nullptr,
+                           ShareEnvironments(std::make_shared<EnvironmentCache>()));
     RunEvaluations(state, model, 0);
 }
 BENCHMARK(BM_EvaluationSharedFreshSteps)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluationSharedHeld(benchmark::State& state) {
-    const ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(std::make_shared<EnvironmentCache>()));
+    const ForceModel model(RecipeOf(ModelKind::Classic), LoadGravityField(), ForceValues{1e-10L}, nullptr,
+                           ShareEnvironments(std::make_shared<EnvironmentCache>()));
     RunEvaluations(state, model, 144);
 }
 BENCHMARK(BM_EvaluationSharedHeld)->Unit(benchmark::kMicrosecond);

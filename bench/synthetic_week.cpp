@@ -88,8 +88,9 @@ void WriteSyntheticFit(const std::filesystem::path& exampleDirectory, const std:
     // The model shares its time environments, computed ahead on the
     // machine's threads: the same bits as a plain model, much sooner.
     SpeedMachinery speed(RunOptions{DefaultThreadCount(), true});
-    Propagation<ForceModel> truth(speed.Model(LoadGravityField(), TrueReflection), state.epoch, start.position,
-                                  start.velocity);
+    Propagation<ForceModel> truth(
+        speed.Model(RecipeOf(ModelKind::Classic), LoadGravityField(), ForceValues{TrueReflection}), state.epoch,
+        start.position, start.velocity);
     truth.SetLookAheadSteps(DeepLookAheadSteps);
     WriteSp3(directory / "fit.sp3", FirstDay, days, truth);
     WriteSp3(directory / "next.sp3", FirstDay + days, 1, truth);

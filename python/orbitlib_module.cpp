@@ -527,7 +527,7 @@ void BindFit(py::module_& m) {
                                "Corrections by parameter name, in the parameters' units.")
         .def_property_readonly("state", [](const IterationFigures& f) { return State{f.epoch, f.after.position, f.after.velocity}; },
                                "The corrected state at the fit epoch (State, CRS): the report's 'after improving'.")
-        .def_property_readonly("reflection_coefficient", [](const IterationFigures& f) { return LongDouble(f.after.reflectionCoefficient); },
+        .def_property_readonly("reflection_coefficient", [](const IterationFigures& f) { return LongDouble(orbitlib::ParameterValueNamed(orbitlib::ParametersOf(f.kind), f.after, "ReflectionCoefficient")); },
                                "The corrected ReflectionCoefficient, km/s^2.")
         .def("__repr__", [](const IterationFigures& f) {
             char buffer[128];
@@ -583,7 +583,7 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
                         "The improved elements at the fit epoch (ElementSet; they rebuild the improved state).");
     result.def_readonly("initial_elements", &FitOutcome::initialElements,
                         "The initial elements carried to the fit epoch (ElementSet).");
-    result.def_property_readonly("reflection_coefficient", [](const FitOutcome& f) { return LongDouble(f.improved.reflectionCoefficient); },
+    result.def_property_readonly("reflection_coefficient", [](const FitOutcome& f) { return LongDouble(orbitlib::ParameterValueNamed(orbitlib::ParametersOf(f.kind), f.improved, "ReflectionCoefficient")); },
                                  "The improved ReflectionCoefficient, km/s^2 (radiation-pressure acceleration at 1 AU).");
     result.def_property_readonly("parameters", [](const FitOutcome& f) {
         py::dict d;

@@ -120,16 +120,16 @@ ElementSet GetElements(ByteReader& r) {
 void Put(ByteWriter& w, const orbitlib::ParameterValues& v) {
     w.Vector(v.position);
     w.Vector(v.velocity);
-    w.Number(v.reflectionCoefficient);
-    for (Real x : {v.empirical.d0, v.empirical.y0, v.empirical.b0, v.empirical.bc, v.empirical.bs}) w.Number(x);
+    w.Integer(static_cast<std::int64_t>(v.force.size()));
+    for (Real x : v.force) w.Number(x);
 }
 orbitlib::ParameterValues GetValues(ByteReader& r) {
     orbitlib::ParameterValues v;
     v.position = r.Vector();
     v.velocity = r.Vector();
-    v.reflectionCoefficient = r.Number();
-    for (Real* x : {&v.empirical.d0, &v.empirical.y0, &v.empirical.b0, &v.empirical.bc, &v.empirical.bs})
-        *x = r.Number();
+    if (r.Count(orbitlib::ExtendedSize) != v.force.size())
+        throw std::invalid_argument("the pickled bytes are of another build (a count of force parameters)");
+    for (Real& x : v.force) x = r.Number();
     return v;
 }
 

@@ -237,8 +237,7 @@ int main(int argc, char** argv) {
     start.meanAnomaly = 12.0L * Pi / 180;
     const PositionVelocity crs = FromKepler(start);
 
-    ForceModel model;
-    model.SetReflectionCoefficient(TrueReflection);
+    const ForceModel model(RecipeOf(ModelKind::Classic), LoadGravityField(), ForceValues{TrueReflection});
     Propagation propagation(model, ElementEpoch, crs.position, crs.velocity);
 
     Noise noise;

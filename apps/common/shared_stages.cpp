@@ -50,7 +50,8 @@ std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const s
 orbitlib::ModelDescription RunModel(const RunContext& context) {
     orbitlib::ModelDescription model;
     model.kind = context.model.kind;
-    if (model.kind == orbitlib::ModelKind::Precise) model.orientation = MergedEarthOrientation(context.values.fitErpFileNames);
+    if (orbitlib::RecipeOf(model.kind).environment->usesOrientation)
+        model.orientation = MergedEarthOrientation(context.values.fitErpFileNames);
     return model;
 }
 

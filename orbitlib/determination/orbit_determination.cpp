@@ -70,7 +70,7 @@ private:
 
 }  // namespace
 
-bool KeepsPositionsFileValues(const ModelDescription& model) { return model.kind == ModelKind::Classic; }
+bool KeepsPositionsFileValues(const ModelDescription& model) { return RecipeRowOf(model.kind).positionsFileValues; }
 
 Observation RoundAsPositionsFile(const Observation& o) {
     Observation r;
@@ -102,11 +102,11 @@ std::vector<OrientedEpoch> ValuesForModel(const ModelDescription& model, const s
 
 ForceModel ForceModelOf(const ModelDescription& model, const GravityField& field, const ParameterValues& values,
                         const SpeedMachinery& speed) {
-    if (model.kind == ModelKind::Precise) {
-        const auto orientation = model.orientation ? model.orientation : std::make_shared<const EarthOrientation>();
-        return speed.PreciseModel(field, orientation, values.empirical);
-    }
-    return speed.Model(field, values.reflectionCoefficient);
+    const ModelRecipe& recipe = RecipeOf(model.kind);
+    std::shared_ptr<const EarthOrientation> orientation;
+    if (recipe.environment->usesOrientation)
+        orientation = model.orientation ? model.orientation : std::make_shared<const EarthOrientation>();
+    return speed.Model(recipe, field, values.force, std::move(orientation));
 }
 
 const ModelDescription& OrbitDetermination::Model() const { return data_->model; }
@@ -141,7 +141,7 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
                                   FitObserver* observer, std::shared_ptr<const GravityField> field) {
     auto data = std::make_shared<OrbitDetermination::Data>();
     data->model = model;
-    if (model.kind == ModelKind::Precise && !data->model.orientation)
+    if (RecipeOf(model.kind).environment->usesOrientation && !data->model.orientation)
         data->model.orientation = std::make_shared<const EarthOrientation>();
     data->speed = speed ? std::move(speed) : std::make_shared<SpeedMachinery>();
     data->field = field ? std::move(field) : std::make_shared<const GravityField>(LoadGravityField());
@@ -149,7 +149,9 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
     CheckObservations(data->observations);
 
     ObservationSet set = ObservationRecords(data->observations);
-    ForceModel forces = ForceModelOf(data->model, *data->field, ParameterValues{}, *data->speed);
+    ParameterValues start;
+    start.force = StartValues(RecipeOf(data->model.kind));
+    ForceModel forces = ForceModelOf(data->model, *data->field, start, *data->speed);
     ElementSet initial = initialElements;
     ElementSet improved{};
     FiguresObserver figures(observer, data->iterations);

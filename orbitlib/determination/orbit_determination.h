@@ -28,7 +28,9 @@
 
 namespace orbitlib {
 
-// The force model of a determination.
+// The force model of a determination: a row of the table of model recipes
+// (ModelRecipes) and the Earth-orientation table of a recipe whose
+// environment uses one.
 struct ModelDescription {
     ModelKind kind = ModelKind::Classic;
     // The Earth-orientation table of the precise model's terrestrial frame
@@ -39,10 +41,10 @@ struct ModelDescription {
 
 // KeepsPositionsFileValues
 // ------------------------
-// True for the classic model, whose fit, prediction and tables see every
-// epoch, position and Earth-orientation value as the text layouts of the
-// scratch file xyz.tmp hold them (RoundAsPositionsFile); the precise model
-// takes the values as read.
+// True for a model whose row says so (the classic model): its fit,
+// prediction and tables see every epoch, position and Earth-orientation
+// value as the text layouts of the scratch file xyz.tmp hold them
+// (RoundAsPositionsFile); the precise model takes the values as read.
 bool KeepsPositionsFileValues(const ModelDescription& model);
 
 // Decimals of the fields of xyz.tmp: epoch (days), position (km), pole

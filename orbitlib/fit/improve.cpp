@@ -79,7 +79,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         else
             ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
         observer.PartialsComputed(observations.records);
-        result.lastSolution = SolveNormalEquations(observations.records, ParametersOf(model.Kind()));
+        result.lastSolution = SolveNormalEquations(observations.records, ParametersOf(model));
         observer.Solved(result.lastSolution);
         CheckRmsBefore(result.lastSolution);
         CheckCorrections(result.lastSolution);
@@ -89,20 +89,18 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         IterationResult iteration;
         iteration.iterationNumber = result.iterationNumber;
         iteration.fitEpoch = fitEpoch;
-        iteration.parameters =
-            ParameterValues{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
+        iteration.parameters = ParameterValues{position, velocity, model.Values()};
         ApplyCorrections(result.lastSolution.corrections, iteration.parameters);
         position = iteration.parameters.position;
         velocity = iteration.parameters.velocity;
-        model.SetReflectionCoefficient(iteration.parameters.reflectionCoefficient);
-        model.SetEmpirical(iteration.parameters.empirical);
+        model.SetValues(iteration.parameters.force);
         iteration.solution = result.lastSolution;
         observer.Corrected(iteration);
         CheckState(PositionVelocity{position, velocity}, "improved state");
     }
     result.position = position;
     result.velocity = velocity;
-    result.parameters = ParameterValues{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
+    result.parameters = ParameterValues{position, velocity, model.Values()};
 
     // The improved elements rebuild the improved state: the prediction and
     // the restoration start from ElementsToState of them.

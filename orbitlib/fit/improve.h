@@ -1,7 +1,7 @@
 // The orbit improvement: four iterations of least squares on the state
-// vector at the epoch of the first observation and the radiation-pressure
-// coefficients of the model's kind (ParametersOf), against observed
-// terrestrial positions.
+// vector at the epoch of the first observation and the force parameters of
+// the model's recipe (ParametersOf), against observed terrestrial
+// positions.
 #pragma once
 
 #include <memory>
@@ -21,7 +21,7 @@ namespace orbitlib {
 // Iterations of every improvement (no convergence test).
 inline constexpr int IterationCount = 4;
 
-// The state and coefficient after the corrections of one iteration.
+// The state and force values after the corrections of one iteration.
 struct IterationResult {
     int iterationNumber = 0;
     Mjd fitEpoch = 0.0L;              // UTC
@@ -29,7 +29,8 @@ struct IterationResult {
     NormalEquationsResult solution;   // the normal equations of the iteration
 };
 
-// What the improvement leaves besides the element sets and the coefficient.
+// What the improvement leaves besides the element sets and the model's
+// improved force values.
 struct FitResult {
     Mjd fitEpoch = 0.0L;         // UTC, the epoch of the first observation
     int iterationNumber = 0;     // 4 after a complete improvement
@@ -77,13 +78,13 @@ struct ObservationSet {
 
 // ApplyCorrections
 // ----------------
-// Adds the corrections to the state and the coefficient, parameter by
-// parameter.
+// Adds the corrections to the state and the force values, parameter by
+// parameter, each where its parameter points (AddToParameter).
 //
 // Given:
 //   corrections            in the units of the parameters
 // Given and returned:
-//   values                 km, km/s, CRS; km/s^2
+//   values                 km, km/s, CRS; the force values in their units
 void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& values);
 
 // ImproveOrbit
@@ -108,8 +109,9 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
-//   model             the force model with the starting coefficients (0 in
-//                     both programs); returns with the improved ones
+//   model             the force model with the starting force values (the
+//                     parameters' start values, 0, in both programs);
+//                     returns with the improved ones
 // Returned:
 //   improvedElements  the elements of the improved state at FitEpoch, which
 //                     rebuild that state to the rounding

@@ -36,7 +36,8 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
     return summary;
 }
 
-NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records, ParameterList parameters) {
+NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records,
+                                           const ParameterList& parameters) {
     const int n = static_cast<int>(parameters.size());
     RealMatrix normal(n, n);
     Real rhs[4][MaxUnknownCount + 1] = {};  // rhs[k][i]: coordinate k = 1..3, unknown i = 1..n

@@ -91,7 +91,7 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // Returned:
 //   the corrections and the figures of the solution
 NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records,
-                                           ParameterList parameters = ClassicParameters());
+                                           const ParameterList& parameters = ClassicParameters());
 
 // Throw OrbitDomainError when the RMS before correction, a correction or the
 // RMS after correction of a solution is not a finite number.

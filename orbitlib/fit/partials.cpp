@@ -62,21 +62,16 @@ struct PassProgress {
 
 }  // namespace
 
-PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient) {
-    return PerturbState(j, ClassicParameters(), ParameterValues{position, velocity, savedCoefficient, {}});
-}
-
-PassStart PerturbState(int j, ParameterList parameters, const ParameterValues& saved) {
-    ParameterValues start = saved;
+PassStart PerturbState(int j, const ParameterList& parameters, const ParameterValues& saved) {
+    PassStart start = saved;
     if (j >= 1 && j <= static_cast<int>(parameters.size()))
         AddToParameter(parameters[j - 1], parameters[j - 1].increment, start);
-    return PassStart{start.position, start.velocity, start.reflectionCoefficient, start.empirical};
+    return start;
 }
 
 ForceModel PartialsPass::ModelOfPass(const ForceModel& model, const PassStart& start) {
     ForceModel copy = model;
-    copy.SetReflectionCoefficient(start.reflectionCoefficient);
-    copy.SetEmpirical(start.empirical);
+    copy.SetValues(start.force);
     return copy;
 }
 
@@ -276,8 +271,8 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& team, const ObservationRotations* rotations) {
-    const ParameterList parameters = ParametersOf(model.Kind());
-    const ParameterValues saved{position, velocity, model.ReflectionCoefficient(), model.Empirical()};
+    const ParameterList parameters = ParametersOf(model);
+    const ParameterValues saved{position, velocity, model.Values()};
     const int passCount = static_cast<int>(parameters.size()) + 1;
     std::vector<std::unique_ptr<PassProgress>> passes;
     for (int j = 0; j < passCount; ++j)

@@ -23,7 +23,9 @@ namespace orbitlib {
 // PassCountOf a model in general.
 inline constexpr int PassCount = UnknownCount + 1;
 inline constexpr int MaxPassCount = MaxUnknownCount + 1;
-inline int PassCountOf(const ForceModel& model) { return static_cast<int>(ParametersOf(model.Kind()).size()) + 1; }
+inline int PassCountOf(const ForceModel& model) {
+    return StateParameterCount + static_cast<int>(model.ForceParameters().size()) + 1;
+}
 
 // Progress echoed per pass: the first records only.
 inline constexpr long long EchoedRecords = 5;
@@ -44,28 +46,20 @@ using PassEchoSink = std::function<void(const PassEcho&)>;
 // The echo of pass j for a completed record.
 PassEcho PassEchoOf(int iterationNumber, int j, const PartialsRecord& record);
 
-// Start of one pass: the state in the CRS at the fit epoch and the
-// radiation-pressure coefficients of its force model.
-struct PassStart {
-    Vector3 position;               // km, CRS
-    Vector3 velocity;               // km/s, CRS
-    Real reflectionCoefficient;     // km/s^2 (classic)
-    EmpiricalCoefficients empirical{};  // km/s^2 (precise)
-};
+// The start of one pass: the state in the CRS at the fit epoch and the
+// values of the force parameters of its model.
+using PassStart = ParameterValues;
 
 // PerturbState
 // ------------
-// The start of pass j: the state and the saved coefficients, with the
-// difference step of unknown j of the list added (j = 0 nothing).  The
-// first form takes the classic list (j = 1..3 a position component, 4..6 a
-// velocity component, 7 the coefficient).
-PassStart PerturbState(int j, const Vector3& position, const Vector3& velocity, Real savedCoefficient);
-PassStart PerturbState(int j, ParameterList parameters, const ParameterValues& saved);
+// The start of pass j: the saved state and force values with the
+// difference step of unknown j of the list added (j = 0: nothing).
+PassStart PerturbState(int j, const ParameterList& parameters, const ParameterValues& saved);
 
 // PartialsPass
 // ------------
 // One propagation of the fit, with its own integrator and its own copy of
-// the force model (carrying the pass's coefficient), so that passes share no
+// the force model (carrying the pass's force values), so that passes share no
 // state but the model's store of time environments, which is thread-safe and
 // gives every pass the bits it would compute itself.  A pass is used by one
 // thread at a time.  Epochs must come in non-decreasing order from the fit
@@ -75,13 +69,14 @@ class PartialsPass {
 public:
     // Given:
     //   j          pass number 0..m
-    //   model      the force model (copied, with the coefficients of start)
+    //   model      the force model (copied, with the force values of start)
     //   fitEpoch   start epoch, UTC
-    //   start      the pass's start state and coefficient (PerturbState)
+    //   start      the pass's start state and force values (PerturbState)
     PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start);
 
     int Pass() const { return pass_; }
-    Real ReflectionCoefficient() const { return propagation_.Rhs().ReflectionCoefficient(); }
+    // The force values the pass propagates with.
+    const ForceValues& Values() const { return propagation_.Rhs().Values(); }
 
     // The computed position at t (UTC), km, CRS.  Throws OrbitDomainError
     // for an epoch earlier than the previous one (or than the fit epoch), or
@@ -145,8 +140,8 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
 
 // ComputePartials
 // ---------------
-// Passes j = 0..m (m the unknowns of the model's list, ParametersOf its
-// kind), each a forward propagation from the fit epoch
+// Passes j = 0..m (m the unknowns of the model's list, ParametersOf the
+// model), each a forward propagation from the fit epoch
 // through every record (PerturbState, PartialsPass), completing every
 // record as StorePassResult does: Computed and Residual from pass 0,
 // Partials(k, j) from pass j.
@@ -173,7 +168,7 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
 //   fitEpoch         start epoch, UTC
 //   position         km, CRS at fitEpoch (the caller's state is not changed)
 //   velocity         km/s, CRS at fitEpoch
-//   model            force model with the current coefficients
+//   model            force model with the current force values
 //                    (not changed: every pass works on its own copy, and the
 //                    copies share the model's store of time environments)
 //   iterationNumber  for the echo

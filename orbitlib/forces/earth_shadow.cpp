@@ -70,4 +70,52 @@ Real UmbraMargin(const Vector3& position, const Vector3& sun) {
     return g.separation - (g.earthRadius - g.sunRadius);
 }
 
+std::optional<Real> FirstShadowCrossing(Real h, Real minimumOffset, const Vector3& sun0, const Vector3& sun1,
+                                        const std::function<Vector3(Real)>& positionAt) {
+    const auto sunAt = [&](Real s) {
+        const Real f = s / h;
+        return Vector3(sun0(1) + f * (sun1(1) - sun0(1)), sun0(2) + f * (sun1(2) - sun0(2)),
+                       sun0(3) + f * (sun1(3) - sun0(3)));
+    };
+    // Both margins at s: their product with the margins at another offset
+    // is negative where one of them changed sign in between.
+    struct Margins {
+        Real penumbra;
+        Real umbra;
+    };
+    const auto marginsAt = [&](Real s) {
+        const Vector3 r = positionAt(s);
+        const Vector3 sun = sunAt(s);
+        return Margins{PenumbraMargin(r, sun), UmbraMargin(r, sun)};
+    };
+    const auto crossed = [](const Margins& a, const Margins& b) {
+        return (a.penumbra < 0.0L) != (b.penumbra < 0.0L) || (a.umbra < 0.0L) != (b.umbra < 0.0L);
+    };
+    Real low = minimumOffset;
+    Margins atLow = marginsAt(low);
+    const int samples = static_cast<int>(std::ceil((h - low) / ShadowSampling));
+    for (int i = 1; i <= samples; ++i) {
+        const Real high = i == samples ? h : low + ShadowSampling;
+        const Margins atHigh = marginsAt(high);
+        if (crossed(atLow, atHigh)) {
+            // Bisection: low keeps the side of the step start.
+            Real a = low, b = high;
+            while (b - a > ShadowBoundaryTolerance) {
+                const Real middle = 0.5L * (a + b);
+                if (crossed(atLow, marginsAt(middle))) {
+                    b = middle;
+                } else {
+                    a = middle;
+                }
+            }
+            // A crossing near the step's end is left there.
+            if (h - b < minimumOffset) return std::nullopt;
+            return b;
+        }
+        low = high;
+        atLow = atHigh;
+    }
+    return std::nullopt;
+}
+
 }  // namespace orbitlib

@@ -14,6 +14,9 @@
 // of motion); the moment enters through the Sun position the caller passes.
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "orbitlib/core/vectors.h"
 
 namespace orbitlib {
@@ -81,5 +84,32 @@ Real PenumbraMargin(const Vector3& position, const Vector3& sun);
 // both bodies with the apex behind the Earth), positive outside.
 // Continuous in the position.
 Real UmbraMargin(const Vector3& position, const Vector3& sun);
+
+// The spacing of the positions of a step at which FirstShadowCrossing looks
+// at the margins, s, and the width to which it narrows a crossing, s.
+inline constexpr Real ShadowSampling = 30.0L;
+inline constexpr Real ShadowBoundaryTolerance = 1e-4L;
+
+// FirstShadowCrossing
+// -------------------
+// Where, within an integration step of h seconds, the satellite first
+// enters or leaves the penumbra or the umbra: the first offset s in
+// [minimumOffset, h) at which PenumbraMargin or UmbraMargin changes sign,
+// found on the positions of the step with the Sun taken linearly between
+// its places at the two ends; sampled every ShadowSampling seconds from
+// minimumOffset and refined by bisection to ShadowBoundaryTolerance.  A
+// crossing within minimumOffset of the step's end is left there (nothing).
+//
+// Given:
+//   h              length of the step, s
+//   minimumOffset  the earliest offset of a crossing, and its least
+//                  distance from the step's end, s
+//   sun0, sun1     the Sun at the start and at the end of the step, km,
+//                  geocentric, the frame of the positions
+//   positionAt     the satellite at offset s of the step, km, geocentric
+// Returned:
+//   the offset of the first crossing, s, or nothing
+std::optional<Real> FirstShadowCrossing(Real h, Real minimumOffset, const Vector3& sun0, const Vector3& sun1,
+                                        const std::function<Vector3(Real)>& positionAt);
 
 }  // namespace orbitlib

@@ -173,7 +173,7 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers,
                        FitObserver* progress) {
-    const int unknowns = static_cast<int>(ParametersOf(model.Kind()).size());
+    const int unknowns = static_cast<int>(ParametersOf(model).size());
     TextReader reader(files.observations);
     ObservationSet observations = ReadObservations(reader);
     reader.Close();

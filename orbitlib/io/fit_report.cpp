@@ -13,17 +13,10 @@ std::string RightAligned(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// The title of the corrections line of a kind of parameter, or nothing for
-// a kind whose corrections share the line above.
-const char* CorrectionsTitle(ParameterKind kind) {
-    switch (kind) {
-        case ParameterKind::Position: return " corrections to position and velosity";
-        case ParameterKind::Velocity: return nullptr;
-        case ParameterKind::ReflectionCoefficient: return " correction  to reflection coefficient";
-        case ParameterKind::Empirical: return " corrections to radiation pressure";
-    }
-    return nullptr;
-}
+bool IsState(const EstimatedParameter& p) { return p.target != ParameterTarget::Force; }
+
+// A force parameter shown on a line of its own, headed by its name.
+bool OnNamedLine(const EstimatedParameter& p) { return p.group == nullptr || p.group->namedLines; }
 
 }  // namespace
 
@@ -58,27 +51,26 @@ void WriteSolutionHeading(const OutputContext& out) {
 }
 
 void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out) {
-    // Consecutive parameters of the same kind share a line; position and
-    // velocity share one title.
-    // The empirical coefficients get a line each, headed by their names.
+    // Each group of consecutive parameters under its title; the position
+    // and the velocity of the state on a fixed-point line each, the
+    // parameters of a group without named lines on one exponential line,
+    // the others a line each, headed by their names.
     std::vector<std::string> block;
     std::string line;
-    const ParameterList parameters = corrections.parameters;
+    const ParameterList& parameters = corrections.parameters;
     const int m = corrections.Count();
     for (int j = 1; j <= m; ++j) {
         const EstimatedParameter& p = parameters[j - 1];
-        if (j == 1 || parameters[j - 2].kind != p.kind) {
-            if (const char* title = CorrectionsTitle(p.kind)) block.push_back(title);
-        }
-        if (p.kind == ParameterKind::Empirical) {
+        if ((j == 1 || parameters[j - 2].group != p.group) && p.group != nullptr &&
+            !p.group->correctionsTitle.empty())
+            block.push_back(std::string(p.group->correctionsTitle));
+        if (!IsState(p) && OnNamedLine(p)) {
             block.push_back("   " + std::string(p.name) + RightAligned(FormatExponential(corrections(j), 20), 22) +
                             "  in " + std::string(p.unit));
             continue;
         }
-        line += p.kind == ParameterKind::ReflectionCoefficient
-                    ? RightAligned(FormatExponential(corrections(j), 20), 25)
-                    : Field(corrections(j), 20, 10);
-        if (j == m || parameters[j].kind != p.kind) {
+        line += IsState(p) ? Field(corrections(j), 20, 10) : RightAligned(FormatExponential(corrections(j), 20), 25);
+        if (j == m || parameters[j].group != p.group || parameters[j].target != p.target) {
             block.push_back(line + "  in " + std::string(p.unit));
             line.clear();
         }
@@ -132,19 +124,25 @@ void WriteImprovedState(const IterationResult& iteration, const OutputContext& o
     for (int k = 1; k <= 3; ++k)
         block.push_back(Integer(k, 2) + Field(v.position(k), 25, 15) + " km" + Field(v.velocity(k), 25, 15) +
                         " km/s ");
-    const ParameterList parameters = iteration.solution.corrections.parameters;
-    bool empirical = false;
-    for (const EstimatedParameter& p : parameters) empirical = empirical || p.kind == ParameterKind::Empirical;
-    if (!empirical) {
-        block.push_back(" reflection coefficient");
-        block.push_back("    " + RightAligned(FormatExponential(v.reflectionCoefficient, 20), 23) + " km/s^2");
-    } else {
-        block.push_back(" radiation pressure");
-        for (const EstimatedParameter& p : parameters)
-            if (p.kind == ParameterKind::Empirical)
-                block.push_back("   " + std::string(p.name) +
-                                RightAligned(FormatExponential(ParameterValue(p, v), 20), 22) + " " +
-                                std::string(p.unit));
+    // The force parameters group by group under their titles: named lines
+    // or, for a group without them, one line of its values.
+    const ParameterList& parameters = iteration.solution.corrections.parameters;
+    std::string line;
+    for (std::size_t j = 0; j < parameters.size(); ++j) {
+        const EstimatedParameter& p = parameters[j];
+        if (IsState(p)) continue;
+        if ((j == 0 || parameters[j - 1].group != p.group) && p.group != nullptr && !p.group->valuesTitle.empty())
+            block.push_back(std::string(p.group->valuesTitle));
+        if (OnNamedLine(p)) {
+            block.push_back("   " + std::string(p.name) +
+                            RightAligned(FormatExponential(ParameterValue(p, v), 20), 22) + " " + std::string(p.unit));
+            continue;
+        }
+        line += RightAligned(FormatExponential(ParameterValue(p, v), 20), 23);
+        if (j + 1 == parameters.size() || parameters[j + 1].group != p.group) {
+            block.push_back("    " + line + " " + std::string(p.unit));
+            line.clear();
+        }
     }
 
     out.ConsoleLine(" after improving");

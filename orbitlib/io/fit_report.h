@@ -32,10 +32,12 @@ void WriteIterationHeading(int iterationNumber, const OutputContext& out);
 // The console heading of the solution: an empty line, "matrix inverse".
 void WriteSolutionHeading(const OutputContext& out);
 
-// The corrections block, console first, then the report: one line per kind
-// of parameter (position, velocity in fixed-point (20, 10); the reflection
-// coefficient in exponential form), each with its unit; the empirical
-// coefficients of the precise model one line each, named (D0 ... Bs).
+// The corrections block, console first, then the report, from the list of
+// the corrections: each group of parameters under its corrections title;
+// the state's position and velocity a line each in fixed-point (20, 10),
+// the parameters of a group without named lines one line in exponential
+// form (the reflection coefficient), each line with its unit; the others
+// one line each, named (the empirical coefficients D0 ... Bs).
 void WriteCorrections(const CorrectionVector& corrections, const OutputContext& out);
 
 // The residual table (report only): its column titles, then per record the
@@ -51,9 +53,10 @@ void WriteResidualTable(const std::vector<ResidualRow>& rows, TextWriter& report
 void WriteSolution(const NormalEquationsResult& solution, const OutputContext& out);
 
 // The " after improving" block of an iteration: the fit epoch, the improved
-// position and velocity and the reflection coefficient (precise model: the
-// five empirical coefficients, one named line each); console, then report
-// with its empty lines.
+// position and velocity, and the force parameters of the list group by
+// group under their values titles (the reflection coefficient on one line;
+// the five empirical coefficients one named line each); console, then
+// report with its empty lines.
 void WriteImprovedState(const IterationResult& iteration, const OutputContext& out);
 
 // The console and report text of the whole fit, block by block as the fit

@@ -56,7 +56,7 @@ void FitSummaryPart(const FitResult& fit, RunSummary& summary) {
     summary.rank = fit.lastSolution.rank;
     summary.rmsPerIteration = fit.rmsAfter;
     summary.parameters.clear();
-    const ParameterList parameters = fit.lastSolution.corrections.parameters;
+    const ParameterList& parameters = fit.lastSolution.corrections.parameters;
     for (int j = 1; j <= static_cast<int>(parameters.size()); ++j) {
         const EstimatedParameter& p = parameters[j - 1];
         summary.parameters.push_back({std::string(p.name), std::string(p.unit), ParameterValue(p, fit.parameters),

@@ -57,8 +57,9 @@ struct RunSummary {
 // --------------
 // Fills the fit's part of a summary from the result of the improvement: the
 // epochs, the observation count, the rank and RMS of each iteration, and
-// per estimated parameter (FitParameters, in their order) its name, unit,
-// improved value and the formal standard deviation of the last iteration.
+// per estimated parameter (the list of the last solution, in its order)
+// its name, unit, improved value and the formal standard deviation of the
+// last iteration.
 void FitSummaryPart(const FitResult& fit, RunSummary& summary);
 
 // ComparisonFiguresOf

@@ -90,8 +90,8 @@ constexpr std::size_t LookAheadGroup = 8;
 }  // namespace
 
 struct EnvironmentCache::Shared {
-    // The environment of an instant: ComputeTimeEnvironment for the classic
-    // model, ComputePreciseEnvironment with the table for the precise one.
+    // The environment of an instant: the function of the cache's source
+    // (with its table).
     EnvironmentCache::Computation computation = ComputeTimeEnvironment;
     std::size_t shardCount = 1;
     std::atomic<std::size_t> capacity{1};
@@ -199,8 +199,8 @@ struct EnvironmentCache::Shared {
 };
 
 EnvironmentCache::EnvironmentCache(std::size_t capacity, WorkerPool* workers, Computation computation,
-                                   ModelKind kind)
-    : workers_(workers), kind_(kind), shared_(std::make_shared<Shared>()) {
+                                   const EnvironmentFunction& source)
+    : workers_(workers), source_(&source), shared_(std::make_shared<Shared>()) {
     capacity = std::max<std::size_t>(capacity, 1);
     shared_->computation = computation != nullptr ? std::move(computation) : Computation(ComputeTimeEnvironment);
     shared_->shardCount = ShardCountFor(capacity);
@@ -332,7 +332,7 @@ public:
     explicit CachedEnvironments(std::shared_ptr<EnvironmentCache> cache) : cache_(std::move(cache)) {}
     std::unique_ptr<EnvironmentSharing> Copy() const override { return std::make_unique<CachedEnvironments>(*this); }
     TimeEnvironment At(Mjd t) const override { return cache_->At(t); }
-    ModelKind Kind() const override { return cache_->Kind(); }
+    const EnvironmentFunction& Source() const override { return cache_->Source(); }
     const TimeEnvironment& AtForOneThread(Mjd t) override {
         const TimeEnvironment* held = recent_.Find(t);
         return held != nullptr ? *held : recent_.Keep(t, cache_->At(t));
@@ -349,12 +349,16 @@ private:
 
 }  // namespace
 
-std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
-                                                          std::size_t capacity, WorkerPool* workers) {
+std::shared_ptr<EnvironmentCache> EnvironmentCacheOf(const EnvironmentFunction& source,
+                                                     std::shared_ptr<const EarthOrientation> orientation,
+                                                     std::size_t capacity, WorkerPool* workers) {
+    if (!source.usesOrientation)
+        return std::make_shared<EnvironmentCache>(
+            capacity, workers, [compute = source.compute](Mjd t) { return compute(t, nullptr); }, source);
     if (!orientation) orientation = std::make_shared<const EarthOrientation>();
     return std::make_shared<EnvironmentCache>(
-        capacity, workers, [orientation](Mjd t) { return ComputePreciseEnvironment(t, *orientation); },
-        ModelKind::Precise);
+        capacity, workers,
+        [compute = source.compute, orientation](Mjd t) { return compute(t, orientation.get()); }, source);
 }
 
 std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {

@@ -12,11 +12,12 @@
 //
 // The key is the exact bit pattern of the UTC epoch (sign, exponent and the
 // 64-bit significand of the 80-bit extended real), and the value is filled by
-// the function that an uncached evaluation calls (ComputeTimeEnvironment for
-// the classic model, ComputePreciseEnvironment with its Earth-orientation
-// table for the precise one): a shared environment is bit for bit the one the
-// evaluation would compute.  One cache holds the environments of one kind of
-// model only (Kind); a precise model refuses a classic cache.
+// the function that an uncached evaluation calls (the environment function
+// of the model's recipe: ComputeTimeEnvironment for the classic model,
+// ComputePreciseEnvironment with its Earth-orientation table for the precise
+// one): a shared environment is bit for bit the one the evaluation would
+// compute.  One cache holds the environments of one environment function
+// only (Source); a model refuses a cache of another function.
 //
 // Memory is bounded: at most Capacity() environments are kept (plus those
 // being computed or queued at the moment); beyond that the least recently
@@ -65,7 +66,7 @@ struct EpochBits {
 // four times, so three of four requests are served here without touching
 // the shared, locked store.  Kept by value in each model's sharing object
 // and used only by its one thread; the values are exact, being
-// ComputeTimeEnvironment of the exact bits of t.
+// the environment of the store's function at the exact bits of t.
 class RecentEnvironments {
 public:
     static constexpr int Size = 8;
@@ -103,10 +104,10 @@ public:
     // the instants of a fit of some 220 days at 600 s steps.
     static constexpr std::size_t MaximumCapacity = 262144;
 
-    // How an environment is computed: ComputeTimeEnvironment for the stores
-    // of the classic model, ComputePreciseEnvironment with its table for
-    // those of the precise one (a test may give a function that fails at
-    // some instant).
+    // How an environment is computed: the source's function (with its
+    // table; EnvironmentCacheOf), ComputeTimeEnvironment for the stores of
+    // the classic model (a test may give a function that fails at some
+    // instant).
     using Computation = std::function<TimeEnvironment(Mjd t)>;
 
     struct Statistics {
@@ -122,10 +123,11 @@ public:
     //                announced ahead (null, or a pool of one thread: none
     //                is computed ahead); it must outlive every call
     //   computation  how an instant's environment is computed
-    //   kind         the kind of model whose environments computation gives
+    //   source       the environment function whose environments
+    //                computation gives
     explicit EnvironmentCache(std::size_t capacity = DefaultCapacity, WorkerPool* workers = nullptr,
                               Computation computation = ComputeTimeEnvironment,
-                              ModelKind kind = ModelKind::Classic);
+                              const EnvironmentFunction& source = ClassicEnvironment);
     // Instants still queued for the look-ahead are given up (a helper that
     // takes one later finds nothing to do); none is waited for.
     ~EnvironmentCache();
@@ -164,23 +166,25 @@ public:
 
     std::size_t Capacity() const;
     WorkerPool* Workers() const { return workers_; }
-    ModelKind Kind() const { return kind_; }
+    const EnvironmentFunction& Source() const { return *source_; }
     Statistics Stats() const;
 
 private:
     struct Shared;
     WorkerPool* workers_;
-    ModelKind kind_ = ModelKind::Classic;
+    const EnvironmentFunction* source_ = &ClassicEnvironment;
     std::shared_ptr<Shared> shared_;
 };
 
-// PreciseEnvironmentCache
-// -----------------------
-// A cache of the precise model's environments of the given Earth-orientation
-// table (held by the cache; null: a table without lines).
-std::shared_ptr<EnvironmentCache> PreciseEnvironmentCache(std::shared_ptr<const EarthOrientation> orientation,
-                                                          std::size_t capacity = EnvironmentCache::DefaultCapacity,
-                                                          WorkerPool* workers = nullptr);
+// EnvironmentCacheOf
+// ------------------
+// A cache of the environments of an environment function (of the given
+// Earth-orientation table, held by the cache, when the function uses one;
+// null: a table without lines).
+std::shared_ptr<EnvironmentCache> EnvironmentCacheOf(const EnvironmentFunction& source,
+                                                     std::shared_ptr<const EarthOrientation> orientation,
+                                                     std::size_t capacity = EnvironmentCache::DefaultCapacity,
+                                                     WorkerPool* workers = nullptr);
 
 // ShareEnvironments
 // -----------------

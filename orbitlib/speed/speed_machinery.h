@@ -10,10 +10,12 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/forces/force_model.h"
 #include "orbitlib/forces/gravity_field.h"
+#include "orbitlib/forces/model_recipes.h"
 #include "orbitlib/speed/environment_cache.h"
 #include "orbitlib/speed/run_options.h"
 #include "orbitlib/speed/worker_pool.h"
@@ -38,18 +40,18 @@ public:
 
     const RunOptions& Options() const { return options_; }
 
-    // The force model of field and coefficient on this run's store (none
-    // when the sharing is off): every model made here, and every copy of
-    // one, computes each instant once between them.
-    ForceModel Model(const GravityField& field, Real reflectionCoefficient) const;
-
-    // The precise force model of field, the Earth-orientation table and the
-    // coefficients, on this run's store of the precise model's environments
-    // of that table (none when the sharing is off).  The classic and the
-    // precise model never share a store: the precise one is made on the
-    // first request, and made anew for another table.
-    ForceModel PreciseModel(const GravityField& field, std::shared_ptr<const EarthOrientation> orientation,
-                            const EmpiricalCoefficients& coefficients) const;
+    // The force model of the recipe, the field, the values of its force
+    // parameters and, for an environment function that uses one, the
+    // Earth-orientation table (null: a table without lines), on this run's
+    // store of that function's environments (none when the sharing is off):
+    // every model made here of one function and table, and every copy of
+    // one, computes each instant once between them.  The store of the
+    // classic environments is made with the machinery; a store of another
+    // function is made on its first request, and made anew for another
+    // table.  Models of different environment functions never share a
+    // store.
+    ForceModel Model(const ModelRecipe& recipe, const GravityField& field, const ForceValues& values,
+                     std::shared_ptr<const EarthOrientation> orientation = nullptr) const;
 
     // The store of time environments of the classic model, null when the
     // sharing is off.
@@ -63,12 +65,18 @@ private:
     // The pool first: it outlives the stores, whose look-ahead runs on it.
     WorkerPool workers_;
     std::shared_ptr<EnvironmentCache> environments_;
-    // The store of the precise model and the table it was made for, made on
-    // the first request of a precise model (its look-ahead on the pool).
+    // The stores of the other environment functions, each with the table it
+    // was made for, made on the first request (their look-ahead on the pool).
+    struct Store {
+        const EnvironmentFunction* source;
+        std::shared_ptr<const EarthOrientation> table;
+        std::shared_ptr<EnvironmentCache> cache;
+    };
+    std::shared_ptr<EnvironmentCache> StoreOf(const EnvironmentFunction& source,
+                                              const std::shared_ptr<const EarthOrientation>& table) const;
     WorkerPool* const pool_ = &workers_;
-    mutable std::mutex preciseMutex_;
-    mutable std::shared_ptr<const EarthOrientation> preciseTable_;
-    mutable std::shared_ptr<EnvironmentCache> preciseEnvironments_;
+    mutable std::mutex storesMutex_;
+    mutable std::vector<Store> stores_;
 };
 
 }  // namespace orbitlib

@@ -21,6 +21,7 @@
 #include "tests/support/check.h"
 #include "tests/support/determination.h"
 #include "tests/support/files.h"
+#include "tests/support/models.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(WriteComparisonLine, ConsoleThenReportTheSameLine) {
 struct Fixture {
     Mjd t0 = 58909.0L;  // 2020-03-01 0 h UTC
     ElementSet elements;
-    ForceModel model{LoadGravityField(), 1.1e-10L};
+    ForceModel model = orbittest::ClassicModel(LoadGravityField(), 1.1e-10L);
     Fixture() {
         const PositionVelocity crs{Vector3(-17320.793950634824569L, -4939.192142544637835L, 23501.247256327076604L),
                                    Vector3(-0.190016240803611L, -3.554581426252773L, -0.886639616805129L)};
@@ -85,7 +86,7 @@ struct Fixture {
     // The result whose improved orbit these are.
     OrbitDetermination Determination() const {
         ParameterValues values;
-        values.reflectionCoefficient = 1.1e-10L;
+        values.force[0] = 1.1e-10L;
         return orbittest::DeterminationOf(elements, values);
     }
     // The CRS start state of the prediction: the elements at their epoch.

@@ -24,6 +24,7 @@
 #include "tests/support/check.h"
 #include "tests/support/determination.h"
 #include "tests/support/files.h"
+#include "tests/support/models.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ protected:
     // The fixture's improved orbit as a determination result.
     orbitlib::OrbitDetermination Determination() const {
         orbitlib::ParameterValues values;
-        values.reflectionCoefficient = FixtureReflection;
+        values.force[0] = FixtureReflection;
         return orbittest::DeterminationOf(elements_, values);
     }
 
@@ -155,7 +156,7 @@ protected:
     orbitlib::TextWriter report_;
     const orbitlib::OutputContext out_{console_, report_};
     const ElementSet elements_ = ImprovedFixture();
-    const ForceModel model_{orbitlib::LoadGravityField(), FixtureReflection};
+    const ForceModel model_ = orbittest::ClassicModel(orbitlib::LoadGravityField(), FixtureReflection);
 };
 
 TEST_F(TableFixture, OneHourGridOfOneMinuteFromTheFitEpochGivesSixtyOneLines) {

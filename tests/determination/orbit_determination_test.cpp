@@ -19,6 +19,7 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/speed/environment_cache.h"
+#include "tests/support/models.h"
 #include "tests/support/truth_orbit.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(RoundAsPositionsFile, IsTheTextRoundTripOfEveryField) {
 // Positions of the truth orbit (classic model, the truth coefficient) at
 // five-minute epochs over a day, in the TRS of the truth Earth orientation.
 Observations TruthObservations(int epochs) {
-    const ForceModel model(LoadGravityField(), orbittest::TruthCoefficient);
+    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), orbittest::TruthCoefficient);
     Propagation<ForceModel> truth(model, orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
     const PoleAndUt1 orientation{orbittest::TruthPoleX * ArcsecondToRadian, orbittest::TruthPoleY * ArcsecondToRadian,
                                  orbittest::TruthUt1MinusUtc};
@@ -106,7 +107,7 @@ TEST(DetermineOrbit, RecoversATruthOrbitAndReportsEveryStep) {
         EXPECT_NEAR(double(found.Improved().position(k)), double(orbittest::TruthPosition(k)), 1e-5);
         EXPECT_NEAR(double(found.Improved().velocity(k)), double(orbittest::TruthVelocity(k)), 1e-9);
     }
-    EXPECT_NEAR(double(found.Improved().reflectionCoefficient), double(orbittest::TruthCoefficient), 1e-13);
+    EXPECT_NEAR(double(found.Improved().force[0]), double(orbittest::TruthCoefficient), 1e-13);
     EXPECT_EQ(found.Deviations().size(), found.Parameters().size());
     const PositionVelocity start = found.StartState();
     for (int k = 1; k <= 3; ++k)
@@ -137,10 +138,10 @@ TEST(ForceModelOf, SharesTheStoreOfTheRunWithTheCoefficientExactly) {
     for (const bool sharing : {true, false}) {
         const SpeedMachinery speed(RunOptions{3, sharing});
         ParameterValues values;
-        values.reflectionCoefficient = 1.1e-10L;
+        values.force[0] = 1.1e-10L;
         const ForceModel model = ForceModelOf(ModelDescription{}, LoadGravityField(), values, speed);
         EXPECT_EQ(model.SharesEnvironments(), sharing) << "the store of the run, or none with ORBIT_ENV_CACHE=0";
-        EXPECT_EQ(model.ReflectionCoefficient(), 1.1e-10L);
+        EXPECT_EQ(model.Values()[0], 1.1e-10L);
         Vector3 acceleration;
         model.EquationsOfMotion(56232.25L, Vector3(7000.0L, 0.0L, 0.0L), Vector3(), acceleration);
         if (sharing) {
@@ -158,7 +159,7 @@ OrbitDetermination TruthResult(int threads) {
                                             ofDate.position, ofDate.velocity);
     data->initialElements = data->improvedElements;
     data->fit.fitEpoch = orbittest::TruthEpoch;
-    data->fit.parameters.reflectionCoefficient = orbittest::TruthCoefficient;
+    data->fit.parameters.force[0] = orbittest::TruthCoefficient;
     data->speed = std::make_shared<SpeedMachinery>(RunOptions{threads, true});
     data->field = std::make_shared<const GravityField>(LoadGravityField());
     return OrbitDetermination(data);

@@ -19,6 +19,7 @@
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/check.h"
 #include "tests/support/truth_orbit.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
 
@@ -122,7 +123,7 @@ TEST(FitOnValues, NormalEquationsOfRecordsInMemory) {
 // steps in order.
 TEST(FitOnValues, ImprovementRecoversATruthOrbitWithoutFiles) {
     const GravityField field = LoadGravityField();
-    const ForceModel truth(field, kCoefficient);
+    const ForceModel truth = orbittest::ClassicModel(field, kCoefficient);
     Propagation<ForceModel> orbit(truth, kEpoch, kPosition, kVelocity);
     ObservationSet observations;
     observations.fitEpoch = kEpoch;
@@ -139,7 +140,7 @@ TEST(FitOnValues, ImprovementRecoversATruthOrbitWithoutFiles) {
         CrsToTrueOfDate(kEpoch, kPosition + Vector3(2.0L, -1.5L, 1.0L), kVelocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
     ElementSet initial = StateToElements(kEpoch, start.position, start.velocity);
     ElementSet improved;
-    ForceModel model(field, kCoefficient);
+    ForceModel model = orbittest::ClassicModel(field, kCoefficient);
     StepRecorder recorder;
     const FitResult result = ImproveOrbit(initial, improved, model, observations, recorder);
 
@@ -178,9 +179,10 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
 
     std::vector<PartialsRecord> expected = start;
     std::vector<PassEcho> expectedEcho;
-    const ForceModel oracleModel(field, 2.5e-11L);
+    const ForceModel oracleModel = orbittest::ClassicModel(field, 2.5e-11L);
     for (int j = 0; j < PassCount; ++j) {
-        PartialsPass pass(j, oracleModel, kEpoch, PerturbState(j, kPosition, kVelocity, 2.5e-11L));
+        PartialsPass pass(j, oracleModel, kEpoch,
+                          PerturbState(j, ClassicParameters(), ParameterValues{kPosition, kVelocity, {2.5e-11L}}));
         for (std::size_t i = 0; i < expected.size(); ++i) {
             StorePassResult(j, expected[i].Epoch, pass.PositionAt(expected[i].Epoch), expected[i]);
             if (i < static_cast<std::size_t>(EchoedRecords)) expectedEcho.push_back(PassEchoOf(3, j, expected[i]));
@@ -194,10 +196,10 @@ TEST(FitOnValues, PassesSideBySideGiveTheRecordsOfThePassesOneAfterAnother) {
     for (const Run run : {Run{1, false}, Run{1, true}, Run{3, true}, Run{8, false}}) {
         SCOPED_TRACE(std::to_string(run.threads) + (run.shared ? " threads, shared" : " threads, not shared"));
         WorkerPool pool(run.threads);
-        const ForceModel model(field, 2.5e-11L,
-                               ShareEnvironments(run.shared ? std::make_shared<EnvironmentCache>(
-                                                                  EnvironmentCache::DefaultCapacity, &pool)
-                                                            : nullptr));
+        const ForceModel model = orbittest::ClassicModel(
+            field, 2.5e-11L,
+            ShareEnvironments(run.shared ? std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &pool)
+                                         : nullptr));
         std::vector<PartialsRecord> records = start;
         std::vector<PassEcho> echo;
         ComputePartials(kEpoch, kPosition, kVelocity, model, 3, records,

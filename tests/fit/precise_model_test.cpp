@@ -24,6 +24,7 @@
 #include "orbitlib/speed/environment_cache.h"
 #include "orbitlib/speed/speed_machinery.h"
 #include "tests/support/check.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
 
@@ -75,7 +76,7 @@ Orbit EclipseSeasonOrbit(const EarthOrientation& table) {
 
 // The truth model with its own table, without a store.
 ForceModel TruthModel(const std::shared_ptr<const EarthOrientation>& table) {
-    return ForceModel::Precise(LoadGravityField(), table, kTruth);
+    return orbittest::PreciseModel(LoadGravityField(), table, kTruth);
 }
 
 // The same equations of motion without the steps at the boundaries.
@@ -165,18 +166,26 @@ TEST(PreciseModel, SameBitsWithAndWithoutAStoreAtAnyThreads) {
         // The classic model on the same machinery first: its store must not
         // serve the precise model.
         std::vector<PartialsRecord> classic = records;
-        ComputePartials(kEpoch, start.position, start.velocity, speed.Model(LoadGravityField(), 1e-10L), 1, classic,
+        ComputePartials(kEpoch, start.position, start.velocity,
+                        speed.Model(RecipeOf(ModelKind::Classic), LoadGravityField(), {1e-10L}), 1, classic,
                         [](const PassEcho&) {}, threads);
-        EXPECT_EQ(run(speed.PreciseModel(LoadGravityField(), table, kTruth), threads), alone) << threads;
+        EXPECT_EQ(run(speed.Model(RecipeOf(ModelKind::Precise), LoadGravityField(), orbittest::EmpiricalValues(kTruth),
+                                  table),
+                      threads),
+                  alone)
+            << threads;
         EXPECT_NE(classic[40].Computed, alone[40].Computed);
     }
 }
 
 TEST(PreciseModel, RefusesAStoreOfTheClassicModel) {
-    EXPECT_THROW(ForceModel::Precise(LoadGravityField(), Table(), kTruth,
-                                     ShareEnvironments(std::make_shared<EnvironmentCache>())),
+    EXPECT_THROW(orbittest::PreciseModel(LoadGravityField(), Table(), kTruth,
+                                         ShareEnvironments(std::make_shared<EnvironmentCache>())),
                  std::logic_error);
-    EXPECT_EQ(PreciseEnvironmentCache(Table())->Kind(), ModelKind::Precise);
+    const auto precise = EnvironmentCacheOf(PreciseEnvironment, Table());
+    EXPECT_EQ(&precise->Source(), &PreciseEnvironment);
+    EXPECT_THROW(orbittest::ClassicModel(LoadGravityField(), 0.0L, ShareEnvironments(precise)), std::logic_error)
+        << "nor the classic model a store of the precise one";
 }
 
 TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
@@ -214,11 +223,12 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
     ElementSet improved;
     SpeedMachinery speed(RunOptions{4, true});
-    ForceModel model = speed.PreciseModel(LoadGravityField(), table, {});
+    ForceModel model = speed.Model(RecipeOf(ModelKind::Precise), LoadGravityField(), {}, table);
     FitObserver quiet;
     const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers());
 
-    const EmpiricalCoefficients& found = model.Empirical();
+    const ForceValues& v = model.Values();
+    const EmpiricalCoefficients found{v[0], v[1], v[2], v[3], v[4]};
     std::printf("truth recovery (precise model, eclipse season): position %.3Lg m, velocity %.3Lg mm/s,\n"
                 "  D0 %.3Lg Y0 %.3Lg B0 %.3Lg Bc %.3Lg Bs %.3Lg km/s^2 off, RMS %.3Lg m, rank %d\n",
                 Norm(result.position - truth.position) * 1e3L, Norm(result.velocity - truth.velocity) * 1e6L,

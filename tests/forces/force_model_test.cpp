@@ -8,8 +8,10 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "tests/support/check.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
+using orbittest::ClassicModel;
 
 namespace {
 
@@ -45,16 +47,17 @@ Vector3 GravitationalSum(const GravityField& field, Mjd t, const Vector3& r) {
 
 TEST(ForceModel, StartsWithTheLoadedFieldAndNoRadiationPressure) {
     const ForceModel model;
-    EXPECT_EQ(model.ReflectionCoefficient(), 0.0L);
+    EXPECT_EQ(&model.Recipe(), &RecipeOf(ModelKind::Classic));
+    EXPECT_EQ(model.Values(), ForceValues{}) << "the start values";
     EXPECT_EQ(model.Field().ZonalCoefficients[2], -1.082636023e-3L);
-    ForceModel other(LoadGravityField(), 2e-11L);
-    EXPECT_EQ(other.ReflectionCoefficient(), 2e-11L);
-    other.SetReflectionCoefficient(3e-11L);
-    EXPECT_EQ(other.ReflectionCoefficient(), 3e-11L);
+    ForceModel other = ClassicModel(LoadGravityField(), 2e-11L);
+    EXPECT_EQ(other.Values()[0], 2e-11L);
+    other.SetValues(ForceValues{3e-11L});
+    EXPECT_EQ(other.Values()[0], 3e-11L);
 }
 
 TEST(ForceModel, IndependentOfVelocityAndWithoutHiddenState) {
-    const ForceModel model(LoadGravityField(), 4e-11L);
+    const ForceModel model = ClassicModel(LoadGravityField(), 4e-11L);
     for (const State& s : States) {
         Vector3 first(9, 9, 9), second, third;
         model.EquationsOfMotion(s.t, s.position, Vector3(0, 0, 0), first);
@@ -85,7 +88,7 @@ TEST(ForceModel, WithoutRadiationPressureItIsTheSumOfTheGravitationalTerms) {
 
 TEST(ForceModel, RadiationPressureAddsTheCoefficientScaledTerm) {
     const ForceModel without;
-    const ForceModel with(LoadGravityField(), 1e-10L);
+    const ForceModel with = ClassicModel(LoadGravityField(), 1e-10L);
     for (const State& s : States) {
         Vector3 a0, a1;
         without.EquationsOfMotion(s.t, s.position, Vector3(), a0);
@@ -101,8 +104,8 @@ TEST(ForceModel, RadiationPressureAddsTheCoefficientScaledTerm) {
 }
 
 TEST(ForceModel, EnvironmentThenAccelerationIsTheEquationsOfMotion) {
-    const ForceModel first(LoadGravityField(), 0.0L);
-    const ForceModel second(LoadGravityField(), 7e-11L);
+    const ForceModel first = ClassicModel(LoadGravityField(), 0.0L);
+    const ForceModel second = ClassicModel(LoadGravityField(), 7e-11L);
     for (const State& s : States) {
         const TimeEnvironment environment = first.Environment(s.t);
         EXPECT_EQ(environment, second.Environment(s.t)) << "the environment ignores the coefficient";

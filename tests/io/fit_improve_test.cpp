@@ -26,6 +26,7 @@
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
 #include "tests/support/truth_orbit.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
 
@@ -56,7 +57,7 @@ Real Parsed(const std::string& text) {
 // 1e-6 km (uniform within +-0.5 mm).
 void WriteTruthObservations(const std::string& path, int count, Real spacing, const Vector3& position = kPosition,
                             const Vector3& velocity = kVelocity) {
-    const ForceModel truth(LoadGravityField(), kCoefficient);
+    const ForceModel truth = orbittest::ClassicModel(LoadGravityField(), kCoefficient);
     Propagation<ForceModel> orbit(truth, kEpoch, position, velocity);
     std::ofstream out(path, std::ios::binary);
     out << "pattern in file to find object  'PE11'\n";
@@ -165,13 +166,13 @@ TEST(ApplyCorrections, StateCoefficientAndBlock) {
     c(7) = 1.25e-10L;
     IterationResult iteration;
     iteration.fitEpoch = kEpoch;
-    iteration.parameters = ParameterValues{kPosition, kVelocity, -0.25e-10L, {}};
+    iteration.parameters = ParameterValues{kPosition, kVelocity, {-0.25e-10L}};
     ApplyCorrections(c, iteration.parameters);
     WriteImprovedState(iteration, o.out);
     o.report.Close();
     EXPECT_EQ(iteration.parameters.position, kPosition + Vector3(0.5L, 1.0L, 1.5L));
     EXPECT_EQ(iteration.parameters.velocity, kVelocity + Vector3(4e-5L, 5e-5L, 6e-5L));
-    EXPECT_EQ(iteration.parameters.reflectionCoefficient, -0.25e-10L + 1.25e-10L);
+    EXPECT_EQ(iteration.parameters.force, ForceValues{-0.25e-10L + 1.25e-10L});
 
     const std::vector<std::string> console = Lines(o.console.str());
     const std::vector<std::string> expected = {
@@ -198,7 +199,7 @@ TEST(ImproveOrbit, ReportAndConsoleLayout) {
     ElementSet initial = DisplacedStart();
     const ElementSet asRead = initial;
     ElementSet improved;
-    ForceModel model(LoadGravityField(), 0.0L);
+    ForceModel model = orbittest::ClassicModel(LoadGravityField(), 0.0L);
     Outputs o;
     o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
     const FitResult result = ImproveOrbit(initial, improved, model, o.out, files);
@@ -242,7 +243,7 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
     WriteTruthObservations(files.observations, 144, 300.0L);
     ElementSet initial = DisplacedStart();
     ElementSet improved;
-    ForceModel model(LoadGravityField(), 0.0L);
+    ForceModel model = orbittest::ClassicModel(LoadGravityField(), 0.0L);
     Outputs o;
     o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
     const auto begin = std::chrono::steady_clock::now();
@@ -255,7 +256,7 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
     std::printf("truth recovery: position error %.3Lf %.3Lf %.3Lf mm, velocity error %.3Lg %.3Lg %.3Lg mm/s,\n"
                 "  coefficient error %.3Lg km/s^2, RMS %.4Lf m, rank %d, %.1f s\n",
                 dr(1) * 1e6L, dr(2) * 1e6L, dr(3) * 1e6L, dv(1) * 1e6L, dv(2) * 1e6L, dv(3) * 1e6L,
-                model.ReflectionCoefficient() - kCoefficient, result.lastSolution.rmsAfter, result.lastSolution.rank,
+                model.Values()[0] - kCoefficient, result.lastSolution.rmsAfter, result.lastSolution.rank,
                 seconds);
     // The observations carry only their rounding to 1 mm steps (0.29 mm RMS
     // per coordinate, 432 of them); the fit averages it down, so a few mm in
@@ -265,7 +266,7 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
         EXPECT_VVD(result.position(k), kPosition(k), 3e-6L, "position within 3 mm");
         EXPECT_VVD(result.velocity(k), kVelocity(k), 3e-9L, "velocity within 3 um/s");
     }
-    EXPECT_VVD(model.ReflectionCoefficient(), kCoefficient, 1e-13L, "coefficient within 1e-13 km/s^2");
+    EXPECT_VVD(model.Values()[0], kCoefficient, 1e-13L, "coefficient within 1e-13 km/s^2");
     EXPECT_EQ(result.lastSolution.rank, 7);
     EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L) << "millimetre level after iteration 4";
     EXPECT_GT(result.lastSolution.rmsAfter, 1e-4L) << "but not below the rounding of the observations";
@@ -294,7 +295,7 @@ TEST(ImproveOrbit, TheImprovedElementsOfAnEccentricOrbitRebuildTheFittedState) {
                                                        velocity + Vector3(5e-5L, -3e-5L, 2e-5L));
     ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
     ElementSet improved;
-    ForceModel model(LoadGravityField(), 0.0L);
+    ForceModel model = orbittest::ClassicModel(LoadGravityField(), 0.0L);
     Outputs o;
     o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
     const FitResult result = ImproveOrbit(initial, improved, model, o.out, files);

@@ -22,6 +22,7 @@
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/failure.h"
 #include "tests/support/check.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
 
@@ -36,9 +37,9 @@ constexpr Real kSecond = 1.0L / 86400.0L;
 // record, as the observation equations are written out: the oracle.
 void SequentialPartials(Mjd fitEpoch, const Vector3& position, const Vector3& velocity, const ForceModel& model,
                         int iterationNumber, const std::string& path, std::ostream& console) {
-    const Real saved = model.ReflectionCoefficient();
+    const ParameterValues saved{position, velocity, model.Values()};
     for (int j = 0; j < PassCount; ++j) {
-        PartialsPass pass(j, model, fitEpoch, PerturbState(j, position, velocity, saved));
+        PartialsPass pass(j, model, fitEpoch, PerturbState(j, ClassicParameters(), saved));
         PartialsFile file(path, PartialsFile::Mode::Update);
         long long recordIndex = -1;
         PartialsRecord record;
@@ -122,7 +123,7 @@ TEST(ParallelPartials, SameFileAndConsoleAsThePassesOneAfterAnother) {
     // unshared model by the force model's tests and by the first run below.
     WriteRecords(path, epochs);
     std::ostringstream expectedConsole;
-    const ForceModel oracleModel(field, 2.5e-11L, CacheFor(true, 1));
+    const ForceModel oracleModel = orbittest::ClassicModel(field, 2.5e-11L, CacheFor(true, 1));
     SequentialPartials(kFitEpoch, kPosition, kVelocity, oracleModel, 2, path, expectedConsole);
     const std::string expectedFile = Bytes(path);
     ASSERT_EQ(expectedFile.size(), epochs.size() * PartialsRecordSize);
@@ -131,19 +132,19 @@ TEST(ParallelPartials, SameFileAndConsoleAsThePassesOneAfterAnother) {
 
     for (const Configuration& run : Configurations) {
         WriteRecords(path, epochs);
-        const ForceModel model(field, 2.5e-11L, CacheFor(run.shared, run.threads));
+        const ForceModel model = orbittest::ClassicModel(field, 2.5e-11L, CacheFor(run.shared, run.threads));
         std::ostringstream console;
         ComputePartials(kFitEpoch, kPosition, kVelocity, model, 2, path, console, run.threads);
         EXPECT_TRUE(Bytes(path) == expectedFile) << run.why << ": der.tmp differs";
         EXPECT_EQ(console.str(), expectedConsole.str()) << run.why;
-        EXPECT_EQ(model.ReflectionCoefficient(), 2.5e-11L) << run.why;
+        EXPECT_EQ(model.Values()[0], 2.5e-11L) << run.why;
     }
 
     // As the programs run it: the model and the worker pool of one speed
     // machinery, the same pool for one iteration after another.
     for (const RunOptions options : {RunOptions{8, true}, RunOptions{5, false}, RunOptions{1, true}}) {
         SpeedMachinery speed(options);
-        const ForceModel model = speed.Model(field, 2.5e-11L);
+        const ForceModel model = speed.Model(RecipeOf(ModelKind::Classic), field, ForceValues{2.5e-11L});
         EXPECT_EQ(model.SharesEnvironments(), options.environmentSharing);
         for (int iteration = 1; iteration <= 2; ++iteration) {
             WriteRecords(path, epochs);
@@ -167,14 +168,14 @@ TEST(ParallelPartials, ChunksEndAtTheirSpanOfTime) {
                                      kFitEpoch + ChunkSpan + 0.01L + 45 * kSecond, kFitEpoch + ChunkSpan + 0.02L};
     WriteRecords(path, epochs);
     std::ostringstream expectedConsole;
-    SequentialPartials(kFitEpoch, kPosition, kVelocity, ForceModel(field, 1e-10L, CacheFor(true, 1)), 1, path,
-                       expectedConsole);
+    SequentialPartials(kFitEpoch, kPosition, kVelocity, orbittest::ClassicModel(field, 1e-10L, CacheFor(true, 1)), 1,
+                       path, expectedConsole);
     const std::string expectedFile = Bytes(path);
     for (const int threads : {1, 8}) {
         WriteRecords(path, epochs);
         std::ostringstream console;
-        ComputePartials(kFitEpoch, kPosition, kVelocity, ForceModel(field, 1e-10L, CacheFor(true, threads)), 1, path,
-                        console, threads);
+        ComputePartials(kFitEpoch, kPosition, kVelocity,
+                        orbittest::ClassicModel(field, 1e-10L, CacheFor(true, threads)), 1, path, console, threads);
         EXPECT_TRUE(Bytes(path) == expectedFile) << threads << " threads: der.tmp differs";
         EXPECT_EQ(console.str(), expectedConsole.str()) << threads << " threads";
     }
@@ -206,8 +207,8 @@ TEST(ParallelPartials, AFailureShowsWhatThePassesOneAfterAnotherShowBeforeIt) {
         std::string expectedError;
         std::string expectedType;
         try {
-            SequentialPartials(kFitEpoch, kPosition, kVelocity, ForceModel(field, 0.0L, CacheFor(true, 1)), 4, path,
-                               expectedConsole);
+            SequentialPartials(kFitEpoch, kPosition, kVelocity,
+                               orbittest::ClassicModel(field, 0.0L, CacheFor(true, 1)), 4, path, expectedConsole);
             ADD_FAILURE() << f.why << ": the oracle did not fail";
         } catch (const std::exception& e) {
             expectedError = e.what();
@@ -217,8 +218,9 @@ TEST(ParallelPartials, AFailureShowsWhatThePassesOneAfterAnotherShowBeforeIt) {
             prepare();
             std::ostringstream console;
             try {
-                ComputePartials(kFitEpoch, kPosition, kVelocity, ForceModel(field, 0.0L, CacheFor(run.shared, run.threads)),
-                                4, path, console, run.threads);
+                ComputePartials(kFitEpoch, kPosition, kVelocity,
+                                orbittest::ClassicModel(field, 0.0L, CacheFor(run.shared, run.threads)), 4, path,
+                                console, run.threads);
                 ADD_FAILURE() << f.why << ", " << run.why << ": no failure";
             } catch (const std::exception& e) {
                 EXPECT_EQ(std::string(e.what()), expectedError) << f.why << ", " << run.why;

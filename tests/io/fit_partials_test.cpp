@@ -14,6 +14,7 @@
 #include "orbitlib/core/errors.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
 
@@ -53,12 +54,12 @@ std::vector<PartialsRecord> ReadRecords(const std::string& path) {
 
 TEST(Partials, PerturbStateAppliesOneStep) {
     for (int j = 0; j <= 7; ++j) {
-        const PassStart s = PerturbState(j, kPosition, kVelocity, 2.5e-11L);
+        const PassStart s = PerturbState(j, ClassicParameters(), ParameterValues{kPosition, kVelocity, {2.5e-11L}});
         for (int k = 1; k <= 3; ++k) {
             EXPECT_EQ(s.position(k), kPosition(k) + (j == k ? 0.001L : 0.0L)) << j;
             EXPECT_EQ(s.velocity(k), kVelocity(k) + (j == k + 3 ? 1e-06L : 0.0L)) << j;
         }
-        EXPECT_EQ(s.reflectionCoefficient, j == 7 ? 2.5e-11L + 1e-10L : 2.5e-11L) << j;
+        EXPECT_EQ(s.force, ForceValues{j == 7 ? 2.5e-11L + 1e-10L : 2.5e-11L}) << j;
     }
 }
 
@@ -71,10 +72,10 @@ TEST(Partials, PassesFillEveryRecord) {
     const std::vector<Mjd> epochs = {kFitEpoch, kFitEpoch, kFitEpoch + 300 * s, kFitEpoch + 600 * s,
                                      kFitEpoch + 900 * s, kFitEpoch + 3600 * s};
     WriteRecords(path, epochs);
-    const ForceModel model(LoadGravityField(), 1.2e-10L);
+    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), 1.2e-10L);
     std::ostringstream console;
     ComputePartials(kFitEpoch, kPosition, kVelocity, model, 3, path, console);
-    EXPECT_EQ(model.ReflectionCoefficient(), 1.2e-10L) << "the caller's coefficient is untouched";
+    EXPECT_EQ(model.Values()[0], 1.2e-10L) << "the caller's coefficient is untouched";
 
     const std::vector<PartialsRecord> r = ReadRecords(path);
     ASSERT_EQ(r.size(), epochs.size());
@@ -133,7 +134,7 @@ TEST(Partials, PassesFillEveryRecord) {
 TEST(Partials, FewRecordsAndNone) {
     const auto dir = orbittest::ScratchDirectory("fit");
     const std::string path = (dir / "der.tmp").string();
-    const ForceModel model(LoadGravityField(), 0.0L);
+    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), 0.0L);
     WriteRecords(path, {kFitEpoch, kFitEpoch + 0.001L});
     std::ostringstream console;
     ComputePartials(kFitEpoch, kPosition, kVelocity, model, 1, path, console);
@@ -148,7 +149,7 @@ TEST(Partials, FewRecordsAndNone) {
 TEST(Partials, EpochsGoingBackwardsAreRefused) {
     const auto dir = orbittest::ScratchDirectory("fit");
     const std::string path = (dir / "der.tmp").string();
-    const ForceModel model(LoadGravityField(), 0.0L);
+    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), 0.0L);
     std::ostringstream console;
     WriteRecords(path, {kFitEpoch, kFitEpoch + 0.003L, kFitEpoch + 0.002L});
     EXPECT_THROW(ComputePartials(kFitEpoch, kPosition, kVelocity, model, 1, path, console), OrbitDomainError);

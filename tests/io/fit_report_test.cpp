@@ -15,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
 #include "tests/support/output.h"
+#include "tests/support/test_terms.h"
 
 using namespace orbitlib;
 
@@ -74,7 +75,7 @@ TEST(FitReport, OneIterationMatchesTheGoldenText) {
     iteration.iterationNumber = 1;
     iteration.fitEpoch = 56232.25L;
     iteration.parameters = ParameterValues{Vector3(-20547.5L, 14314.25L, 15770.625L),
-                                           Vector3(-0.182L, -2.829L, 2.331L), 1.09e-10L, {}};
+                                           Vector3(-0.182L, -2.829L, 2.331L), {1.09e-10L}};
     writer.Corrected(iteration);
     o.report.Close();
 
@@ -124,8 +125,8 @@ TEST(FitReport, NamesEachCoefficientOfThePreciseModel) {
     IterationResult iteration;
     iteration.fitEpoch = 56232.25L;
     iteration.solution.corrections = c;
-    iteration.parameters = ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), 0.0L,
-                                           EmpiricalCoefficients{-1.1e-10L, 2e-13L, -3e-13L, 4e-13L, -5e-13L}};
+    iteration.parameters =
+        ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), ForceValues{-1.1e-10L, 2e-13L, -3e-13L, 4e-13L, -5e-13L}};
     WriteImprovedState(iteration, o.out);
     o.report.Close();
     const std::vector<std::string> console = orbittest::Lines(o.console.str());
@@ -153,4 +154,42 @@ TEST(FitReport, NamesEachCoefficientOfThePreciseModel) {
         "   Bs    -5.00000000000e-13 km/s^2",
     };
     EXPECT_EQ(console, expected);
+}
+
+// A recipe with a term of its own: its parameter, of no group, gets a named
+// line of its own after the groups of the model's terms, in both blocks.
+TEST(FitReport, RendersTheParametersOfAnAddedTermFromTheList) {
+    const auto dir = orbittest::ScratchDirectory("fit_report");
+    orbittest::Outputs o;
+    o.report.Open((dir / "report.prt").string(), TextWriter::Mode::Create);
+    CorrectionVector c;
+    c.parameters = ParametersOf(orbittest::ClassicWithAlongTrack);
+    for (int j = 1; j <= 6; ++j) c(j) = 0.5L * j;
+    c(7) = 1.5e-11L;
+    c(8) = -2.5e-12L;
+    WriteCorrections(c, o.out);
+    IterationResult iteration;
+    iteration.fitEpoch = 56232.25L;
+    iteration.solution.corrections = c;
+    iteration.parameters = ParameterValues{Vector3(1, 2, 3), Vector3(4, 5, 6), ForceValues{1.09e-10L, 3e-11L}};
+    WriteImprovedState(iteration, o.out);
+    o.report.Close();
+    const std::vector<std::string> expected = {
+        " corrections to position and velosity",
+        "        0.5000000000        1.0000000000        1.5000000000  in km",
+        "        2.0000000000        2.5000000000        3.0000000000  in km/s",
+        " correction  to reflection coefficient",
+        "        1.50000000000e-11  in km/s^2",
+        "   AlongTrack    -2.50000000000e-12  in km/s^2",
+        " after improving",
+        " position and velosity",
+        "      56232.2500000000",
+        " 1        1.000000000000000 km        4.000000000000000 km/s ",
+        " 2        2.000000000000000 km        5.000000000000000 km/s ",
+        " 3        3.000000000000000 km        6.000000000000000 km/s ",
+        " reflection coefficient",
+        "          1.09000000000e-10 km/s^2",
+        "   AlongTrack     3.00000000000e-11 km/s^2",
+    };
+    EXPECT_EQ(orbittest::Lines(o.console.str()), expected);
 }

@@ -26,6 +26,7 @@
 #include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/robustness/fixtures.h"
+#include "tests/support/models.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ std::string RecordBytes(const std::vector<orbitlib::PartialsRecord>& records) {
 
 const orbitlib::ForceModel& Model() {
     static const orbitlib::GravityField field = orbitlib::LoadGravityField();
-    static const orbitlib::ForceModel model(field, 0.0L);
+    static const orbitlib::ForceModel model = orbittest::ClassicModel(field, 0.0L);
     return model;
 }
 

@@ -18,8 +18,10 @@
 #include "orbitlib/speed/run_options.h"
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/check.h"
+#include "tests/support/models.h"
 
 using namespace orbitlib;
+using orbittest::ClassicModel;
 
 namespace {
 
@@ -75,9 +77,9 @@ std::vector<Mjd> StepInstants(int steps) {
 
 TEST(EnvironmentCache, CachedEvaluationsAreTheUncachedOnesBitForBit) {
     const GravityField field = LoadGravityField();
-    const ForceModel uncached(field, 1.3e-10L, nullptr);
+    const ForceModel uncached = ClassicModel(field, 1.3e-10L);
     const auto cache = std::make_shared<EnvironmentCache>();
-    const ForceModel cached(field, 1.3e-10L, ShareEnvironments(cache));
+    const ForceModel cached = ClassicModel(field, 1.3e-10L, ShareEnvironments(cache));
     // Twice through the table: the second round is served from the cache.
     for (int round = 1; round <= 2; ++round) {
         for (const Instant& s : Instants) {
@@ -99,16 +101,16 @@ TEST(EnvironmentCache, CachedEvaluationsAreTheUncachedOnesBitForBit) {
 
 TEST(EnvironmentCache, CopiesOfAModelShareItsCacheWhateverTheirCoefficient) {
     const auto cache = std::make_shared<EnvironmentCache>();
-    const ForceModel model(LoadGravityField(), 0.0L, ShareEnvironments(cache));
+    const ForceModel model = ClassicModel(LoadGravityField(), 0.0L, ShareEnvironments(cache));
     ForceModel copy = model;
-    copy.SetReflectionCoefficient(1e-10L);
+    copy.SetValues(ForceValues{1e-10L});
     EXPECT_TRUE(copy.SharesEnvironments());
     Vector3 a;
     Vector3 b;
     model.EquationsOfMotion(56232.25L, kPosition, kVelocity, a);
     copy.EquationsOfMotion(56232.25L, kPosition, kVelocity, b);
     EXPECT_EQ(cache->Stats().computations, 1u) << "the copy found the instant computed";
-    const ForceModel fresh(LoadGravityField(), 1e-10L, nullptr);
+    const ForceModel fresh = ClassicModel(LoadGravityField(), 1e-10L);
     Vector3 c;
     fresh.EquationsOfMotion(56232.25L, kPosition, kVelocity, c);
     EXPECT_TRUE(SameBits(b, c)) << "the shared environment serves the other coefficient exactly";
@@ -135,7 +137,8 @@ TEST(EnvironmentCache, RecentEnvironmentsHoldTheLastEightByTheirExactBits) {
     // its const equations of motion give the same bits, with or without a
     // cache.
     for (const bool shared : {false, true}) {
-        ForceModel model(LoadGravityField(), 1e-10L, ShareEnvironments(shared ? std::make_shared<EnvironmentCache>() : nullptr));
+        ForceModel model =
+            ClassicModel(LoadGravityField(), 1e-10L, ShareEnvironments(shared ? std::make_shared<EnvironmentCache>() : nullptr));
         for (int round = 0; round < 2; ++round) {
             for (const Instant& s : Instants) {
                 Vector3 a;
@@ -239,7 +242,7 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
     constexpr int Steps = 6;
     std::vector<PositionVelocity> first;
     for (const Case& c : cases) {
-        Propagation<ForceModel> propagation(ForceModel(field, 1e-10L, ShareEnvironments(c.cache)), 56232.0L, kPosition,
+        Propagation<ForceModel> propagation(ClassicModel(field, 1e-10L, ShareEnvironments(c.cache)), 56232.0L, kPosition,
                                             kVelocity);
         std::vector<PositionVelocity> states;
         for (int i = 1; i <= 2 * Steps; ++i) states.push_back(propagation.StateAt(56232.0L + i * 300.0L / 86400.0L));
@@ -273,6 +276,7 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
 // computes its own TT, TDB, precession, obliquity and Delaunay arguments.
 TimeEnvironment EachTermOnItsOwn(Mjd t) {
     TimeEnvironment environment;
+    environment.utc = t;
     const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
@@ -363,7 +367,7 @@ TEST(EnvironmentCache, ReserveRaisesTheCapacityWithinItsBound) {
     // Through a model: the hint of the fit reaches the store with room to
     // spare.
     auto store = std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity);
-    const ForceModel model(LoadGravityField(), 0.0L, ShareEnvironments(store));
+    const ForceModel model = ClassicModel(LoadGravityField(), 0.0L, ShareEnvironments(store));
     model.ReserveInstants(40000);
     EXPECT_GE(store->Capacity(), 40000u);
     EXPECT_LE(store->Capacity(), EnvironmentCache::MaximumCapacity);

@@ -211,7 +211,8 @@ TEST(SpeedMachinery, TheOptionsGiveThePoolAndTheStore) {
         if (c.store) {
             EXPECT_EQ(speed.Environments()->Workers(), &speed.Workers()) << why << ": the look-ahead runs on the one pool";
         }
-        EXPECT_EQ(speed.Model(LoadGravityField(), 0.0L).SharesEnvironments(), c.store) << why;
+        EXPECT_EQ(speed.Model(RecipeOf(ModelKind::Classic), LoadGravityField(), {}).SharesEnvironments(), c.store)
+            << why;
     }
 }
 

@@ -1,0 +1,49 @@
+#include "orbitlib/forces/time_environment.h"
+
+#include "orbitlib/core/constants.h"
+#include "orbitlib/forces/conventional_tides.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/precession_nutation.h"
+
+namespace orbitlib {
+
+TimeEnvironment ComputeTimeEnvironment(Mjd t) {
+    TimeEnvironment environment;
+    environment.utc = t;
+    // What the terms share is formed once: TT and TDB, the precession from
+    // J2000 to the date, the mean obliquity with its cosine and sine, and
+    // the Delaunay arguments (the same bits as each term forming its own).
+    const EpochQuantities q = EpochQuantitiesOf(t);
+    // Earth rotation with UT1 = UTC; no polar motion in the force model.
+    const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L, q);
+    environment.tdb = rotation.tdb;
+    environment.toTerrestrial = rotation.matrix;
+    environment.toCelestial = Transpose(rotation.matrix);
+    environment.tides =
+        TidalCorrections(environment.tdb, environment.toTerrestrial, q.precession, q.cosObliquity, q.sinObliquity);
+    environment.toMeanJ2000 = Transpose(q.precession);
+    environment.moon =
+        MoonPosition(environment.tdb, environment.toMeanJ2000, q.arguments, q.cosObliquity, q.sinObliquity);
+    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000, q.cosObliquity, q.sinObliquity);
+    environment.radiationSun = RadiationPressureSunPosition(environment.tdb, environment.toMeanJ2000);
+    return environment;
+}
+
+TimeEnvironment ComputePreciseEnvironment(Mjd t, const EarthOrientation& orientation) {
+    TimeEnvironment environment;
+    environment.utc = t;
+    const OrientationValues pole = EarthOrientationAt(orientation, t);
+    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(t, pole.xp, pole.yp, pole.ut1MinusUtc);
+    environment.tdb = rotation.tdb;
+    environment.toTerrestrial = rotation.matrix;
+    environment.toCelestial = Transpose(rotation.matrix);
+    environment.toMeanJ2000 = Transpose(PrecessionMatrix(J2000, environment.tdb));
+    environment.moon = MoonPosition(environment.tdb, environment.toMeanJ2000);
+    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000);
+    environment.tides = ConventionalTides(MatrixTimesVector(environment.toTerrestrial, environment.moon.position),
+                                          MatrixTimesVector(environment.toTerrestrial, environment.sun.position));
+    environment.radiationSun = RadiationPressureSunPosition(environment.tdb, environment.toMeanJ2000);
+    return environment;
+}
+
+}  // namespace orbitlib
