@@ -66,8 +66,13 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     Run(program.startUp, context);
 
     context.report.Open(program.name + ".prt", orbitlib::TextWriter::Mode::Create);
-    context.settings.Open(program.name + ".ini");
-    context.model = ReadModelChoice(program.name + ".ini", program.secondCountName, program.secondEntryLines);
+    // The settings are read once: the look for the model line at the end
+    // and the run's line by line reading take the same text.
+    const std::string settingsPath = program.name + ".ini";
+    const std::string settingsText = orbitlib::ReadWholeFile(settingsPath);
+    context.settingsText.str(settingsText);
+    context.settings.Open(context.settingsText, settingsPath);
+    context.model = ReadModelChoiceOf(settingsText, settingsPath, program.secondCountName, program.secondEntryLines);
     if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
 
     ReadSettingsLine(context.settings);  // the title

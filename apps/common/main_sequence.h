@@ -59,6 +59,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,10 @@ struct RunContext {
     const std::string program;   // "kovarin" or "tessoma"
     std::ostream& console;       // ScreenOutput
     orbitlib::TextWriter report;    // ReportFile, open from before the settings to the end
-    orbitlib::TextReader settings;  // the settings file, open for the whole run
+    // The settings file, read once (ReadWholeFile) and open for the whole
+    // run as a reader of that text.
+    std::istringstream settingsText;
+    orbitlib::TextReader settings;
     const orbitlib::OutputContext out{console, report};
     // The speed machinery of the run: the store of time environments that
     // the fit's model and the propagations of its result share (none with

@@ -1,6 +1,7 @@
 #include "apps/common/model_choice.h"
 
 #include <cctype>
+#include <sstream>
 
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/settings_file.h"
@@ -44,10 +45,22 @@ std::optional<orbitlib::ModelKind> ModelLineKind(std::string_view line, const st
 }
 
 ModelChoice ReadModelChoice(const std::string& settingsPath, std::string_view secondCountName, int secondEntryLines) {
+    std::string text;
+    try {
+        text = orbitlib::ReadWholeFile(settingsPath);
+    } catch (const orbitlib::IoError&) {
+        return {};
+    }
+    return ReadModelChoiceOf(text, settingsPath, secondCountName, secondEntryLines);
+}
+
+ModelChoice ReadModelChoiceOf(const std::string& text, const std::string& settingsPath,
+                              std::string_view secondCountName, int secondEntryLines) {
     std::string line;
     long lineNumber = 0;
     try {
-        orbitlib::TextReader settings(settingsPath);
+        std::istringstream in(text);
+        orbitlib::TextReader settings(in, settingsPath);
         for (int i = 0; i < 4; ++i) orbitlib::ReadSettingsLine(settings);
         const int fitting = orbitlib::ReadSettingsCount(settings, "FitFileCount");
         for (int i = 0; i < 2 * fitting; ++i) orbitlib::ReadSettingsLine(settings);

@@ -50,6 +50,10 @@ std::optional<orbitlib::ModelKind> ModelLineKind(std::string_view line, const st
 //   secondEntryLines  lines per entry of the second list (kovarin 2, tessoma 3)
 // Throws IoError code 106 for a model line that names no model.
 ModelChoice ReadModelChoice(const std::string& settingsPath, std::string_view secondCountName, int secondEntryLines);
+// The same for the text of the settings file, named settingsPath in the
+// messages (the run reads the file once, ReadWholeFile, and both read that).
+ModelChoice ReadModelChoiceOf(const std::string& text, const std::string& settingsPath,
+                              std::string_view secondCountName, int secondEntryLines);
 
 // The line that tells which model a run uses, for the report and the
 // console: " force model: classic (...)" or " force model: precise (...)".

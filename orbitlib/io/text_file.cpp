@@ -58,7 +58,18 @@ TextReader::~TextReader() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-TextReader::TextReader(std::istream& in, const std::string& name) : stream_(&in), path_(name) {
+TextReader::TextReader(std::istream& in, const std::string& name) { Open(in, name); }
+
+void TextReader::Open(std::istream& in, const std::string& name) {
+    if (file_ != nullptr) Close();
+    stream_ = &in;
+    pending_.clear();
+    path_ = name;
+    line_ = 0;
+    continuation_ = false;
+    cut_ = false;
+    bareReturn_ = false;
+    compressedNote_.clear();
     // The first bytes tell a compressed file, as for a file on disk.
     char head[MagicBytes] = {};
     in.read(head, sizeof head);
@@ -87,6 +98,24 @@ void TextReader::Unget(int c) {
         return;
     }
     pending_.push_back(static_cast<char>(c));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = OpenInputFile(path);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            throw IoError("read", path, 0, "read error", IoReadPastEnd);
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (close(fd) != 0) throw IoError("close", path, 0, "close failed", IoFileNotOpen);
+    return text;
 }
 
 bool TextReader::Failed() const { return file_ != nullptr ? std::ferror(file_) != 0 : stream_->bad(); }

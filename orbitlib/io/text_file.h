@@ -32,6 +32,8 @@ public:
     // opened, and so is a name that is not a regular file after its links
     // are followed (code 5: a directory, a FIFO, a device).
     void Open(const std::string& path);
+    // Reads the lines of a stream, as the constructor of a stream does.
+    void Open(std::istream& in, const std::string& name);
     void Close();
     bool IsOpen() const { return file_ != nullptr || stream_ != nullptr; }
 
@@ -82,6 +84,14 @@ private:
     bool cut_ = false;           // the last read returned part of a longer line
     bool bareReturn_ = false;    // a CR not followed by LF has been read
 };
+
+// ReadWholeFile
+// -------------
+// The bytes of a file, for a text that is read more than once in memory
+// (the settings file: the look for its model line, then the run): opened as
+// TextReader::Open opens a file (the same refusals and codes); a failed
+// read throws IoError "read error" (code 100).
+std::string ReadWholeFile(const std::string& path);
 
 // ReadTextLine: one line of a text file, as TextReader::ReadLine reads it.
 inline std::string ReadTextLine(TextReader& file) { return file.ReadLine(); }
