@@ -31,8 +31,11 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
     for (int j = 1; j <= corrections.Count(); ++j) AddToParameter(corrections.parameters[j - 1], corrections(j), values);
 }
 
-FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
                        ObservationSet& observations, FitObserver& observer, WorkerPool* workers) {
+    // The fit's own model, whose force values follow the iterations (a copy
+    // shares the caller's store of time environments).
+    ForceModel model = startModel;
     FitResult result;
     result.iterationNumber = 0;
     result.fitEpoch = observations.fitEpoch;

@@ -110,15 +110,16 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
 //   model             the force model with the starting force values (the
-//                     parameters' start values, 0, in both programs);
-//                     returns with the improved ones
+//                     parameters' start values, 0, in both programs); the
+//                     caller's model is not changed: the improved values
+//                     are those of the result
 // Returned:
 //   improvedElements  the elements of the improved state at FitEpoch, which
 //                     rebuild that state to the rounding
 //   FitEpoch, the iteration count and the improved CRS state
 // Throws OrbitDomainError for an orbit that leaves the domain of the elements
 // or becomes non-finite, and whatever the observer throws.
-FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
                        ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr);
 
 }  // namespace orbitlib

@@ -170,7 +170,7 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
     return result;
 }
 
-FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& model,
                        const OutputContext& out, const FitFiles& files, WorkerPool* workers,
                        FitObserver* progress) {
     const int unknowns = static_cast<int>(ParametersOf(model).size());

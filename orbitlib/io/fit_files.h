@@ -136,12 +136,13 @@ NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, cons
 //   out               console and report
 //   workers           the pool of the passes (null: the calling thread)
 // Given and returned:
-//   initialElements, model, improvedElements: as ImproveOrbit of the fit
+//   initialElements, improvedElements: as ImproveOrbit of the fit (the
+//   model is not changed; the improved values are those of the result)
 // Throws IoError for a failed file operation and OrbitDomainError for an
 // orbit that leaves the domain of the elements or becomes non-finite.
 //   progress          told of every step besides the report text (null:
 //                     nothing more)
-FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, ForceModel& model,
+FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& model,
                        const OutputContext& out, const FitFiles& files = {}, WorkerPool* workers = nullptr,
                        FitObserver* progress = nullptr);
 

@@ -88,7 +88,7 @@ TEST(AddedTerm, TheFitRecoversItsParameterFromATruthOrbit) {
     SolutionNames observer;
     const FitResult result = ImproveOrbit(initial, improved, model, observations, observer, &speed.Workers());
 
-    const ForceValues& found = model.Values();
+    const ForceValues& found = result.parameters.force;
     std::printf("truth recovery (classic with an along-track term): position %.3Lg m, velocity %.3Lg mm/s,\n"
                 "  ReflectionCoefficient %.3Lg, AlongTrack %.3Lg km/s^2 off, RMS %.3Lg m, rank %d\n",
                 Norm(result.position - TruthPosition) * 1e3L, Norm(result.velocity - TruthVelocity) * 1e6L,

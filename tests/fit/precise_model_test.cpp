@@ -227,7 +227,7 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     FitObserver quiet;
     const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers());
 
-    const ForceValues& v = model.Values();
+    const ForceValues& v = result.parameters.force;
     const EmpiricalCoefficients found{v[0], v[1], v[2], v[3], v[4]};
     std::printf("truth recovery (precise model, eclipse season): position %.3Lg m, velocity %.3Lg mm/s,\n"
                 "  D0 %.3Lg Y0 %.3Lg B0 %.3Lg Bc %.3Lg Bs %.3Lg km/s^2 off, RMS %.3Lg m, rank %d\n",

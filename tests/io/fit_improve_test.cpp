@@ -256,7 +256,7 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
     std::printf("truth recovery: position error %.3Lf %.3Lf %.3Lf mm, velocity error %.3Lg %.3Lg %.3Lg mm/s,\n"
                 "  coefficient error %.3Lg km/s^2, RMS %.4Lf m, rank %d, %.1f s\n",
                 dr(1) * 1e6L, dr(2) * 1e6L, dr(3) * 1e6L, dv(1) * 1e6L, dv(2) * 1e6L, dv(3) * 1e6L,
-                model.Values()[0] - kCoefficient, result.lastSolution.rmsAfter, result.lastSolution.rank,
+                result.parameters.force[0] - kCoefficient, result.lastSolution.rmsAfter, result.lastSolution.rank,
                 seconds);
     // The observations carry only their rounding to 1 mm steps (0.29 mm RMS
     // per coordinate, 432 of them); the fit averages it down, so a few mm in
@@ -266,7 +266,7 @@ TEST(ImproveOrbit, RecoversTheTruthOrbit) {
         EXPECT_VVD(result.position(k), kPosition(k), 3e-6L, "position within 3 mm");
         EXPECT_VVD(result.velocity(k), kVelocity(k), 3e-9L, "velocity within 3 um/s");
     }
-    EXPECT_VVD(model.Values()[0], kCoefficient, 1e-13L, "coefficient within 1e-13 km/s^2");
+    EXPECT_VVD(result.parameters.force[0], kCoefficient, 1e-13L, "coefficient within 1e-13 km/s^2");
     EXPECT_EQ(result.lastSolution.rank, 7);
     EXPECT_LT(result.lastSolution.rmsAfter, 1e-3L) << "millimetre level after iteration 4";
     EXPECT_GT(result.lastSolution.rmsAfter, 1e-4L) << "but not below the rounding of the observations";
