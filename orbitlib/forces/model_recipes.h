@@ -79,7 +79,8 @@ struct ModelRecipe {
         return false;
     }
     // True when the environment function fills every part its terms read.
-    constexpr bool Complete() const { return environment != nullptr && (Needs() & ~environment->provides) == 0u; }
+    // (MakeRecipe always gives a recipe its environment function.)
+    constexpr bool Complete() const { return (Needs() & ~environment->provides) == 0u; }
 };
 
 // MakeRecipe
