@@ -154,8 +154,9 @@ public:
     // The missing ones are claimed; those needed later are queued on the
     // pool's helpers in the order given, those needed now are computed by
     // the caller and the helpers side by side (without helpers: by the
-    // caller, and those needed later are left to At).  Returns when no instant needed now is
-    // left to start.  The values are those At would compute.
+    // caller, and those needed later are left to At).  Returns when no
+    // instant needed now is left to start.  The values are those At would
+    // compute.
     void Prefetch(const Mjd* utcInstants, int count, int needed);
 
     // Reserve
