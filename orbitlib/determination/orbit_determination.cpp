@@ -131,9 +131,9 @@ ForceModel OrbitDetermination::ImprovedForceModel() const {
 }
 
 PositionVelocity OrbitDetermination::StartState() const {
-    const Mjd t0 = data_->improvedElements.epoch;
-    const PositionVelocity ofDate = ElementsToState(data_->improvedElements, t0);
-    return TrueOfDateToCrs(t0, ofDate.position, ofDate.velocity);
+    const Mjd utc = data_->improvedElements.epoch;
+    const PositionVelocity ofDate = ElementsToState(data_->improvedElements, utc);
+    return TrueOfDateToCrs(utc, ofDate.position, ofDate.velocity);
 }
 
 OrbitDetermination DetermineOrbit(const Observations& observations, const ElementSet& initialElements,

@@ -56,10 +56,11 @@ inline constexpr int PositionsFileUt1Decimals = 7;
 
 // RoundAsPositionsFile
 // --------------------
-// The values that a line of xyz.tmp gives back: the epoch to 1e-10 day,
-// each coordinate to 1e-6 km, xp and yp to 1e-6 arcsecond (converted from
-// and back to radians with ArcsecondToRadian) and UT1 - UTC to 1e-7 s, each
-// exactly as its text written in fixed point and read back (RoundToDecimals).
+// The values that a line of xyz.tmp gives back: the UTC epoch to 1e-10
+// day, each coordinate to 1e-6 km, xp and yp to 1e-6 arcsecond (converted
+// from and back to radians with ArcsecondToRadian) and UT1 - UTC to 1e-7 s,
+// each exactly as its text written in fixed point and read back
+// (RoundToDecimals).
 Observation RoundAsPositionsFile(const Observation& observation);
 OrientedEpoch RoundAsPositionsFile(const OrientedEpoch& epoch);
 // The values the model works with: rounded for the classic model
@@ -103,8 +104,8 @@ public:
     // The observations as the fit saw them (ValuesForModel).
     const Observations& FittedObservations() const;
     Mjd FitEpoch() const;                     // UTC, the epoch of the first observation
-    const ElementSet& InitialElements() const;   // the initial orbit at the fit epoch
-    const ElementSet& ImprovedElements() const;  // at the fit epoch; rebuild the improved state
+    const ElementSet& InitialElements() const;   // the initial orbit at the fit epoch (UTC)
+    const ElementSet& ImprovedElements() const;  // at the fit epoch (UTC); rebuild the improved state
     // The improved state and coefficients (CRS at the fit epoch).
     const ParameterValues& Improved() const;
     // Formal standard deviations of the last iteration, per parameter.
@@ -118,9 +119,9 @@ public:
 
     // The force model with the improved coefficients, on the run's store.
     ForceModel ImprovedForceModel() const;
-    // The improved elements as a CRS state at the fit epoch
-    // (ElementsToState, TrueOfDateToCrs): where every propagation of the
-    // result starts.
+    // The improved elements as a CRS state at the fit epoch, UTC (the
+    // epoch of the improved elements; ElementsToState, TrueOfDateToCrs):
+    // where every propagation of the result starts.
     PositionVelocity StartState() const;
     // The run's speed machinery (its store and its pool).
     const std::shared_ptr<SpeedMachinery>& Speed() const;

@@ -41,11 +41,11 @@ struct Rotations {
 
 }  // namespace
 
-PredictionHeadStart::PredictionHeadStart(const OrbitDetermination& determination, Mjd until) : until_(until) {
-    const Mjd t0 = determination.ImprovedElements().epoch;
-    if (!determination.Speed() || !(until > t0)) return;
+PredictionHeadStart::PredictionHeadStart(const OrbitDetermination& determination, Mjd untilUtc) : until_(untilUtc) {
+    const Mjd startUtc = determination.ImprovedElements().epoch;
+    if (!determination.Speed() || !(untilUtc > startUtc)) return;
     auto shared = std::make_shared<Shared>();
-    const bool posted = determination.Speed()->Workers().Post([shared, determination, t0, until] {
+    const bool posted = determination.Speed()->Workers().Post([shared, determination, startUtc, untilUtc] {
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->state != State::Queued) return;
@@ -55,9 +55,9 @@ PredictionHeadStart::PredictionHeadStart(const OrbitDetermination& determination
         std::optional<PropagationType> propagation;
         try {
             const PositionVelocity start = determination.StartState();
-            propagation.emplace(determination.ImprovedForceModel(), t0, start.position, start.velocity);
+            propagation.emplace(determination.ImprovedForceModel(), startUtc, start.position, start.velocity);
             propagation->SetLookAheadSteps(DeepLookAheadSteps);
-            propagation->AdvanceTo(until);
+            propagation->AdvanceTo(untilUtc);
         } catch (...) {
             end = State::Failed;
             propagation.reset();
@@ -97,13 +97,13 @@ std::optional<PredictionHeadStart::PropagationType> PredictionHeadStart::Take(Mj
 long PredictOrbit(const OrbitDetermination& determination, std::span<const OrientedEpoch> epochs,
                   const PredictionOptions& options,
                   const std::function<void(const PredictedState&, const AlsoAtState*)>& visit) {
-    const Mjd t0 = determination.ImprovedElements().epoch;
+    const Mjd startUtc = determination.ImprovedElements().epoch;
     WorkerPool* workers = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
     std::optional<Propagation<ForceModel>> advanced;
     if (options.headStart != nullptr && !epochs.empty()) advanced = options.headStart->Take(epochs.front().utc);
     if (!advanced) {
         const PositionVelocity start = determination.StartState();
-        advanced.emplace(determination.ImprovedForceModel(), t0, start.position, start.velocity);
+        advanced.emplace(determination.ImprovedForceModel(), startUtc, start.position, start.velocity);
         // The instants of the steps are known ahead: the store computes
         // their time-only part on the pool while this thread integrates.
         advanced->SetLookAheadSteps(DeepLookAheadSteps);
@@ -115,7 +115,7 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
     if (also && options.alsoAt.size() != epochs.size())
         throw std::invalid_argument("the second epochs of the rows differ in number from the epochs");
     const std::size_t block = std::max<std::size_t>(options.block, 1);
-    Mjd previous = t0;
+    Mjd previousUtc = startUtc;
     for (std::size_t first = 0; first < epochs.size(); first += block) {
         const std::size_t count = std::min(block, epochs.size() - first);
         // The rotations of the block's epochs, formed ahead on the pool
@@ -132,17 +132,17 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
                 !std::isfinite(e.orientation.ut1MinusUtc))
                 throw OrbitDomainError("epoch " + std::to_string(i) + " of the prediction or its Earth orientation "
                                        "is not finite");
-            if (e.utc < t0)
-                throw EpochOrderError(i, e.utc, t0, true,
+            if (e.utc < startUtc)
+                throw EpochOrderError(i, e.utc, startUtc, true,
                                       "epoch " + ShowEpoch(e.utc) + " (index " + std::to_string(i) +
-                                          ") precedes the fit epoch " + ShowEpoch(t0) +
+                                          ") precedes the fit epoch " + ShowEpoch(startUtc) +
                                           ": the prediction only runs forward from the fit epoch");
-            if (e.utc < previous)
-                throw EpochOrderError(i, e.utc, previous, false,
+            if (e.utc < previousUtc)
+                throw EpochOrderError(i, e.utc, previousUtc, false,
                                       "epoch " + ShowEpoch(e.utc) + " (index " + std::to_string(i) +
-                                          ") is earlier than the epoch " + ShowEpoch(previous) +
+                                          ") is earlier than the epoch " + ShowEpoch(previousUtc) +
                                           " before it: the epochs must be in time order");
-            previous = e.utc;
+            previousUtc = e.utc;
 
             PredictedState state;
             state.index = i;

@@ -51,33 +51,33 @@ struct PredictedState {
 // The orbit at the epoch alsoAt[index] of a row (PredictionOptions::alsoAt),
 // with its own Earth orientation; the TRS velocity when asked.
 struct AlsoAtState {
-    Mjd utc = 0.0L;
-    PositionVelocity crs;
-    PositionVelocity trs;
+    Mjd utc = 0.0L;        // UTC
+    PositionVelocity crs;  // km, km/s, CRS
+    PositionVelocity trs;  // km, km/s, TRS (the velocity only when asked)
 };
 
 // PredictionHeadStart
 // -------------------
 // The prediction's first stretch integrated on the worker pool while the
 // caller still gathers the epochs: a job builds the propagation of the
-// improved orbit and advances it to `until` (the last observation of the
-// fit).  The steps of a propagation do not depend on the epochs asked for,
-// so when the first epoch is no earlier than `until` the propagation so
-// advanced is, to the bit, the one that integrating from the start would
+// improved orbit and advances it to untilUtc (UTC; the last observation of
+// the fit).  The steps of a propagation do not depend on the epochs asked
+// for, so when the first epoch is no earlier than untilUtc the propagation
+// so advanced is, to the bit, the one that integrating from the start would
 // reach at that epoch.  Whatever does not fit (no helper thread, a job still
-// queued, a failure in a step, a first epoch before `until`) leaves the
+// queued, a failure in a step, a first epoch before untilUtc) leaves the
 // prediction to start from the fit epoch as it would without it, failures
 // included.  The destructor waits for a job that is running; a queued one
 // is cancelled.
 class PredictionHeadStart {
 public:
     using PropagationType = Propagation<ForceModel>;
-    PredictionHeadStart(const OrbitDetermination& determination, Mjd until);
+    PredictionHeadStart(const OrbitDetermination& determination, Mjd untilUtc);
     ~PredictionHeadStart();
     PredictionHeadStart(const PredictionHeadStart&) = delete;
     PredictionHeadStart& operator=(const PredictionHeadStart&) = delete;
 
-    // The advanced propagation when it serves a first epoch firstUtc,
+    // The advanced propagation when it serves a first epoch firstUtc (UTC),
     // otherwise none; once only.
     std::optional<PropagationType> Take(Mjd firstUtc);
 
@@ -91,7 +91,7 @@ private:
     };
     State Settle();
 
-    Mjd until_;
+    Mjd until_;  // UTC, the epoch the job advances to
     std::shared_ptr<Shared> shared_;
 };
 

@@ -98,7 +98,9 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // had it) and ApplyCorrections; the improved state goes back to the true
 // equator and equinox of date (CrsToTrueOfDate) and into the improved
 // elements (StateToElements, then RefineElements, so that ElementsToState of
-// them gives back the improved state).
+// them gives back the improved state).  Every epoch is UTC: FitEpoch (the
+// fit epoch of the observations, that of their first record), the epochs
+// of the records and those of the element sets.
 //
 // Given:
 //   observations      the records and the fit epoch (records are completed

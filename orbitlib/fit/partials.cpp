@@ -16,23 +16,25 @@ namespace orbitlib {
 
 namespace {
 
-std::string ShowEpoch(Mjd t) {
+// A UTC epoch as text for a message.
+std::string ShowEpoch(Mjd utc) {
     char buffer[48];
     // Fixed-point for dates, exponential for a value too large for the
     // buffer (a damaged input), so that the message shows the number.
-    std::snprintf(buffer, sizeof buffer, std::fabs(t) < 1e15L ? "%.10Lf" : "%.10Le", t);
+    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
     return buffer;
 }
 
 bool IsFinite(const Vector3& v) { return std::isfinite(v(1)) && std::isfinite(v(2)) && std::isfinite(v(3)); }
 
 // The computed position of pass j carried to the TRS with the rotation of
-// the record's epoch (CrsToTrsMatrixWithPole), refused when not finite.
-Vector3 TerrestrialPosition(int j, Mjd t, const Matrix3& rotation, const Vector3& p) {
+// the record's epoch utc, UTC (CrsToTrsMatrixWithPole), refused when not
+// finite.
+Vector3 TerrestrialPosition(int j, Mjd utc, const Matrix3& rotation, const Vector3& p) {
     const Vector3 pt = MatrixTimesVector(rotation, p);
     if (!IsFinite(pt))
         throw OrbitDomainError("the terrestrial position of pass " + std::to_string(j) + " is not finite at epoch " +
-                               ShowEpoch(t));
+                               ShowEpoch(utc));
     return pt;
 }
 
@@ -49,10 +51,11 @@ void ApplyPassResult(int j, const Vector3& pt, PartialsRecord& record) {
     }
 }
 
-// One pass of ComputePartials with what it has produced.
+// One pass of ComputePartials with what it has produced: pass j from the
+// fit epoch (UTC) with its start.
 struct PassProgress {
-    PassProgress(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start)
-        : pass(j, model, fitEpoch, start) {}
+    PassProgress(int j, const ForceModel& model, Mjd fitEpochUtc, const PassStart& start)
+        : pass(j, model, fitEpochUtc, start) {}
     PartialsPass pass;
     std::vector<Vector3> terrestrial;  // the chunk's positions, km, TRS
     std::size_t completed = 0;         // records of the chunk with a position
@@ -85,16 +88,16 @@ PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const P
     propagation_.SetLookAheadSteps(DeepLookAheadSteps);
 }
 
-Vector3 PartialsPass::PositionAt(Mjd t) {
-    if (t < previous_)
-        throw OrbitDomainError("observation epoch " + ShowEpoch(t) + " is earlier than the epoch " +
+Vector3 PartialsPass::PositionAt(Mjd utc) {
+    if (utc < previous_)
+        throw OrbitDomainError("observation epoch " + ShowEpoch(utc) + " is earlier than the epoch " +
                                ShowEpoch(previous_) + " before it (or than the fit epoch): the observations "
                                "must be in time order from the first one");
-    previous_ = t;
-    const Vector3 p = propagation_.StateAt(t).position;
+    previous_ = utc;
+    const Vector3 p = propagation_.StateAt(utc).position;
     if (!IsFinite(p))
         throw OrbitDomainError("the orbit of pass " + std::to_string(pass_) + " of the fit is not finite at epoch " +
-                               ShowEpoch(t));
+                               ShowEpoch(utc));
     return p;
 }
 
@@ -104,9 +107,9 @@ PassEcho PassEchoOf(int iterationNumber, int j, const PartialsRecord& record) {
     return echo;
 }
 
-void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record) {
-    const Matrix3 rotation = CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
-    ApplyPassResult(j, TerrestrialPosition(j, t, rotation, p), record);
+void StorePassResult(int j, Mjd utc, const Vector3& p, PartialsRecord& record) {
+    const Matrix3 rotation = CrsToTrsMatrixWithPole(utc, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
+    ApplyPassResult(j, TerrestrialPosition(j, utc, rotation, p), record);
 }
 
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
@@ -164,26 +167,26 @@ ObservationRotations FormObservationRotations(const std::vector<PartialsRecord>&
     return rotations;
 }
 
-const Matrix3* ObservationRotations::Find(Mjd t, Real xp, Real yp, Real dut) const {
+const Matrix3* ObservationRotations::Find(Mjd utc, Real xp, Real yp, Real dut) const {
     PartialsRecord wanted;
-    wanted.Epoch = t;
+    wanted.Epoch = utc;
     wanted.PoleX = xp;
     wanted.PoleY = yp;
     wanted.Ut1MinusUtc = dut;
     const Key key = KeyOf(wanted);
-    // The epochs are in time order: the first record at or after t, and the
-    // ones of the same epoch after it.
+    // The epochs are in time order: the first record at or after utc, and
+    // the ones of the same epoch after it.
     std::size_t low = 0;
     std::size_t high = keys.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (epochs[middle] < t) {
+        if (epochs[middle] < utc) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    for (std::size_t i = low; i < keys.size() && !(t < epochs[i]); ++i)
+    for (std::size_t i = low; i < keys.size() && !(utc < epochs[i]); ++i)
         if (keys[i] == key && !failures[i]) return &matrices[i];
     return nullptr;
 }
@@ -213,15 +216,15 @@ void RunPasses(std::vector<std::unique_ptr<PassProgress>>& passes, const std::ve
         for (std::size_t i = 0; i < n; ++i) {
             try {
                 const PartialsRecord& record = chunk[i];
-                const Mjd t = record.Epoch;
-                const Vector3 p = progress.pass.PositionAt(t);
+                const Mjd utc = record.Epoch;
+                const Vector3 p = progress.pass.PositionAt(utc);
                 if (shared != nullptr) {
                     if (shared->failures[first + i]) std::rethrow_exception(shared->failures[first + i]);
-                    progress.terrestrial[i] = TerrestrialPosition(j, t, shared->matrices[first + i], p);
+                    progress.terrestrial[i] = TerrestrialPosition(j, utc, shared->matrices[first + i], p);
                 } else {
                     const Matrix3 rotation =
-                        CrsToTrsMatrixWithPole(t, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
-                    progress.terrestrial[i] = TerrestrialPosition(j, t, rotation, p);
+                        CrsToTrsMatrixWithPole(utc, record.PoleX, record.PoleY, record.Ut1MinusUtc).matrix;
+                    progress.terrestrial[i] = TerrestrialPosition(j, utc, rotation, p);
                 }
             } catch (...) {
                 progress.failure = std::current_exception();

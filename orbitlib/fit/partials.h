@@ -62,9 +62,10 @@ PassStart PerturbState(int j, const ParameterList& parameters, const ParameterVa
 // the force model (carrying the pass's force values), so that passes share no
 // state but the model's store of time environments, which is thread-safe and
 // gives every pass the bits it would compute itself.  A pass is used by one
-// thread at a time.  Epochs must come in non-decreasing order from the fit
-// epoch: the integration steps 600 s forward while the end of its step is
-// earlier than t - 1e-8 day and evaluates the step at the offset of t.
+// thread at a time.  Every epoch is UTC.  Epochs must come in non-decreasing
+// order from the fit epoch: the integration steps 600 s forward while the
+// end of its step is earlier than utc - 1e-8 day and evaluates the step at
+// the offset of utc.
 class PartialsPass {
 public:
     // Given:
@@ -78,16 +79,16 @@ public:
     // The force values the pass propagates with.
     const ForceValues& Values() const { return propagation_.Rhs().Values(); }
 
-    // The computed position at t (UTC), km, CRS.  Throws OrbitDomainError
-    // for an epoch earlier than the previous one (or than the fit epoch), or
-    // a position that is not finite.
-    Vector3 PositionAt(Mjd t);
+    // The computed position at the epoch utc (UTC), km, CRS.  Throws
+    // OrbitDomainError for an epoch earlier than the previous one (or than
+    // the fit epoch), or a position that is not finite.
+    Vector3 PositionAt(Mjd utc);
 
 private:
     static ForceModel ModelOfPass(const ForceModel& model, const PassStart& start);
 
     int pass_;
-    Mjd previous_;
+    Mjd previous_;  // the last epoch asked for (at first the fit epoch), UTC
     Propagation<ForceModel> propagation_;
 };
 
@@ -100,11 +101,11 @@ private:
 //
 // Given:
 //   j       pass 0..m
-//   t       epoch of the record, UTC
+//   utc     epoch of the record, UTC
 //   p       computed position, km, CRS
 // Given and returned:
 //   record  completed
-void StorePassResult(int j, Mjd t, const Vector3& p, PartialsRecord& record);
+void StorePassResult(int j, Mjd utc, const Vector3& p, PartialsRecord& record);
 
 // The rotations of the epochs of the records to the TRS
 // (CrsToTrsMatrixWithPole with each record's pole and UT1 - UTC), formed
@@ -122,15 +123,15 @@ struct ObservationRotations {
     std::vector<Matrix3> matrices;
     std::vector<std::exception_ptr> failures;
     std::vector<Key> keys;
-    std::vector<Mjd> epochs;
+    std::vector<Mjd> epochs;  // of the records, UTC
     // True when they are those of these records, one per record, formed
     // from the same bits.
     bool Fit(const std::vector<PartialsRecord>& records) const;
-    // The rotation formed for an epoch with these Earth-orientation values
-    // (xp, yp in radians, UT1 - UTC in seconds; the same bits as a record's),
-    // or null when none was (or its forming failed).  The records are in
-    // time order.
-    const Matrix3* Find(Mjd t, Real xp, Real yp, Real dut) const;
+    // The rotation formed for the epoch utc (UTC) with these
+    // Earth-orientation values (xp, yp in radians, UT1 - UTC in seconds; the
+    // same bits as a record's), or null when none was (or its forming
+    // failed).  The records are in time order.
+    const Matrix3* Find(Mjd utc, Real xp, Real yp, Real dut) const;
 };
 
 // FormObservationRotations

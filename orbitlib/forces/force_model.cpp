@@ -41,7 +41,9 @@ ForceModel& ForceModel::operator=(const ForceModel& other) {
     return *this;
 }
 
-TimeEnvironment ForceModel::Environment(Mjd t) const { return recipe_->environment->compute(t, orientation_.get()); }
+TimeEnvironment ForceModel::Environment(Mjd utc) const {
+    return recipe_->environment->compute(utc, orientation_.get());
+}
 
 void ForceModel::Acceleration(const TimeEnvironment& environment, const Vector3& position,
                               Vector3& acceleration) const {
@@ -60,24 +62,24 @@ void ForceModel::Acceleration(const TimeEnvironment& environment, const Vector3&
     }
 }
 
-void ForceModel::EquationsOfMotion(Mjd t, const Vector3& position, const Vector3& velocity,
+void ForceModel::EquationsOfMotion(Mjd utc, const Vector3& position, const Vector3& velocity,
                                    Vector3& acceleration) const {
     if (sharing_) {
-        Acceleration(sharing_->At(t), position, velocity, acceleration);
+        Acceleration(sharing_->At(utc), position, velocity, acceleration);
     } else {
-        Acceleration(Environment(t), position, velocity, acceleration);
+        Acceleration(Environment(utc), position, velocity, acceleration);
     }
 }
 
-void ForceModel::operator()(Mjd t, const Vector3& position, const Vector3& velocity, Vector3& acceleration) {
+void ForceModel::operator()(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration) {
     if (!sharing_) {
-        Acceleration(Environment(t), position, velocity, acceleration);
+        Acceleration(Environment(utc), position, velocity, acceleration);
         return;
     }
-    Acceleration(sharing_->AtForOneThread(t), position, velocity, acceleration);
+    Acceleration(sharing_->AtForOneThread(utc), position, velocity, acceleration);
 }
 
-TimeEnvironment ForceModel::EnvironmentAt(Mjd t) const { return sharing_ ? sharing_->At(t) : Environment(t); }
+TimeEnvironment ForceModel::EnvironmentAt(Mjd utc) const { return sharing_ ? sharing_->At(utc) : Environment(utc); }
 
 std::optional<Real> ForceModel::FirstBoundary(Mjd t0, Mjd t1, Real h,
                                               const std::function<Vector3(Real)>& positionAt) const {
@@ -97,8 +99,8 @@ std::optional<Real> ForceModel::FirstBoundary(Mjd t0, Mjd t1, Real h,
     return first;
 }
 
-void ForceModel::PrepareInstants(const Mjd* instants, int count, int needed) const {
-    if (sharing_) sharing_->Prefetch(instants, count, needed);
+void ForceModel::PrepareInstants(const Mjd* utcInstants, int count, int needed) const {
+    if (sharing_) sharing_->Prefetch(utcInstants, count, needed);
 }
 
 void ForceModel::ReserveInstants(std::size_t instants) const {

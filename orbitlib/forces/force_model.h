@@ -26,22 +26,24 @@ namespace orbitlib {
 // A model's way to a store of time environments shared with other models
 // (the speed module's EnvironmentCache is the one the programs use).  Every
 // environment it gives is that of the store's environment function (Source)
-// at the exact bits of t, so a model gives the same bits with or without
-// one.  Each copy of a model holds its own object (Copy), which may keep
-// what one propagation used last in front of the shared store.
+// at the exact bits of the epoch asked for, so a model gives the same bits
+// with or without one.  Every epoch it takes is UTC, as the force model's.
+// Each copy of a model holds its own object (Copy), which may keep what one
+// propagation used last in front of the shared store.
 class EnvironmentSharing {
 public:
     virtual ~EnvironmentSharing() = default;
     // A new object on the same store, for a copy of the model.
     virtual std::unique_ptr<EnvironmentSharing> Copy() const = 0;
-    // The environment of t; any number of threads at once.
-    virtual TimeEnvironment At(Mjd t) const = 0;
+    // The environment of the epoch utc (UTC); any number of threads at once.
+    virtual TimeEnvironment At(Mjd utc) const = 0;
     // The same, for the one thread that uses this object; the reference
     // holds until the next call.
-    virtual const TimeEnvironment& AtForOneThread(Mjd t) = 0;
-    // A hint: instants[0..needed) are needed now, instants[needed..count)
-    // probably soon after (ForceModel::PrepareInstants).
-    virtual void Prefetch(const Mjd* instants, int count, int needed) const = 0;
+    virtual const TimeEnvironment& AtForOneThread(Mjd utc) = 0;
+    // A hint: the UTC epochs utcInstants[0..needed) are needed now,
+    // utcInstants[needed..count) probably soon after
+    // (ForceModel::PrepareInstants).
+    virtual void Prefetch(const Mjd* utcInstants, int count, int needed) const = 0;
     // The environment function whose environments the store holds: a store
     // holds those of one function only (and, for a function of an
     // Earth-orientation table, of one table).
@@ -114,12 +116,12 @@ public:
 
     // Environment
     // -----------
-    // The time-dependent part of an evaluation at the UTC epoch t, computed
-    // afresh, never from a shared store: the recipe's environment function
-    // (ComputeTimeEnvironment for the classic model, which depends on
-    // nothing in the model; ComputePreciseEnvironment with the model's table
-    // for the precise one).
-    TimeEnvironment Environment(Mjd t) const;
+    // The time-dependent part of an evaluation at the epoch utc (UTC),
+    // computed afresh, never from a shared store: the recipe's environment
+    // function (ComputeTimeEnvironment for the classic model, which depends
+    // on nothing in the model; ComputePreciseEnvironment with the model's
+    // table for the precise one).
+    TimeEnvironment Environment(Mjd utc) const;
 
     // Acceleration
     // ------------
@@ -142,41 +144,42 @@ public:
 
     // EquationsOfMotion
     // -----------------
-    // The right-hand side of r'' = a(t, r, v): Environment(t) then
+    // The right-hand side of r'' = a(t, r, v): Environment(utc) then
     // Acceleration, bit for bit the same.  With a shared store the
-    // environment of t is taken from it (computed there by the same function
-    // on the first request of t), so the result is the same to the last bit
-    // with or without one.
+    // environment of utc is taken from it (computed there by the same
+    // function on the first request of utc), so the result is the same to
+    // the last bit with or without one.
     //
     // Given:
-    //   t             epoch, UTC
+    //   utc           epoch, UTC
     //   position      km, CRS
     //   velocity      km/s, CRS
     // Returned:
     //   acceleration  km/s^2, CRS; its previous content is discarded
-    void EquationsOfMotion(Mjd t, const Vector3& position, const Vector3& velocity,
+    void EquationsOfMotion(Mjd utc, const Vector3& position, const Vector3& velocity,
                            Vector3& acceleration) const;
 
-    // The model as a right-hand side void(Mjd, const Vector3&, const Vector3&, Vector3&).
+    // The model as a right-hand side void(Mjd utc, const Vector3&, const
+    // Vector3&, Vector3&), the epoch UTC as in EquationsOfMotion.
     // The const form is EquationsOfMotion.  The non-const form, which an
     // integrator holding its own copy of the model calls, gives the same bits
     // and first looks among the environments this object used last
     // (EnvironmentSharing::AtForOneThread) when it shares a store; like every non-const
     // member it is for one thread at a time.
-    void operator()(Mjd t, const Vector3& position, const Vector3& velocity,
+    void operator()(Mjd utc, const Vector3& position, const Vector3& velocity,
                     Vector3& acceleration) const {
-        EquationsOfMotion(t, position, velocity, acceleration);
+        EquationsOfMotion(utc, position, velocity, acceleration);
     }
-    void operator()(Mjd t, const Vector3& position, const Vector3& velocity, Vector3& acceleration);
+    void operator()(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration);
 
     // PrepareInstants
     // ---------------
     // A hint of the integrator before a step: the equations of motion will
-    // be evaluated at the UTC instants[0..needed) in this step and probably
-    // at instants[needed..count) in the next; passed to the shared store
-    // (EnvironmentSharing::Prefetch), which may compute them ahead; without
-    // one, nothing is done.  Results do not depend on it.
-    void PrepareInstants(const Mjd* instants, int count, int needed) const;
+    // be evaluated at the UTC epochs utcInstants[0..needed) in this step
+    // and probably at utcInstants[needed..count) in the next; passed to the
+    // shared store (EnvironmentSharing::Prefetch), which may compute them
+    // ahead; without one, nothing is done.  Results do not depend on it.
+    void PrepareInstants(const Mjd* utcInstants, int count, int needed) const;
 
     // True when a term of the recipe has boundaries within a step (the
     // precise model's shadow crossings): its steps end there
@@ -186,8 +189,8 @@ public:
     // StepBoundaryInStep
     // ------------------
     // The first boundary of any term of the recipe within an integration
-    // step of h seconds from the UTC epoch t0 to t1, on the positions the
-    // step gives (positionAt(s), km, CRS): an offset s in
+    // step of h seconds from the epoch t0 to t1, both UTC, on the positions
+    // the step gives (positionAt(s), km, CRS): an offset s in
     // [MinimumBoundaryOffset, h - MinimumBoundaryOffset], or nothing (always
     // for a step of at most 2 MinimumBoundaryOffset and for a recipe
     // without boundaries).  The precise model's term of radiation pressure
@@ -209,8 +212,9 @@ public:
     void ReserveInstants(std::size_t instants) const;
 
 private:
-    // The environment at t (shared store or afresh).
-    TimeEnvironment EnvironmentAt(Mjd t) const;
+    // The environment at the epoch utc, UTC (shared store or afresh).
+    TimeEnvironment EnvironmentAt(Mjd utc) const;
+    // StepBoundaryInStep of a recipe with boundaries; t0, t1 UTC.
     std::optional<Real> FirstBoundary(Mjd t0, Mjd t1, Real h,
                                       const std::function<Vector3(Real)>& positionAt) const;
 

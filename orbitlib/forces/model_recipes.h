@@ -21,18 +21,20 @@ namespace orbitlib {
 // How a model's time-only environments are computed.
 struct EnvironmentFunction {
     std::string_view name;
-    // The environment of the UTC epoch t; orientation is the model's
+    // The environment of the epoch utc (UTC); orientation is the model's
     // Earth-orientation table (never null when usesOrientation).
-    TimeEnvironment (*compute)(Mjd t, const EarthOrientation* orientation) = nullptr;
+    TimeEnvironment (*compute)(Mjd utc, const EarthOrientation* orientation) = nullptr;
     // True when the environment depends on an Earth-orientation table.
     bool usesOrientation = false;
     // The EnvironmentPart bits it fills.
     unsigned provides = 0;
 };
 
-inline TimeEnvironment ClassicEnvironmentAt(Mjd t, const EarthOrientation*) { return ComputeTimeEnvironment(t); }
-inline TimeEnvironment PreciseEnvironmentAt(Mjd t, const EarthOrientation* orientation) {
-    return ComputePreciseEnvironment(t, *orientation);
+// The environment functions' computations: the environment of the epoch
+// utc (UTC), the table ignored (classic) or dereferenced (precise).
+inline TimeEnvironment ClassicEnvironmentAt(Mjd utc, const EarthOrientation*) { return ComputeTimeEnvironment(utc); }
+inline TimeEnvironment PreciseEnvironmentAt(Mjd utc, const EarthOrientation* orientation) {
+    return ComputePreciseEnvironment(utc, *orientation);
 }
 
 // ComputeTimeEnvironment: the terrestrial frame of UT1 = UTC without polar

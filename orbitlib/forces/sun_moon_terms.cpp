@@ -55,10 +55,10 @@ void SunAcceleration(Mjd tdb, const Vector3& position, const Matrix3& toMeanJ200
 }
 
 Vector3 RadiationPressureSunPosition(Mjd tdb, const Matrix3& toMeanJ2000) {
-    const Mjd earlier = tdb - SunLightTime;
-    const EclipticPosition sun = LowPrecisionSun(earlier);
+    const Mjd earlierTdb = tdb - SunLightTime;
+    const EclipticPosition sun = LowPrecisionSun(earlierTdb);
     const Real distance = sun.distance * AstronomicalUnit;
-    const Vector3 meanOfDate = EclipticToEquatorial(earlier, sun.longitude, sun.latitude, distance);
+    const Vector3 meanOfDate = EclipticToEquatorial(earlierTdb, sun.longitude, sun.latitude, distance);
     // The matrix of tdb, deliberately not recomputed for the earlier moment.
     return MatrixTimesVector(toMeanJ2000, meanOfDate);
 }

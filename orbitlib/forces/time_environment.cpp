@@ -7,15 +7,15 @@
 
 namespace orbitlib {
 
-TimeEnvironment ComputeTimeEnvironment(Mjd t) {
+TimeEnvironment ComputeTimeEnvironment(Mjd utc) {
     TimeEnvironment environment;
-    environment.utc = t;
+    environment.utc = utc;
     // What the terms share is formed once: TT and TDB, the precession from
     // J2000 to the date, the mean obliquity with its cosine and sine, and
     // the Delaunay arguments (the same bits as each term forming its own).
-    const EpochQuantities q = EpochQuantitiesOf(t);
+    const EpochQuantities q = EpochQuantitiesOf(utc);
     // Earth rotation with UT1 = UTC; no polar motion in the force model.
-    const TerrestrialRotation rotation = CrsToTrsMatrix(t, 0.0L, q);
+    const TerrestrialRotation rotation = CrsToTrsMatrix(utc, 0.0L, q);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
     environment.toCelestial = Transpose(rotation.matrix);
@@ -29,11 +29,11 @@ TimeEnvironment ComputeTimeEnvironment(Mjd t) {
     return environment;
 }
 
-TimeEnvironment ComputePreciseEnvironment(Mjd t, const EarthOrientation& orientation) {
+TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation) {
     TimeEnvironment environment;
-    environment.utc = t;
-    const OrientationValues pole = EarthOrientationAt(orientation, t);
-    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(t, pole.xp, pole.yp, pole.ut1MinusUtc);
+    environment.utc = utc;
+    const OrientationValues pole = EarthOrientationAt(orientation, utc);
+    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(utc, pole.xp, pole.yp, pole.ut1MinusUtc);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
     environment.toCelestial = Transpose(rotation.matrix);

@@ -45,21 +45,23 @@ inline constexpr unsigned AllEnvironmentParts =
 
 // ComputeTimeEnvironment
 // ----------------------
-// The classic model's environment of the UTC epoch t, computed from
+// The classic model's environment of the epoch utc (UTC), computed from
 // scratch: the CRS -> TRS rotation of the epoch (UT1 = UTC, no polar
 // motion) and its transpose, the classic tidal increments, the rotation of
 // the mean equator and equinox of date to the CRS, the Moon and the Sun of
 // the series and the low-precision Sun one light time earlier of the
-// radiation pressure, in the CRS; its TDB with them.
-TimeEnvironment ComputeTimeEnvironment(Mjd t);
+// radiation pressure, in the CRS; the environment's utc is the epoch as
+// given, its tdb the TDB of it at which the rotations and the series were
+// evaluated.
+TimeEnvironment ComputeTimeEnvironment(Mjd utc);
 
 // ComputePreciseEnvironment
 // -------------------------
-// The precise model's environment of the UTC epoch t, computed from
+// The precise model's environment of the epoch utc (UTC), computed from
 // scratch: as ComputeTimeEnvironment, but the CRS -> TRS rotation holds the
-// pole coordinates and UT1 - UTC of the table at t (EarthOrientationAt) and
-// the tidal increments are the conventional ones of the series Moon and Sun
-// in that terrestrial frame.
-TimeEnvironment ComputePreciseEnvironment(Mjd t, const EarthOrientation& orientation);
+// pole coordinates and UT1 - UTC of the table at utc (EarthOrientationAt)
+// and the tidal increments are the conventional ones of the series Moon and
+// Sun in that terrestrial frame; utc and tdb as there.
+TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation);
 
 }  // namespace orbitlib

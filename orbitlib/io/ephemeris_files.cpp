@@ -31,7 +31,7 @@ inline constexpr long long MillisecondsPerDay = 86400000LL;
 inline constexpr Real EpochTolerance = 0.01L;
 
 // Milliseconds since MJD 0, rounded.
-long long TotalMilliseconds(Mjd t) { return std::llround(t * static_cast<Real>(MillisecondsPerDay)); }
+long long TotalMilliseconds(Mjd utc) { return std::llround(utc * static_cast<Real>(MillisecondsPerDay)); }
 
 MillisecondEpoch FromMilliseconds(long long total) {
     const long long dayNumber = total / MillisecondsPerDay;
@@ -61,10 +61,10 @@ void AddField(std::string& row, const std::string& field) {
 
 }  // namespace
 
-MillisecondEpoch RoundToMillisecond(Mjd t) { return FromMilliseconds(TotalMilliseconds(t)); }
+MillisecondEpoch RoundToMillisecond(Mjd utc) { return FromMilliseconds(TotalMilliseconds(utc)); }
 
-std::string IsoUtc(Mjd t) {
-    const MillisecondEpoch e = RoundToMillisecond(t);
+std::string IsoUtc(Mjd utc) {
+    const MillisecondEpoch e = RoundToMillisecond(utc);
     return Printed("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", e.year, e.month, e.day, e.hour, e.minute,
                    e.millisecond / 1000, e.millisecond % 1000);
 }
@@ -79,14 +79,14 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern) {
     return text;
 }
 
-std::string Sp3GridProblem(const std::vector<Mjd>& epochs) {
-    if (epochs.empty()) return "no epoch";
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
+    if (utcEpochs.empty()) return "no epoch";
     std::vector<long long> ms;
-    ms.reserve(epochs.size());
-    for (const Mjd t : epochs) {
-        const long long m = TotalMilliseconds(t);
-        if (std::fabs(static_cast<Real>(m) - t * static_cast<Real>(MillisecondsPerDay)) > EpochTolerance)
-            return "the epoch " + IsoUtc(t) + " is not on a whole millisecond";
+    ms.reserve(utcEpochs.size());
+    for (const Mjd utc : utcEpochs) {
+        const long long m = TotalMilliseconds(utc);
+        if (std::fabs(static_cast<Real>(m) - utc * static_cast<Real>(MillisecondsPerDay)) > EpochTolerance)
+            return "the epoch " + IsoUtc(utc) + " is not on a whole millisecond";
         ms.push_back(m);
     }
     if (ms.size() == 1) return {};
@@ -94,11 +94,11 @@ std::string Sp3GridProblem(const std::vector<Mjd>& epochs) {
     for (std::size_t k = 1; k < ms.size(); ++k) {
         const long long d = ms[k] - ms[k - 1];
         if (d <= 0)
-            return "the epoch " + IsoUtc(epochs[k]) + " repeats or precedes the epoch before it";
+            return "the epoch " + IsoUtc(utcEpochs[k]) + " repeats or precedes the epoch before it";
         if (d != step)
             return Printed("the step from %s to %s is %.3f s, not the %.3f s of the first step: an SP3 file has "
                            "one epoch interval",
-                           IsoUtc(epochs[k - 1]).c_str(), IsoUtc(epochs[k]).c_str(), d / 1000.0, step / 1000.0);
+                           IsoUtc(utcEpochs[k - 1]).c_str(), IsoUtc(utcEpochs[k]).c_str(), d / 1000.0, step / 1000.0);
     }
     return {};
 }
@@ -203,10 +203,10 @@ std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
     const auto& table = fit.lastSolution.table;
     for (std::size_t k = 0; k < table.size() && k < fit.observationEpochs.size(); ++k) {
         const ResidualRow& row = table[k];
-        const Mjd t = fit.observationEpochs[k];
+        const Mjd utc = fit.observationEpochs[k];
         char text[256];
         std::snprintf(text, sizeof text, "%s,%.11Lf,%lld,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf",
-                      IsoUtc(t).c_str(), t, row.point, row.before(1), row.before(2), row.before(3),
+                      IsoUtc(utc).c_str(), utc, row.point, row.before(1), row.before(2), row.before(3),
                       row.after(1), row.after(2), row.after(3));
         lines.push_back(text);
     }

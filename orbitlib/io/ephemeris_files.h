@@ -40,7 +40,7 @@ struct MillisecondEpoch {
 MillisecondEpoch RoundToMillisecond(Mjd utc);
 
 // IsoUtc: "2020-03-02T00:00:00.000Z", the epoch rounded to the millisecond.
-std::string IsoUtc(Mjd t);
+std::string IsoUtc(Mjd utc);
 
 // Sp3VehicleId
 // ------------

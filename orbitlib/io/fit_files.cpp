@@ -20,11 +20,11 @@ inline constexpr int ObservationHeaderLines = 2;
 // Numbers of one data line of xyz.tmp: t, X, Y, Z, xp, yp, UT1 - UTC.
 inline constexpr int ObservationFields = 7;
 
-std::string ShowEpoch(Mjd t) {
+std::string ShowEpoch(Mjd utc) {
     char buffer[48];
     // Fixed-point for dates, exponential for a value too large for the
     // buffer (a damaged input), so that the message shows the number.
-    std::snprintf(buffer, sizeof buffer, std::fabs(t) < 1e15L ? "%.10Lf" : "%.10Le", t);
+    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
     return buffer;
 }
 
@@ -95,14 +95,14 @@ ObservationSet ReadObservations(TextReader& reader) {
     ObservationSet observations;
     observations.fitEpoch = value[0];
 
-    Mjd previous = observations.fitEpoch;
+    Mjd previousUtc = observations.fitEpoch;
     for (;;) {
         const PartialsRecord record = ObservationRecord(value);
-        if (record.Epoch < previous)
+        if (record.Epoch < previousUtc)
             throw OrbitDomainError("the observation epochs go backwards: epoch " + ShowEpoch(record.Epoch) +
                                    " in line " + std::to_string(reader.LineNumber()) + " of " + path +
-                                   " is earlier than the epoch " + ShowEpoch(previous) + " before it");
-        previous = record.Epoch;
+                                   " is earlier than the epoch " + ShowEpoch(previousUtc) + " before it");
+        previousUtc = record.Epoch;
         observations.records.push_back(record);
 
         line = NextDataLine(reader);
@@ -142,22 +142,22 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
     return LoadObservations(observationsPath, partialsPath).fitEpoch;
 }
 
-void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+void ComputePartials(Mjd fitEpochUtc, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      WorkerPool& workers) {
     PartialsFile file(partialsPath, PartialsFile::Mode::Update, PassCountOf(model) - 1);
     std::vector<PartialsRecord> records = ReadPartialsRecords(file);
-    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, records,
+    ComputePartials(fitEpochUtc, position, velocity, model, iterationNumber, records,
                     [&console](const PassEcho& echo) { console << PassEchoLine(echo) << '\n'; }, workers);
     WritePartialsRecords(file, records);
     file.Close();
 }
 
-void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+void ComputePartials(Mjd fitEpochUtc, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      int threads) {
     WorkerPool workers(std::clamp(threads, 1, PassCountOf(model)));
-    ComputePartials(fitEpoch, position, velocity, model, iterationNumber, partialsPath, console, workers);
+    ComputePartials(fitEpochUtc, position, velocity, model, iterationNumber, partialsPath, console, workers);
 }
 
 NormalEquationsResult SolveNormalEquations(const std::string& partialsPath, const OutputContext& out) {

@@ -112,10 +112,10 @@ Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& pa
 // ComputePartials over der.tmp: its records read, completed by the passes
 // (ComputePartials of the fit) with their progress on the console, and
 // written back in place.
-void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+void ComputePartials(Mjd fitEpochUtc, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      WorkerPool& workers);
-void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+void ComputePartials(Mjd fitEpochUtc, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, const std::string& partialsPath, std::ostream& console,
                      int threads = 1);
 

@@ -32,14 +32,14 @@ class OrientationAtEpochs {
 public:
     explicit OrientationAtEpochs(const EarthOrientation& table) : table_(table) {}
 
-    OrientationValues At(Mjd epoch) {
-        const OrientationValues v = EarthOrientationAt(table_, epoch);
+    OrientationValues At(Mjd utc) {
+        const OrientationValues v = EarthOrientationAt(table_, utc);
         if (!table_.found) return v;
         const EarthOrientationLine& line = table_.lines[v.nearest];
         if (std::fabs(v.ut1MinusUtc) > ErpLimitUt1MinusUtc) {
             throw IoError("read", table_.file, table_.fileLines[v.nearest],
                           CodeReason(IoInvalidNumber) + " (UT1-UTC carried from the data line of MJD " +
-                              Trimmed(line.referenceDate, 2) + " to the epoch MJD " + Trimmed(epoch, 4) + ", " +
+                              Trimmed(line.referenceDate, 2) + " to the epoch MJD " + Trimmed(utc, 4) + ", " +
                               Trimmed(v.distance, 1) + " days away, is " + Trimmed(v.ut1MinusUtc, 3) +
                               " s, beyond the 0.9 s that leap seconds keep it within: the ERP file is not of "
                               "these days)",
@@ -47,8 +47,8 @@ public:
         }
         if (v.distance > farthest_) {
             farthest_ = v.distance;
-            farthestEpoch_ = epoch;
-            farthestLine_ = line.referenceDate;
+            farthestEpochUtc_ = utc;
+            farthestLineUtc_ = line.referenceDate;
         }
         return v;
     }
@@ -59,7 +59,7 @@ public:
         if (!(farthest_ > ErpDistanceWarning)) return {};
         return "warning: ERP file '" + table_.file + "': xp, yp and UT1-UTC are taken up to " +
                Trimmed(farthest_, 1) + " days from a data line for " + epochs + " (epoch MJD " +
-               Trimmed(farthestEpoch_, 4) + ", nearest line MJD " + Trimmed(farthestLine_, 2) +
+               Trimmed(farthestEpochUtc_, 4) + ", nearest line MJD " + Trimmed(farthestLineUtc_, 2) +
                "), which costs metres at the satellite: give the ERP file of these days";
     }
 
@@ -67,12 +67,12 @@ private:
     static std::string Trimmed(Real x, int decimals) { return Fixed(x, 1, decimals); }
     const EarthOrientation& table_;
     Real farthest_ = 0.0L;
-    Mjd farthestEpoch_ = 0.0L;
-    Mjd farthestLine_ = 0.0L;
+    Mjd farthestEpochUtc_ = 0.0L;
+    Mjd farthestLineUtc_ = 0.0L;
 };
 
-std::string PositionLine(Mjd epoch, Real x, Real y, Real z, const OrientationValues& orientation) {
-    return Fixed(epoch, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
+std::string PositionLine(Mjd utc, Real x, Real y, Real z, const OrientationValues& orientation) {
+    return Fixed(utc, 16, 10) + Field(x, 14, 6) + Field(y, 14, 6) + Field(z, 14, 6) +
            Field(orientation.xp / ArcsecondToRadian, 10, 6) + Field(orientation.yp / ArcsecondToRadian, 10, 6) +
            Field(orientation.ut1MinusUtc, 11, 7);
 }
@@ -165,15 +165,15 @@ std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNu
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     OrientationAtEpochs orientationAtEpochs(orientation);
     std::vector<OrientedEpoch> epochs;
-    Mjd t = grid.begin;
+    Mjd utc = grid.begin;
     do {
-        const OrientationValues values = orientationAtEpochs.At(t);
-        positions.WriteLine(Fixed(t, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
+        const OrientationValues values = orientationAtEpochs.At(utc);
+        positions.WriteLine(Fixed(utc, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
                             Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
-        epochs.push_back(OrientedEpoch{t, PoleOf(values)});
-        t = t + stepDays;
-    } while (!(t > grid.end + GridEndTolerance));
+        epochs.push_back(OrientedEpoch{utc, PoleOf(values)});
+        utc = utc + stepDays;
+    } while (!(utc > grid.end + GridEndTolerance));
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
         !warning.empty())

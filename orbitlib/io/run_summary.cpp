@@ -38,8 +38,8 @@ std::string Join(const std::vector<std::string>& items, const std::string& inden
 }
 
 // "2020-03-02 00:05:00": the epoch to the second, for the console.
-std::string Minute(Mjd t) {
-    std::string text = IsoUtc(t).substr(0, 19);
+std::string Minute(Mjd utc) {
+    std::string text = IsoUtc(utc).substr(0, 19);
     text[10] = ' ';
     return text;
 }

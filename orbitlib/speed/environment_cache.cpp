@@ -17,9 +17,9 @@ namespace orbitlib {
 static_assert(std::endian::native == std::endian::little && sizeof(Mjd) >= 10,
               "the epoch's bits are read from the first ten bytes of the 80-bit extended format");
 
-EpochBits EpochBits::Of(Mjd t) {
+EpochBits EpochBits::Of(Mjd utc) {
     unsigned char bytes[sizeof(Mjd)];
-    std::memcpy(bytes, &t, sizeof t);
+    std::memcpy(bytes, &utc, sizeof utc);
     EpochBits bits;
     std::memcpy(&bits.significand, bytes, sizeof bits.significand);
     std::memcpy(&bits.signExponent, bytes + sizeof bits.significand, sizeof bits.signExponent);
@@ -30,7 +30,8 @@ namespace {
 
 using Key = EpochBits;
 
-Key KeyOf(Mjd t) { return EpochBits::Of(t); }
+// The key of the epoch utc (UTC).
+Key KeyOf(Mjd utc) { return EpochBits::Of(utc); }
 
 // The finaliser of splitmix64: epochs of one fit differ in the low bits of
 // the significand only, and every bit of the hash should depend on them.
@@ -179,22 +180,22 @@ struct EnvironmentCache::Shared {
         shard.changed.notify_all();
     }
 
-    // Computes an instant that the calling thread has claimed; a failure is
-    // left to At.
-    void ComputeClaimed(Mjd t) {
-        const Key key = KeyOf(t);
+    // Computes the epoch utc (UTC) that the calling thread has claimed; a
+    // failure is left to At.
+    void ComputeClaimed(Mjd utc) {
+        const Key key = KeyOf(utc);
         try {
-            Complete(key, computation(t));
+            Complete(key, computation(utc));
         } catch (...) {
             Abandon(key);
         }
     }
 
-    // The pool's job for a queued instant: nothing when someone has taken
-    // it over meanwhile or the store is gone.
-    void RunQueued(Mjd t) {
+    // The pool's job for the queued epoch utc (UTC): nothing when someone
+    // has taken it over meanwhile or the store is gone.
+    void RunQueued(Mjd utc) {
         if (closed.load(std::memory_order_acquire)) return;
-        if (TakeQueued(KeyOf(t))) ComputeClaimed(t);
+        if (TakeQueued(KeyOf(utc))) ComputeClaimed(utc);
     }
 };
 
@@ -222,8 +223,8 @@ void EnvironmentCache::Reserve(std::size_t capacity) {
         shared_->shardCapacity.store((capacity + shared_->shardCount - 1) / shared_->shardCount);
 }
 
-TimeEnvironment EnvironmentCache::At(Mjd t) {
-    const Key key = KeyOf(t);
+TimeEnvironment EnvironmentCache::At(Mjd utc) {
+    const Key key = KeyOf(utc);
     Shard& shard = shared_->ShardOf(key);
     {
         std::unique_lock<std::mutex> lock(shard.mutex);
@@ -251,7 +252,7 @@ TimeEnvironment EnvironmentCache::At(Mjd t) {
     }
     TimeEnvironment environment;
     try {
-        environment = shared_->computation(t);
+        environment = shared_->computation(utc);
     } catch (...) {
         shared_->Abandon(key);
         throw;
@@ -260,23 +261,24 @@ TimeEnvironment EnvironmentCache::At(Mjd t) {
     return environment;
 }
 
-void EnvironmentCache::Prefetch(const Mjd* instants, int count, int needed) {
+void EnvironmentCache::Prefetch(const Mjd* utcInstants, int count, int needed) {
     count = std::max(count, 0);
     needed = std::clamp(needed, 0, count);
     const bool ahead = workers_ != nullptr && workers_->Size() > 1;
     // Without helpers only the instants needed now are worth computing here.
     const int considered = ahead ? count : needed;
+    // The UTC epochs claimed here: needed now, and needed later.
     std::vector<Mjd> urgent;
     std::vector<Mjd> later;
     for (int i = 0; i < considered; ++i) {
-        const Key key = KeyOf(instants[i]);
+        const Key key = KeyOf(utcInstants[i]);
         Shard& shard = shared_->ShardOf(key);
         std::lock_guard<std::mutex> lock(shard.mutex);
         const bool first = i < needed && urgent.empty();
         // The caller's first instant is its own at once; the others wait
         // in the queue for whoever comes first.
         if (shared_->ClaimLocked(shard, key, first ? EntryState::Computing : EntryState::Queued))
-            (i < needed ? urgent : later).push_back(instants[i]);
+            (i < needed ? urgent : later).push_back(utcInstants[i]);
     }
     // Queued in time order: the ones needed now one by one (to be computed
     // side by side at once), then the ones after in groups of a step's
@@ -286,8 +288,8 @@ void EnvironmentCache::Prefetch(const Mjd* instants, int count, int needed) {
     if (ahead) {
         for (std::size_t i = 1; i < urgent.size(); ++i) {
             std::shared_ptr<Shared> shared = shared_;
-            const Mjd t = urgent[i];
-            workers_->Post([shared, t] { shared->RunQueued(t); });
+            const Mjd utc = urgent[i];
+            workers_->Post([shared, utc] { shared->RunQueued(utc); });
         }
         for (std::size_t from = 0; from < later.size(); from += LookAheadGroup) {
             std::shared_ptr<Shared> shared = shared_;
@@ -295,11 +297,11 @@ void EnvironmentCache::Prefetch(const Mjd* instants, int count, int needed) {
             std::vector<Mjd> group(later.begin() + static_cast<std::ptrdiff_t>(from),
                                    later.begin() + static_cast<std::ptrdiff_t>(to));
             auto job = [shared, group] {
-                for (const Mjd t : group) shared->RunQueued(t);
+                for (const Mjd utc : group) shared->RunQueued(utc);
             };
             if (!workers_->Post(std::move(job)))
-                for (const Mjd t : group)
-                    if (shared_->TakeQueued(KeyOf(t))) shared_->Abandon(KeyOf(t));
+                for (const Mjd utc : group)
+                    if (shared_->TakeQueued(KeyOf(utc))) shared_->Abandon(KeyOf(utc));
         }
     }
     // The caller computes the first instant it needs and then takes over
@@ -331,14 +333,14 @@ class CachedEnvironments final : public EnvironmentSharing {
 public:
     explicit CachedEnvironments(std::shared_ptr<EnvironmentCache> cache) : cache_(std::move(cache)) {}
     std::unique_ptr<EnvironmentSharing> Copy() const override { return std::make_unique<CachedEnvironments>(*this); }
-    TimeEnvironment At(Mjd t) const override { return cache_->At(t); }
+    TimeEnvironment At(Mjd utc) const override { return cache_->At(utc); }
     const EnvironmentFunction& Source() const override { return cache_->Source(); }
-    const TimeEnvironment& AtForOneThread(Mjd t) override {
-        const TimeEnvironment* held = recent_.Find(t);
-        return held != nullptr ? *held : recent_.Keep(t, cache_->At(t));
+    const TimeEnvironment& AtForOneThread(Mjd utc) override {
+        const TimeEnvironment* held = recent_.Find(utc);
+        return held != nullptr ? *held : recent_.Keep(utc, cache_->At(utc));
     }
-    void Prefetch(const Mjd* instants, int count, int needed) const override {
-        cache_->Prefetch(instants, count, needed);
+    void Prefetch(const Mjd* utcInstants, int count, int needed) const override {
+        cache_->Prefetch(utcInstants, count, needed);
     }
     void Reserve(std::size_t instants) const override { cache_->Reserve(CapacityFor(instants)); }
 
@@ -354,11 +356,11 @@ std::shared_ptr<EnvironmentCache> EnvironmentCacheOf(const EnvironmentFunction& 
                                                      std::size_t capacity, WorkerPool* workers) {
     if (!source.usesOrientation)
         return std::make_shared<EnvironmentCache>(
-            capacity, workers, [compute = source.compute](Mjd t) { return compute(t, nullptr); }, source);
+            capacity, workers, [compute = source.compute](Mjd utc) { return compute(utc, nullptr); }, source);
     if (!orientation) orientation = std::make_shared<const EarthOrientation>();
     return std::make_shared<EnvironmentCache>(
         capacity, workers,
-        [compute = source.compute, orientation](Mjd t) { return compute(t, orientation.get()); }, source);
+        [compute = source.compute, orientation](Mjd utc) { return compute(utc, orientation.get()); }, source);
 }
 
 std::unique_ptr<EnvironmentSharing> ShareEnvironments(std::shared_ptr<EnvironmentCache> cache) {

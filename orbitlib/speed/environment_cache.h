@@ -55,7 +55,7 @@ namespace orbitlib {
 struct EpochBits {
     std::uint64_t significand = 0;
     std::uint16_t signExponent = 0;
-    static EpochBits Of(Mjd t);
+    static EpochBits Of(Mjd utc);
     friend bool operator==(const EpochBits&, const EpochBits&) = default;
 };
 
@@ -66,22 +66,24 @@ struct EpochBits {
 // four times, so three of four requests are served here without touching
 // the shared, locked store.  Kept by value in each model's sharing object
 // and used only by its one thread; the values are exact, being
-// the environment of the store's function at the exact bits of t.
+// the environment of the store's function at the exact bits of the epoch.
+// Every epoch is UTC.
 class RecentEnvironments {
 public:
     static constexpr int Size = 8;
-    // The environment of t if held, else null.
-    const TimeEnvironment* Find(Mjd t) const {
-        const EpochBits bits = EpochBits::Of(t);
+    // The environment of the epoch utc (UTC) if held, else null.
+    const TimeEnvironment* Find(Mjd utc) const {
+        const EpochBits bits = EpochBits::Of(utc);
         for (const Slot& slot : slots_)
             if (slot.used && slot.bits == bits) return &slot.environment;
         return nullptr;
     }
-    // Holds the environment of t in place of the oldest one.
-    const TimeEnvironment& Keep(Mjd t, const TimeEnvironment& environment) {
+    // Holds the environment of the epoch utc (UTC) in place of the oldest
+    // one.
+    const TimeEnvironment& Keep(Mjd utc, const TimeEnvironment& environment) {
         Slot& slot = slots_[next_];
         next_ = (next_ + 1) % Size;
-        slot = Slot{EpochBits::Of(t), true, environment};
+        slot = Slot{EpochBits::Of(utc), true, environment};
         return slot.environment;
     }
 
@@ -104,11 +106,11 @@ public:
     // the instants of a fit of some 220 days at 600 s steps.
     static constexpr std::size_t MaximumCapacity = 262144;
 
-    // How an environment is computed: the source's function (with its
-    // table; EnvironmentCacheOf), ComputeTimeEnvironment for the stores of
-    // the classic model (a test may give a function that fails at some
-    // instant).
-    using Computation = std::function<TimeEnvironment(Mjd t)>;
+    // How the environment of a UTC epoch is computed: the source's function
+    // (with its table; EnvironmentCacheOf), ComputeTimeEnvironment for the
+    // stores of the classic model (a test may give a function that fails at
+    // some instant).
+    using Computation = std::function<TimeEnvironment(Mjd utc)>;
 
     struct Statistics {
         std::uint64_t lookups = 0;       // calls of At
@@ -136,25 +138,26 @@ public:
 
     // At
     // --
-    // The environment of the UTC epoch t: computation(t), computed on the
-    // first request of these exact bits and then shared.  An instant queued
-    // for the look-ahead and not yet begun is computed here at once (the
-    // caller takes it over rather than wait for the pool); one that another
-    // thread is computing is waited for.  Exceptions of the computation
+    // The environment of the epoch utc (UTC): computation(utc), computed on
+    // the first request of these exact bits and then shared.  An instant
+    // queued for the look-ahead and not yet begun is computed here at once
+    // (the caller takes it over rather than wait for the pool); one that
+    // another thread is computing is waited for.  Exceptions of the computation
     // reach the caller (nothing is stored then; a failure met by the
     // look-ahead is left for At to meet again).
-    TimeEnvironment At(Mjd t);
+    TimeEnvironment At(Mjd utc);
 
     // Prefetch
     // --------
-    // A hint: the environments of instants[0..needed) are needed now, those
-    // of instants[needed..count) probably soon after.  The missing ones are
-    // claimed; those needed later are queued on the pool's helpers in the
-    // order given, those needed now are computed by the caller and the
-    // helpers side by side (without helpers: by the caller, and those
-    // needed later are left to At).  Returns when no instant needed now is
-    // left to start.  The values are those At would compute.
-    void Prefetch(const Mjd* instants, int count, int needed);
+    // A hint: the environments of the UTC epochs utcInstants[0..needed) are
+    // needed now, those of utcInstants[needed..count) probably soon after.
+    // The missing ones are claimed; those needed later are queued on the
+    // pool's helpers in the order given, those needed now are computed by
+    // the caller and the helpers side by side (without helpers: by the
+    // caller, and those needed later are left to At).  Returns when no
+    // instant needed now is left to start.  The values are those At would
+    // compute.
+    void Prefetch(const Mjd* utcInstants, int count, int needed);
 
     // Reserve
     // -------
