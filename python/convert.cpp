@@ -63,10 +63,10 @@ py::array Rows3(const std::vector<Real>& values) {
     return a;
 }
 
-py::array Datetimes(const std::vector<Mjd>& epochs) {
-    py::array_t<std::int64_t> ms(static_cast<py::ssize_t>(epochs.size()));
+py::array Datetimes(const std::vector<Mjd>& utcEpochs) {
+    py::array_t<std::int64_t> ms(static_cast<py::ssize_t>(utcEpochs.size()));
     std::int64_t* out = ms.mutable_data();
-    for (const Mjd t : epochs) *out++ = std::llround((t - UnixEpochMjd) * 86400.0e3L);
+    for (const Mjd t : utcEpochs) *out++ = std::llround((t - UnixEpochMjd) * 86400.0e3L);
     return ms.attr("view")("datetime64[ms]");
 }
 

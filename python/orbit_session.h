@@ -122,7 +122,7 @@ void CheckModelName(const std::string& model);
 // library's figures.
 struct IterationFigures : orbitlib::IterationFigures {
     orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;  // whose parameters
-    Mjd epoch = 0.0L;                                         // the fit epoch
+    Mjd epoch = 0.0L;                                         // the fit epoch, UTC
 };
 
 // What a fit found: the library's result, and its figures as the module
@@ -132,14 +132,14 @@ struct FitOutcome {
     orbitlib::ModelKind kind = orbitlib::ModelKind::Classic;
     orbitlib::RunOptions options;
     std::optional<orbitlib::OrbitDetermination> determination;
-    Mjd fitEpoch = 0.0L;
+    Mjd fitEpoch = 0.0L;            // UTC
     ElementSet initialElements;     // at the fit epoch
     ElementSet improvedElements;    // at the fit epoch
     orbitlib::ParameterValues improved;  // the improved state (CRS at the fit epoch) and coefficients
     std::vector<Real> sigma;  // formal, per parameter of the model's list, in its unit
     std::vector<IterationFigures> iterations;
     // The residuals of the last iteration, per observation, m, TRS.
-    std::vector<Mjd> residualEpochs;
+    std::vector<Mjd> residualEpochs;  // UTC
     std::vector<Vector3> residualsBefore, residualsAfter;
     std::string failure;  // FitFailureText: empty when the fit is plausible
 };

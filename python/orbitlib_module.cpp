@@ -120,8 +120,8 @@ ElementSet InitialElements(py::object initial) {
     throw py::type_error("the initial orbit must be a TwoLineSet, an ElementSet or a State");
 }
 
-// The epochs with their pole (arcseconds, converted to the library's
-// radians once, here) and UT1 - UTC.
+// The UTC epochs with their pole (arcseconds, converted to the library's
+// radians once, here) and UT1 - UTC (s).
 std::vector<orbitlib::OrientedEpoch> OrientedEpochs(const std::vector<Mjd>& epochs, const std::vector<Real>& poleX,
                                                     const std::vector<Real>& poleY, const std::vector<Real>& ut1) {
     std::vector<orbitlib::OrientedEpoch> oriented;

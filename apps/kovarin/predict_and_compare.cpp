@@ -17,16 +17,16 @@ inline constexpr std::size_t PositionsHeaderLines = 2;
 
 }  // namespace
 
-std::string ComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed) {
+std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed) {
     using orbitlib::Field;
-    std::string line = orbitapp::DateTimeText(t);
+    std::string line = orbitapp::DateTimeText(utc);
     for (int k = 1; k <= 3; ++k) line += Field((predicted(k) - observed(k)) * orbitlib::MetresPerKilometre, 12, 3);
     return line + " m";
 }
 
-void WriteComparisonLine(Mjd t, const Vector3& predicted, const Vector3& observed,
+void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed,
                          const orbitlib::OutputContext& out) {
-    const std::string line = ComparisonLine(t, predicted, observed);
+    const std::string line = ComparisonLine(utc, predicted, observed);
     out.ConsoleLine(line);
     out.ReportLine(line);
 }

@@ -82,7 +82,7 @@ void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& obser
 //                  in radial, along-track and cross-track components (m);
 //                  file is 0
 //   onEpoch        when set, called after each line with the count of
-//                  lines so far and the epoch
+//                  lines so far and the epoch (UTC)
 //   headStart      the prediction's first stretch, integrated ahead (null:
 //                  none)
 // Returned:

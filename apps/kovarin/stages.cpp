@@ -53,8 +53,8 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the prediction");
     std::vector<orbitlib::ComparisonPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
-    const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
-        if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
+    const auto onEpoch = [&progress](long count, orbitlib::Mjd utc) {
+        if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(utc));
     };
     PredictAndCompare(determination, records.comparison, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},

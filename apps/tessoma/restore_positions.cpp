@@ -16,8 +16,8 @@ std::string PositionText(const Vector3& p) {
     return text;
 }
 
-void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out) {
-    const std::string dateTime = DateTimeText(t);
+void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out) {
+    const std::string dateTime = DateTimeText(utc);
     const std::string terrestrial = PositionText(trs);
     out.ConsoleLine(dateTime + terrestrial);
     out.ReportLine(dateTime + PositionText(crs) + terrestrial);

@@ -70,11 +70,11 @@ std::string PositionText(const Vector3& p);
 // and the TRS triple.
 //
 // Given:
-//   t    epoch, Mjd (UTC)
+//   utc  epoch, Mjd (UTC)
 //   crs  position, km, CRS
 //   trs  position, km, TRS
 //   out  console and report
-void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out);
+void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out);
 
 // RestorePositions
 // ----------------
@@ -109,7 +109,7 @@ void WriteTableLine(Mjd t, const Vector3& crs, const Vector3& trs, const orbitli
 //   points         when not null, gets per table line the epoch and the
 //                  CRS and TRS state (the TRS velocity relative to the Earth)
 //   onEpoch        when set, called after each line with the count of
-//                  lines so far and the epoch
+//                  lines so far and the epoch (UTC)
 // Returned:
 //   the number of lines and the steps taken
 // The time-only work of the propagation and the rotations of the grid

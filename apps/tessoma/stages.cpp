@@ -55,8 +55,8 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     std::vector<orbitlib::EphemerisPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
-    const auto onEpoch = [&progress](long count, orbitlib::Mjd t) {
-        if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(t));
+    const auto onEpoch = [&progress](long count, orbitlib::Mjd utc) {
+        if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(utc));
     };
     RestorePositions(determination, records.gridEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});

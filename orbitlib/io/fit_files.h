@@ -103,10 +103,10 @@ void WritePartialsRecords(PartialsFile& file, const std::vector<PartialsRecord>&
 //   partialsPath      der.tmp
 //   unknowns          the m of the model (records of RecordSizeFor(m) bytes)
 // Returned:
-//   FitEpoch and the records written
+//   FitEpoch (UTC) and the records written
 ObservationSet LoadObservations(const std::string& observationsPath, const std::string& partialsPath,
                                 int unknowns = UnknownCount);
-// The same, returning FitEpoch only.
+// The same, returning FitEpoch (UTC) only.
 Mjd BuildPartialsFile(const std::string& observationsPath, const std::string& partialsPath);
 
 // ComputePartials over der.tmp: its records read, completed by the passes
