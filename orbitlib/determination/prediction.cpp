@@ -122,7 +122,9 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
         // while the block is integrated.
         OrderedLookAhead<Rotations> rotations(workers, count, count, [&](std::size_t i) {
             Rotations r;
-            r.at = RotationOf(epochs[first + i], rates, options.knownRotations);
+            // With a second epoch per row, that epoch carries the TRS
+            // velocity: the row's own needs its rotation only.
+            r.at = RotationOf(epochs[first + i], rates && !also, options.knownRotations);
             if (also) r.also = RotationOf(options.alsoAt[first + i], rates, options.knownRotations);
             return r;
         });
@@ -154,7 +156,7 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
             const Rotations r = rotations.Take();
             state.toTerrestrial = r.at.rotation;
             state.trsPosition = MatrixTimesVector(r.at.rotation, state.crs.position);
-            if (rates) state.trs = CrsToTrsState(r.at, state.crs);
+            if (rates && !also) state.trs = CrsToTrsState(r.at, state.crs);
             if (!also) {
                 visit(state, nullptr);
                 continue;

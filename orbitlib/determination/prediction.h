@@ -44,7 +44,8 @@ struct PredictedState {
     Matrix3 toTerrestrial;    // CRS -> TRS at the epoch (CrsToTrsMatrixWithPole)
     Vector3 trsPosition;      // km, TRS
     // The TRS state (the velocity relative to the rotating Earth), when
-    // PredictionOptions::terrestrialVelocity.
+    // PredictionOptions::terrestrialVelocity and no second epoch per row is
+    // asked for (then that epoch's state carries it).
     PositionVelocity trs;
 };
 
