@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "apps/common/progress.h"
+#include "apps/common/table_text.h"
 #include "apps/common/run_lock.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
@@ -86,8 +87,20 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // there is nothing to fit, which is a wrong pattern far more often than
     // anything in the files.
     std::string files;
+    std::string lastFile;  // the fitting file of the last position so far
     ForEachListed(context, context.values.fitFileCount, [&](RunContext& run, std::uint8_t ordinal) {
         orbitlib::Observations read = LoadSp3ListEntry(run, ordinal);
+        const std::string name = orbitlib::TrimField(run.values.sp3FileName);
+        // The fit runs forward from the first position: a file that begins
+        // before the end of the one above it (the same day listed twice, or
+        // the days out of order) is named with that file.
+        if (!read.empty() && !run.fitObservations.empty() && read.front().utc < run.fitObservations.back().utc)
+            throw orbitlib::OrbitDomainError(
+                "the observation epochs go backwards: the first epoch " + ShowEpoch(read.front().utc) + " of '" +
+                name + "' (fitting SP3 file " + std::to_string(ordinal) + ") is earlier than the last epoch " +
+                ShowEpoch(run.fitObservations.back().utc) + " of '" + lastFile +
+                "': list the fitting SP3 files in time order, each day once");
+        if (!read.empty()) lastFile = name;
         run.fitObservations.insert(run.fitObservations.end(), read.begin(), read.end());
         run.values.fitErpFileNames.push_back(run.values.erpFileName);
         files += (files.empty() ? "'" : ", '") + orbitlib::TrimField(run.values.sp3FileName) + "'";

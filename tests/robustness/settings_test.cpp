@@ -148,6 +148,12 @@ TEST(MalformedSettings, KovarinIni) {
         {"object pattern that is blank matches no line", "kovarin",
          {{"kovarin.ini", Kovarin(With(KovarinSettings, 3, "   "))}}, 1, "", 0,
          "no position of the object '' in the fitting SP3 files 'fit.sp3'"},
+        {"the same fitting day listed twice: named by its SP3 files", "kovarin",
+         {{"kovarin.ini", Kovarin({"robustness", "elements.txt", "TESTSAT", "PT01", "2", "fit.sp3", "fit.erp", "fit.sp3",
+                                   "fit.erp", "1", "cmp.sp3", "cmp.erp"})}},
+         1, "", 0,
+         "the observation epochs go backwards: the first epoch 2012-10-31 23:59:44.00 (MJD 56231.9998148148) of "
+         "'fit.sp3' (fitting SP3 file 2) is earlier than the last epoch"},
     };
     for (const auto& row : rows) robust::CheckProgramRow(row);
 }
