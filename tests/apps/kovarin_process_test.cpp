@@ -5,6 +5,8 @@
 // they hold whatever the later stages make of the small fixtures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,12 +59,19 @@ void WriteFixtures(const fs::path& dir) {
         "version 2", "EOP  SOLUTION", "  MJD         X        Y     UT1-UTC    LOD",
         "               10**-6\"        .1us    .1us/d",
         "56232.50   145507   311622   3469742  10253      4      5       0      8"};
+    // The files follow one another in time (an hour apart), as a fitting
+    // list must.
+    int hour = 0;
     for (const char* name : {"fit1", "fit2", "fit3", "cmp1"}) {
         WriteLines(dir / (std::string(name) + ".erp"), erp);
+        char epoch[2][40];
+        for (int k = 0; k < 2; ++k)
+            std::snprintf(epoch[k], sizeof epoch[k], "2012 11  1 %2d %2d  0.00000000", hour, 5 * k);
         WriteLines(dir / (std::string(name) + ".sp3"),
-                   {"#cP2012 11  1  0  0  0.00000000", "%c M  cc UTC ccc", "*  2012 11  1  0  0  0.00000000",
-                    "PT01 -16851.871939   2781.596914  24169.753071   1237.468695",
-                    "*  2012 11  1  0  5  0.00000000", "PT01 -17003.887433   2070.738693  24134.672634   1237.493492"});
+                   {std::string("#cP") + epoch[0], "%c M  cc UTC ccc", std::string("*  ") + epoch[0],
+                    "PT01 -16851.871939   2781.596914  24169.753071   1237.468695", std::string("*  ") + epoch[1],
+                    "PT01 -17003.887433   2070.738693  24134.672634   1237.493492"});
+        ++hour;
     }
 }
 
