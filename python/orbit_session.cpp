@@ -188,7 +188,8 @@ void FillOutcome(FitOutcome& outcome) {
 }  // namespace
 
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
-               const orbitlib::RunOptions& options, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
+               const orbitlib::RunOptions& options, std::shared_ptr<const orbitlib::EarthOrientation> orientation,
+               orbitlib::FitObserver* observer) {
     FitOutcome outcome;
     outcome.model = model;
     outcome.kind = KindOf(model);
@@ -197,7 +198,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     description.kind = outcome.kind;
     if (outcome.kind == orbitlib::ModelKind::Precise) description.orientation = std::move(orientation);
     outcome.determination = orbitlib::DetermineOrbit(observations.values, initialElements, description,
-                                                     std::make_shared<orbitlib::SpeedMachinery>(options));
+                                                     std::make_shared<orbitlib::SpeedMachinery>(options), observer);
     FillOutcome(outcome);
     return outcome;
 }

@@ -155,9 +155,12 @@ std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(
 // The orbit determination of the programs (DetermineOrbit) with the model
 // of the name (the precise one on the orientation table) on a speed
 // machinery of the options.
+// observer, when given, is told of every step (and may throw to stop the
+// fit).
 FitOutcome Fit(const Observations& observations, const ElementSet& initialElements, const std::string& model,
                const orbitlib::RunOptions& options,
-               std::shared_ptr<const orbitlib::EarthOrientation> orientation = nullptr);
+               std::shared_ptr<const orbitlib::EarthOrientation> orientation = nullptr,
+               orbitlib::FitObserver* observer = nullptr);
 
 // The result of a fit rebuilt from what its pickle holds: the model, the
 // options, the elements and the improved coefficients (the rest of the

@@ -68,7 +68,8 @@ Errors
 
 Threads
     fit() and the propagation release the interpreter lock while they
-    compute: fits in several Python threads run side by side.
+    compute: fits in several Python threads run side by side.  Ctrl-C
+    (SIGINT) stops a fit at its next iteration with KeyboardInterrupt.
 
 Pickle
     Observations, ElementSet, TwoLineSet, State, ErpTable, FitResult,
@@ -143,6 +144,24 @@ Observations MakeObservations(py::object epochs, py::object positions, py::objec
     o.Check();
     return o;
 }
+
+// The interpreter's signals looked at between the steps of a fit, which
+// runs without the interpreter lock: at the start of each iteration and
+// after each correction the lock is taken for a moment, and a pending
+// signal whose handler raises (Ctrl-C: KeyboardInterrupt) stops the fit
+// with that exception.
+class SignalCheckpoints : public orbitlib::FitObserver {
+public:
+    void StartingElements(const ElementSet&) override { Check(); }
+    void IterationStarted(int) override { Check(); }
+    void Corrected(const orbitlib::IterationResult&) override { Check(); }
+
+private:
+    static void Check() {
+        py::gil_scoped_acquire locked;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    }
+};
 
 // One column of the observations.
 template <class Get>
@@ -693,8 +712,9 @@ the interpreter lock.)doc");
         std::shared_ptr<FitOutcome> outcome;
         {
             py::gil_scoped_release unlocked;
+            SignalCheckpoints checkpoints;
             outcome = std::make_shared<FitOutcome>(
-                Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}, orientation));
+                Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}, orientation, &checkpoints));
         }
         if (!outcome->failure.empty()) {
             py::object error = py::reinterpret_borrow<py::object>(FitFailedErrorType)(

@@ -47,3 +47,36 @@ def test_two_fits_in_two_threads_give_the_fit_alone(example_fit):
         t.join()
     assert np.array_equal(predictions[0].differences, predictions[1].differences)
     assert np.array_equal(predictions[0].differences, alone.compare(later).differences)
+
+
+def test_ctrl_c_stops_a_fit_between_its_iterations(example_fit):
+    """SIGINT during fit() (which runs without the interpreter lock) raises
+    KeyboardInterrupt out of the fit at its next step, instead of after the
+    fit has returned: the profiler sees the call end with the exception."""
+    import os
+    import signal
+    import sys
+
+    tle, observations, later, alone = example_fit
+    ends = []
+
+    def profile(frame, event, arg):
+        if event in ("c_return", "c_exception") and arg is orbitlib.fit:
+            ends.append(event)
+
+    # A slow fit (one thread, no shared time-only work: some seconds), so
+    # that the signal comes while it runs.
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    sys.setprofile(profile)
+    timer.start()
+    try:
+        orbitlib.fit(observations, tle, threads=1, sharing=False)
+    except KeyboardInterrupt:
+        pass
+    finally:
+        sys.setprofile(None)
+        timer.cancel()
+    assert ends == ["c_exception"], "the fit ran to its end through the interrupt"
+    # The module stays usable after the interrupt.
+    again = orbitlib.fit(observations, tle, threads=2)
+    assert np.array_equal(again.rms, alone.rms)
