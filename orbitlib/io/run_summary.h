@@ -81,8 +81,9 @@ ComparisonFigures ComparisonFiguresOf(const std::string& file, const std::vector
 // part of an invalid sequence (a byte that begins no UTF-8 sequence, such as
 // a Latin-1 letter, or the valid start of a sequence that breaks off) as
 // \ufffd, the replacement character, one per part (the replacement that
-// Unicode recommends, and Python's decoder makes).  So a name that is not UTF-8 still gives a
-// file that every JSON reader takes, with its other characters intact.
+// Unicode recommends, and Python's decoder makes).  So a name that is not
+// UTF-8 still gives a file that every JSON reader takes, with its other
+// characters intact.
 std::string JsonString(const std::string& text);
 
 // SummaryJson: the summary as one JSON object, ended by a line feed.
