@@ -53,6 +53,33 @@ std::string BeyondTheEarth(const EarthOrientationLine& line, Real xpArcseconds, 
     return {};
 }
 
+// The departure, in seconds, of the change of UT1 - UTC from line a to the
+// later line b from what the length of day and the leap seconds allow:
+// UT1 - TAI changes by minus the LOD per day (the mean of the two lines'
+// LOD over the days between them), and UT1 - UTC by that plus the change of
+// TAI - UTC (+1 s at each leap second between the dates).
+Real Ut1StepDeparture(const EarthOrientationLine& a, const EarthOrientationLine& b) {
+    const Real days = b.referenceDate - a.referenceDate;
+    const Real leapSeconds = TaiMinusUtcSeconds(b.referenceDate) - TaiMinusUtcSeconds(a.referenceDate);
+    const Real byLod = -0.5L * (a.lengthOfDay + b.lengthOfDay) * days;
+    return (b.ut1MinusUtc - a.ut1MinusUtc) - leapSeconds - byLod;
+}
+
+// The reason for refusing line b after line a (of file line aLine) when
+// UT1 - UTC jumps between them; empty when the step is what the Earth does.
+std::string Ut1Jump(const EarthOrientationLine& a, long aLine, const std::string& aDate,
+                    const EarthOrientationLine& b, const std::string& bDate) {
+    const Real departure = Ut1StepDeparture(a, b);
+    if (!(std::fabs(departure) > ErpLimitUt1Step)) return {};
+    const Real change = b.ut1MinusUtc - a.ut1MinusUtc;
+    const Real leapSeconds = TaiMinusUtcSeconds(b.referenceDate) - TaiMinusUtcSeconds(a.referenceDate);
+    return Printed("UT1-UTC changes by %+.7Lf s from line %ld (MJD %s, %.7Lf s) to this line (MJD %s, %.7Lf s), "
+                   "where their LOD and the change of TAI - UTC between the dates (%+.0Lf s) give %+.7Lf s: a jump of "
+                   "%+.1Lf s that no leap second explains (more than %.1Lf s off)",
+                   change, aLine, aDate.c_str(), a.ut1MinusUtc, bDate.c_str(), b.ut1MinusUtc, leapSeconds,
+                   change - departure, departure, ErpLimitUt1Step);
+}
+
 }  // namespace
 
 EarthOrientation ReadEarthOrientation(TextReader& file) {
@@ -115,6 +142,11 @@ EarthOrientation ReadEarthOrientation(TextReader& file) {
                                         ut1 * ErpTimeScale, lod * ErpTimeScale};
         if (const std::string beyond = BeyondTheEarth(line, xpArcseconds, ypArcseconds); !beyond.empty())
             file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: " + beyond);
+        if (!result.lines.empty())
+            if (const std::string jump = Ut1Jump(result.lines.back(), previousLine, previousDate, line,
+                                                 std::string(fields[0]));
+                !jump.empty())
+                file.FailNumber("data line " + std::to_string(dataLine) + " of the ERP file: " + jump);
         result.lines.push_back(line);
         result.fileLines.push_back(dataLine);
         previousLine = dataLine;

@@ -42,6 +42,16 @@ inline constexpr Real ErpLimitUt1MinusUtc = 0.9L;  // s
 inline constexpr Real ErpLimitPole = 2.0L;         // arcseconds, each of xp and yp
 inline constexpr Real ErpLimitLod = 0.01L;         // s per day
 
+// The largest departure of the change of UT1 - UTC from one data line to
+// the next from what the Earth and UTC allow: the leap seconds between the
+// two dates (TAI - UTC at each) plus minus the mean LOD of the two lines
+// times the days between them.  A table as published departs by
+// milliseconds (the LOD changes slowly between lines; a leap second is a
+// step of exactly 1 s), a damaged one by about a whole second (a leap
+// second missing or given twice, a sign lost): half a second lies far from
+// both.
+inline constexpr Real ErpLimitUt1Step = 0.5L;  // s
+
 // Values taken more than this many days from the nearest data line (an ERP
 // file of other days than the SP3 file's) get a warning: the pole and
 // UT1 - UTC drift by metres at the satellites within days.
@@ -72,8 +82,11 @@ inline constexpr Real ErpDistanceWarning = 3.0L;  // days
 // line that does not hold the five numbers or a date of that range, whose
 // date is not after the date of the line before (lines out of time order,
 // two lines of one date), or (the first line included) with a value beyond
-// the bounds of the Earth (ErpLimitUt1MinusUtc, ErpLimitPole, ErpLimitLod);
-// and for a failure while reading.
+// the bounds of the Earth (ErpLimitUt1MinusUtc, ErpLimitPole, ErpLimitLod),
+// or whose UT1 - UTC departs by more than ErpLimitUt1Step from that of the
+// line before carried with their LOD and the leap seconds between their
+// dates (a jump of UT1 - UTC that no leap second explains); and for a
+// failure while reading.
 EarthOrientation ReadEarthOrientation(TextReader& file);
 // The same over a stream (text in memory), named name in the messages.
 EarthOrientation ReadEarthOrientation(std::istream& in, const std::string& name);

@@ -61,6 +61,16 @@ void AddField(std::string& row, const std::string& field) {
 
 }  // namespace
 
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
 MillisecondEpoch RoundToMillisecond(Mjd utc) { return FromMilliseconds(TotalMilliseconds(utc)); }
 
 std::string IsoUtc(Mjd utc) {
@@ -187,7 +197,7 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
         const std::size_t index = static_cast<std::size_t>(p.file);
         std::string row = IsoUtc(p.epoch);
         AddField(row, Coordinate(p.epoch, 11));
-        AddField(row, index < files.size() ? files[index] : std::string());
+        AddField(row, index < files.size() ? CsvField(files[index]) : std::string());
         for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.predicted(k), 6));
         for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.observed(k), 6));
         for (int k = 1; k <= 3; ++k)

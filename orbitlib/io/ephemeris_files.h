@@ -99,12 +99,21 @@ std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine);
 // velocities (12 decimals).
 std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points);
 
+// CsvField
+// --------
+// A text as one CSV field (RFC 4180): a text that holds a comma, a double
+// quote, a carriage return or a line feed is enclosed in double quotes,
+// each double quote in it doubled; any other text is the field as it
+// stands.
+std::string CsvField(const std::string& text);
+
 // ComparisonCsvLines
 // ------------------
 // The CSV table of a comparison: the header line
 //   utc,mjd_utc,file,pred_x_km,pred_y_km,pred_z_km,obs_x_km,obs_y_km,obs_z_km,
 //   dx_m,dy_m,dz_m,radial_m,along_m,cross_m
-// then one row per point; file is the comparison file's name (files[file]).
+// then one row per point; file is the comparison file's name (files[file]),
+// as a CsvField.
 std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
                                             const std::vector<std::string>& files);
 

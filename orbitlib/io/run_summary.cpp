@@ -11,21 +11,62 @@ namespace orbitlib {
 
 namespace {
 
-// A JSON string: quotes, backslashes and control characters escaped.
-std::string Quoted(const std::string& text) {
+// The length of the valid UTF-8 sequence at text[at], or 0 when none
+// begins there; then `part` is the length of the maximal part of a
+// sequence that does (at least 1): the lead byte and the continuation
+// bytes that fit it before the sequence breaks off.
+std::size_t Utf8Sequence(const std::string& text, std::size_t at, std::size_t& part) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned lead = byte(at);
+    part = 1;
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xc2 && lead <= 0xdf) length = 2;
+    else if (lead >= 0xe0 && lead <= 0xef) length = 3;
+    else if (lead >= 0xf0 && lead <= 0xf4) length = 4;
+    else return 0;
+    // No overlong forms, no surrogates, nothing above U+10FFFF.
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size()) return 0;
+        const unsigned c = byte(at + k);
+        if (c < (k == 1 ? low : 0x80u) || c > (k == 1 ? high : 0xbfu)) return 0;
+        part = k + 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        std::size_t part = 1;
+        const std::size_t length = Utf8Sequence(text, at, part);
+        if (length == 0) {
+            out += "\\ufffd";
+            at += part;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (static_cast<unsigned char>(c) < 0x20) {
             out += Printed("\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
         } else {
-            out += c;
+            out.append(text, at, length);
         }
+        at += length;
     }
     return out + "\"";
 }
+
+namespace {
 
 // A JSON number with 17 significant digits (the precision of a double), or
 // null.
@@ -91,20 +132,20 @@ std::string SummaryJson(const RunSummary& s) {
     for (const Real r : s.rmsPerIteration) rms.push_back(Number(r));
     std::vector<std::string> parameters;
     for (const ParameterEstimate& p : s.parameters)
-        parameters.push_back("{\"name\": " + Quoted(p.name) + ", \"unit\": " + Quoted(p.unit) +
+        parameters.push_back("{\"name\": " + JsonString(p.name) + ", \"unit\": " + JsonString(p.unit) +
                              ", \"value\": " + Number(p.value) +
                              ", \"standard_deviation\": " + Number(p.standardDeviation) + "}");
     std::string out = "{\n";
-    out += "  \"program\": " + Quoted(s.program) + ",\n";
-    out += "  \"object\": " + Quoted(s.object) + ",\n";
-    out += "  \"object_pattern\": " + Quoted(s.objectPattern) + ",\n";
-    out += "  \"model\": " + Quoted(s.model) + ",\n";
+    out += "  \"program\": " + JsonString(s.program) + ",\n";
+    out += "  \"object\": " + JsonString(s.object) + ",\n";
+    out += "  \"object_pattern\": " + JsonString(s.objectPattern) + ",\n";
+    out += "  \"model\": " + JsonString(s.model) + ",\n";
     out += "  \"time_system\": \"UTC\",\n";
     out += "  \"fit\": {\n";
-    out += "    \"epoch\": " + Quoted(IsoUtc(s.fitEpoch)) + ",\n";
+    out += "    \"epoch\": " + JsonString(IsoUtc(s.fitEpoch)) + ",\n";
     out += "    \"epoch_mjd\": " + Number(s.fitEpoch) + ",\n";
-    out += "    \"first_observation\": " + Quoted(IsoUtc(s.fitFirst)) + ",\n";
-    out += "    \"last_observation\": " + Quoted(IsoUtc(s.fitLast)) + ",\n";
+    out += "    \"first_observation\": " + JsonString(IsoUtc(s.fitFirst)) + ",\n";
+    out += "    \"last_observation\": " + JsonString(IsoUtc(s.fitLast)) + ",\n";
     out += "    \"observations\": " + std::to_string(s.observations) + ",\n";
     out += "    \"points\": " + std::to_string(3 * s.observations) + ",\n";
     out += "    \"rank\": " + std::to_string(s.rank) + ",\n";
@@ -119,8 +160,8 @@ std::string SummaryJson(const RunSummary& s) {
     if (s.program == "kovarin") {
         std::vector<std::string> days;
         for (const ComparisonFigures& c : s.comparison)
-            days.push_back("{\"file\": " + Quoted(c.file) + ", \"first\": " + Quoted(IsoUtc(c.first)) +
-                           ", \"last\": " + Quoted(IsoUtc(c.last)) + ", \"epochs\": " + std::to_string(c.epochs) +
+            days.push_back("{\"file\": " + JsonString(c.file) + ", \"first\": " + JsonString(IsoUtc(c.first)) +
+                           ", \"last\": " + JsonString(IsoUtc(c.last)) + ", \"epochs\": " + std::to_string(c.epochs) +
                            ", \"rms_3d_m\": " + Number(c.rms3d) + ", \"max_3d_m\": " + Number(c.max3d) +
                            ", \"rms_radial_m\": " + Number(c.rmsRadialAlongCross(1)) +
                            ", \"rms_along_m\": " + Number(c.rmsRadialAlongCross(2)) +
@@ -130,10 +171,10 @@ std::string SummaryJson(const RunSummary& s) {
     if (s.tableEpochs >= 0) out += ",\n  \"table_epochs\": " + std::to_string(s.tableEpochs);
     std::vector<std::string> files;
     for (const OutputFile& f : s.files)
-        files.push_back("{\"name\": " + Quoted(f.name) + ", \"holds\": " + Quoted(f.holds) + "}");
+        files.push_back("{\"name\": " + JsonString(f.name) + ", \"holds\": " + JsonString(f.holds) + "}");
     out += ",\n  \"files\": " + Join(files, "    ");
     std::vector<std::string> notes;
-    for (const std::string& n : s.notes) notes.push_back(Quoted(n));
+    for (const std::string& n : s.notes) notes.push_back(JsonString(n));
     out += ",\n  \"notes\": " + Join(notes, "    ");
     return out + "\n}\n";
 }

@@ -73,8 +73,21 @@ void FitSummaryPart(const FitResult& fit, RunSummary& summary);
 ComparisonFigures ComparisonFiguresOf(const std::string& file, const std::vector<Vector3>& differences,
                                       const std::vector<Vector3>& rac, const std::vector<Mjd>& epochs);
 
+// JsonString
+// ----------
+// A text as a JSON string, quotes included, in valid UTF-8: the sequences
+// of valid UTF-8 as they stand; a double quote and a backslash after a
+// backslash; a control character (below 0x20) as \u00XX; and each maximal
+// part of an invalid sequence (a byte that begins no UTF-8 sequence, such as
+// a Latin-1 letter, or the valid start of a sequence that breaks off) as
+// \ufffd, the replacement character, one per part (the replacement that
+// Unicode recommends, and Python's decoder makes).  So a name that is not
+// UTF-8 still gives a file that every JSON reader takes, with its other
+// characters intact.
+std::string JsonString(const std::string& text);
+
 // SummaryJson: the summary as one JSON object, ended by a line feed.
-// Numbers that are not finite are null.
+// Numbers that are not finite are null; texts are JsonString.
 std::string SummaryJson(const RunSummary& summary);
 
 // SummaryLines: the summary for people, one text per console line.

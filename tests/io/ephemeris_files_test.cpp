@@ -1,11 +1,15 @@
 // The files for other tools: the SP3 file of a restored orbit read back by
 // the project's own SP3 reader (positions to the format's millimetre,
 // epochs exact, velocities to the format's resolution, 80 columns), the
-// grids an SP3 file can hold, the vehicle of an object pattern, and the
-// CSV tables' shape.
+// grids an SP3 file can hold, the vehicle of an object pattern, the CSV
+// tables' shape, and names that are no plain text (a comma, a quote, a
+// line break, bytes that are not UTF-8, control characters) read back by
+// Python's csv and json modules as the names they are.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +19,7 @@
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/output.h"
 #include "orbitlib/io/positions_file.h"
+#include "orbitlib/io/run_summary.h"
 #include "orbitlib/io/text_file.h"
 #include "tests/support/check.h"
 #include "tests/support/files.h"
@@ -162,6 +167,111 @@ TEST(CsvTables, EveryRowHoldsTheColumnsOfTheHeader) {
     ASSERT_EQ(residuals.size(), 3u);
     EXPECT_EQ(Columns(residuals[0]), 9u);
     EXPECT_EQ(residuals[2], "2020-03-01T00:05:00.000Z,58909.00347222222,4,0.0200,-0.0200,0.0300,0.0010,0.0020,-0.0035");
+}
+
+// A text as a Python bytes literal, every byte in hex.
+std::string PythonBytes(const std::string& text) {
+    std::string out = "b'";
+    for (const char c : text) out += Printed("\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return out + "'";
+}
+
+// Runs a Python script (ORBIT_TEST_PYTHON) in the working directory: its
+// exit status, 0 when every check of the script holds.
+int RunPython(const std::string& script) {
+    {
+        std::ofstream file("check.py", std::ios::binary);
+        file << script;
+    }
+    const std::string command = std::string("'") + ORBIT_TEST_PYTHON + "' check.py";
+    return std::system(command.c_str());
+}
+
+bool HavePython() {
+    const std::string command = std::string("'") + ORBIT_TEST_PYTHON + "' -c 'import csv, json' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// Names of comparison files that are no plain text.
+const std::vector<std::string> OddNames = {
+    "a,b\"c\".sp3",            // a comma and quotes
+    "plain.sp3",               // as it stands
+    "two\r\nlines,\".sp3",     // line ends
+    "\"",                      // a quote alone
+    "m\xfcnchen\x01\x1f.sp3",  // Latin-1 and control characters
+    "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\x7f",  // valid UTF-8 (2, 3 and 4 bytes) and DEL
+    "\xe2\x82 \xf0\x9f\x98 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xff\xfe \x80 \\ \xe2\x82",  // broken sequences
+};
+
+TEST(CsvTables, NamesReadBackByPythonsCsvModuleToTheSameColumns) {
+    if (!HavePython()) GTEST_SKIP() << "python3 not installed: the independent reader is skipped";
+    WorkingDirectory dir("csv_names");
+    std::vector<ComparisonPoint> points;
+    for (std::size_t k = 0; k < OddNames.size(); ++k) {
+        ComparisonPoint p;
+        p.epoch = 58910.0L + k / 24.0L;
+        p.predicted = Vector3(1.0L, 2.0L, 3.0L + k);
+        p.observed = p.predicted;
+        p.file = static_cast<int>(k);
+        points.push_back(p);
+    }
+    const std::vector<std::string> lines = ComparisonCsvLines(points, OddNames);
+    WriteLinesFile("kovarin.csv", lines);
+    EXPECT_EQ(lines[2].substr(0, 53), "2020-03-02T01:00:00.000Z,58910.04166666667,plain.sp3,")
+        << "a plain name is the field as it stands";
+    std::string names;
+    for (const std::string& n : OddNames) names += PythonBytes(n) + ", ";
+    const std::string script = "import csv, sys\n"
+                               "names = [" + names + "]\n"
+                               "with open('kovarin.csv', newline='', encoding='latin-1') as f:\n"
+                               "    rows = list(csv.reader(f, strict=True))\n"
+                               "bad = [r for r in rows if len(r) != 15]\n"
+                               "files = [r[2].encode('latin-1') for r in rows[1:] if len(r) > 5]\n"
+                               "z = [r[5] for r in rows[1:] if len(r) > 5]\n"
+                               "ok = not bad and len(rows) == 1 + len(names) and files == names and rows[0][2] == 'file'"
+                               " and z == ['%.6f' % (3 + k) for k in range(len(names))]\n"
+                               "print('csv rows of other widths:', bad, '\\nfiles:', files) if not ok else None\n"
+                               "sys.exit(0 if ok else 1)\n";
+    EXPECT_EQ(RunPython(script), 0);
+}
+
+TEST(SummaryJson, NamesLoadAsStrictUtf8WithPythonsJsonModule) {
+    if (!HavePython()) GTEST_SKIP() << "python3 not installed: the independent reader is skipped";
+    WorkingDirectory dir("json_names");
+    RunSummary summary;
+    summary.program = "kovarin";
+    summary.object = "E\xe9\x02";
+    summary.objectPattern = "P\xb1\t";
+    summary.model = "classic";
+    for (const std::string& name : OddNames) {
+        ComparisonFigures figures;
+        figures.file = name;
+        summary.comparison.push_back(figures);
+    }
+    summary.files.push_back({"kovarin.csv", "per comparison epoch"});
+    summary.notes.push_back("a note with a line\nfeed");
+    {
+        std::ofstream file("kovarin.json", std::ios::binary);
+        file << SummaryJson(summary);
+    }
+    EXPECT_EQ(JsonString("exm0302.sp3"), "\"exm0302.sp3\"") << "plain text as it stands";
+    EXPECT_EQ(JsonString("m\xfc\x01"), "\"m\\ufffd\\u0001\"");
+    std::string names;
+    for (const std::string& n : OddNames) names += PythonBytes(n) + ", ";
+    // The oracle of the replaced bytes: Python's own UTF-8 decoder, which
+    // replaces each maximal part of an invalid sequence by U+FFFD.
+    const std::string script =
+        "import json, sys\n"
+        "names = [" + names + "]\n"
+        "text = open('kovarin.json', 'rb').read().decode('utf-8', 'strict')\n"
+        "s = json.loads(text)\n"
+        "want = [n.decode('utf-8', 'replace') for n in names]\n"
+        "got = [c['file'] for c in s['comparison']]\n"
+        "ok = got == want and s['object'] == 'E\\ufffd\\x02' and s['object_pattern'] == 'P\\ufffd\\t'"
+        " and s['notes'] == ['a note with a line\\nfeed'] and all(ord(ch) >= 0x20 for ch in text if ch != '\\n')\n"
+        "print('got ', got, '\\nwant', want, s['object'], s['object_pattern']) if not ok else None\n"
+        "sys.exit(0 if ok else 1)\n";
+    EXPECT_EQ(RunPython(script), 0);
 }
 
 }  // namespace

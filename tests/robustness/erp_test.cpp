@@ -110,8 +110,24 @@ TEST(MalformedErp, BlankNameAndDirectory) {
     EXPECT_NE(directory.problem.find("a directory"), std::string::npos) << directory.problem;
 }
 
+// Data lines of 2016-12-27 to 2017-01-03 with values of the size of the
+// published ones: UT1 - UTC runs down by the LOD of each day and steps up
+// by the leap second that ends 2016-12-31 (MJD 57753) between the lines of
+// MJD 57753.50 and 57754.50.
+std::string AcrossTheLeapSecond(std::size_t line, const std::string& text) {
+    std::vector<std::string> lines = robust::Head(ErpLines, 4);
+    for (const char* data : {"57749.50    22500   285200  -4045000  13500", "57750.50    21800   285900  -4058300  13100",
+                             "57751.50    21100   286700  -4071150  12600", "57752.50    20500   287400  -4083450  12000",
+                             "57753.50    19900   288100  -4095150  11400", "57754.50    19300   288700   5893700  10900",
+                             "57755.50    18800   289300   5882950  10600", "57756.50    18200   289800   5872450  10400"})
+        lines.push_back(data);
+    return Joined(line == 0 ? lines : With(lines, line, text));
+}
+
 // Values beyond what the Earth can do are a damaged file, refused naming
 // the line, the first data line included; values at the bounds are used.
+// So is a step of UT1 - UTC from one line to the next that the LOD and the
+// leap seconds between their dates do not explain (by more than 0.5 s).
 TEST(MalformedErp, ImpossibleValuesAreRefused) {
     struct Row {
         const char* name;
@@ -127,6 +143,26 @@ TEST(MalformedErp, ImpossibleValuesAreRefused) {
         {"a later line beyond", Joined(With(ErpLines, 5, "56233.50   145507   311622  -9999999  10253")), 6,
          "data line 6 of the ERP file: UT1-UTC -0.9999999 s"},
         {"every value at its bound", Data("56232.50  -2000000   2000000  -9000000  100000"), 0, ""},
+        {"UT1-UTC 1 s down from the line before, no leap second between",
+         Joined(With(ErpLines, 5, "56233.50   145507   311622  -6540258  10253")), 6,
+         "UT1-UTC changes by -1.0010000 s from line 5 (MJD 56232.50, 0.3469742 s) to this line (MJD 56233.50, "
+         "-0.6540258 s), where their LOD and the change of TAI - UTC between the dates (+0 s) give -0.0010253 s: a jump of "
+         "-1.0 s that no leap second explains"},
+        {"UT1-UTC 1 s up, no leap second between",
+         Joined(With(With(ErpLines, 4, "56232.50   145507   311622  -4000000  10253"), 5,
+                     "56233.50   145507   311622   5989747  10253")),
+         6, "from line 5 (MJD 56232.50, -0.4000000 s) to this line (MJD 56233.50, 0.5989747 s)"},
+        {"a line 1 s off ten days after the line before",
+         Joined(With(ErpLines, 5, "56242.50   145507   311622  -6632788  10253")), 6, "a jump of -1.0 s"},
+        {"the lines of 2016-12-27 to 2017-01-03, across the leap second", AcrossTheLeapSecond(0, ""), 0, ""},
+        {"that table without the step of the leap second",
+         AcrossTheLeapSecond(9, "57754.50    19300   288700  -4106300  10900"), 10,
+         "from line 9 (MJD 57753.50, -0.4095150 s) to this line (MJD 57754.50, -0.4106300 s), "
+         "where their LOD and the change of TAI - UTC between the dates (+1 s) give +0.9988850 s: a jump of -1.0 s"},
+        {"a step 0.4 s off what the LOD gives: used",
+         Joined(With(ErpLines, 5, "56233.50   145507   311622   -540511  10253")), 0, ""},
+        {"a step 0.6 s off: refused", Joined(With(ErpLines, 5, "56233.50   145507   311622  -2540511  10253")), 6,
+         "a jump of -0.6 s"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
