@@ -15,6 +15,7 @@
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
+#include "orbitlib/io/file_access.h"
 #include "orbitlib/io/named_file.h"
 #include "orbitlib/io/settings_file.h"
 #include "orbitlib/io/text_fields.h"
@@ -63,6 +64,9 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // Before anything is written: a second run in the directory would share
     // the scratch files and the report of this one.
     WorkingDirectoryLock lock(program.name);
+    // Whatever the run ends with, no file for other tools of the run before
+    // stays beside its report.
+    orbitlib::RemovePreviousOutputs(program.outputFiles);
 
     Run(program.startUp, context);
 

@@ -12,6 +12,8 @@
 // Order of a run:
 //   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
 //      a second run in the directory is refused before it writes anything
+//   -  the files for other tools of the run before (outputFiles) and their
+//      temporaries are removed (RemovePreviousOutputs)
 //   1. startUp                      (kovarin: the two-line constants)
 //   -  the report <name>.prt is created, the settings <name>.ini opened;
 //      the line after its last list is looked at for the model line
@@ -51,7 +53,8 @@
 // status is the code.  An orbit outside the domain of the models
 // (OrbitDomainError) ends it with "<name>: orbit outside the domain of the
 // models: <what>" and status 1.  Nothing is cleaned up: the report keeps
-// what was written, scratch files stay.
+// what was written, scratch files stay; a file for other tools is either
+// complete or absent (WriteLinesFile writes it under a temporary name).
 #pragma once
 
 #include <cstdint>
@@ -161,6 +164,9 @@ struct ProgramDefinition {
     ListEntry secondListEntry;    // stage 7, once per ordinal
     Stage finish;                 // stage 8
     Stage summary;                // after stage 8: the summary files and lines
+    // The files for other tools that the program writes, by name: those of
+    // the run before are removed before the run writes anything.
+    std::vector<std::string> outputFiles;
 };
 
 // RunMainSequence

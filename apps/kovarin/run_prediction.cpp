@@ -20,6 +20,7 @@ int RunPrediction(const orbitlib::RunOptions& options) {
     };
     program.finish = [&records](orbitapp::RunContext& c) { PredictAndCompareStage(c, records); };
     program.summary = orbitapp::RunSummaryStage;
+    program.outputFiles = {"kovarin.csv", "kovarin_residuals.csv", "kovarin.json"};
     return orbitapp::RunMainSequence(program, options);
 }
 

@@ -20,6 +20,7 @@ int RunRestoration(const orbitlib::RunOptions& options) {
     };
     program.finish = [&records](orbitapp::RunContext& c) { RestorePositionsStage(c, records); };
     program.summary = orbitapp::RunSummaryStage;
+    program.outputFiles = {"tessoma.csv", "tessoma.sp3", "tessoma_residuals.csv", "tessoma.json"};
     return orbitapp::RunMainSequence(program, options);
 }
 

@@ -1,11 +1,16 @@
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/ephemeris_files.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/io/calendar.h"
+#include "orbitlib/io/failure.h"
+#include "orbitlib/io/file_access.h"
 #include "orbitlib/io/text_fields.h"
 #include "orbitlib/io/text_file.h"
 
@@ -224,9 +229,35 @@ std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
 }
 
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines) {
-    TextWriter file(path, TextWriter::Mode::Create);
-    for (const std::string& line : lines) file.WriteLine(line);
-    file.Close();
+    // A directory under the name would refuse the rename only after the
+    // whole file has been written: it is refused first, as an open.
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        throw IoError("open", path, 0, CodeReason(IoAccessDenied) + " (a directory, not a file)", IoAccessDenied);
+    const std::string temporary = OutputTemporaryName(path, static_cast<long>(getpid()));
+    TextWriter file(temporary, TextWriter::Mode::Create);
+    try {
+        for (const std::string& line : lines) file.WriteLine(line);
+        file.Close();
+    } catch (const IoError& error) {
+        // The run fails with the write; the rest of the file is not wanted
+        // (a temporary that cannot be removed is removed by the next run).
+        if (file.IsOpen()) {
+            try {
+                file.Close();
+            } catch (const IoError&) {
+            }
+        }
+        unlink(temporary.c_str());
+        throw IoError(error.Operation(), path, error.Line(), error.Reason(), error.Code());
+    }
+    // rename(2) replaces the name itself: a link under it is replaced, and
+    // the file it led to is not touched.
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        const int errnum = errno;
+        unlink(temporary.c_str());
+        throw FileError("rename", path, errnum);
+    }
 }
 
 }  // namespace orbitlib

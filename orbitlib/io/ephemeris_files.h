@@ -127,9 +127,13 @@ std::vector<std::string> ResidualCsvLines(const FitResult& fit);
 
 // WriteLinesFile
 // --------------
-// Creates the file (as the run's own file, TextWriter Create) and writes the
-// lines, each ended by a line feed.  Throws IoError for a failed open,
-// write or close.
+// Writes the lines, each ended by a line feed, to a temporary file of the
+// run's own beside path (OutputTemporaryName, TextWriter Create) and renames
+// it to path when it is complete, so that path is either the whole file or
+// what stood there before.  Throws IoError: "open" for a directory under
+// path or a temporary that cannot be created; "write" (naming path) for a
+// failed write or close, after which the temporary is removed; "rename" for
+// a failed rename.
 void WriteLinesFile(const std::string& path, const std::vector<std::string>& lines);
 
 }  // namespace orbitlib

@@ -1,9 +1,12 @@
 #include "orbitlib/io/file_access.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 #include "orbitlib/io/failure.h"
 
@@ -48,7 +51,67 @@ std::string ForeignKind(const struct stat& info) {
 // look and the open (another process at work in the directory).
 constexpr int OwnFileAttempts = 8;
 
+// The directory part of a name ("." for a bare name) and its file name.
+std::pair<std::string, std::string> SplitName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Removes path when it is a regular file; a missing name is no error.
+void RemoveRegularFile(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw FileError("open", path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) return;
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError("delete", path, errno);
+}
+
+// True for "." + fileName + "." + digits + ".part".
+bool IsTemporaryOf(const std::string& entry, const std::string& fileName) {
+    const std::string head = "." + fileName + ".";
+    const std::string tail = ".part";
+    if (entry.size() <= head.size() + tail.size() || entry.compare(0, head.size(), head) != 0 ||
+        entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (std::size_t k = head.size(); k < entry.size() - tail.size(); ++k)
+        if (entry[k] < '0' || entry[k] > '9') return false;
+    return true;
+}
+
 }  // namespace
+
+std::string OutputTemporaryName(const std::string& path, long processId) {
+    const auto slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    return directory + "." + fileName + "." + std::to_string(processId) + ".part";
+}
+
+void RemovePreviousOutputs(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        CheckName(path);
+        RemoveRegularFile(path);
+        const auto [directory, fileName] = SplitName(path);
+        DIR* listing = opendir(directory.c_str());
+        if (listing == nullptr) throw FileError("open", directory, errno);
+        std::vector<std::string> temporaries;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(listing);
+            if (entry == nullptr) break;
+            if (IsTemporaryOf(entry->d_name, fileName))
+                temporaries.push_back(directory == "." ? std::string(entry->d_name)
+                                                      : directory + (directory == "/" ? "" : "/") + entry->d_name);
+        }
+        const int errnum = errno;
+        closedir(listing);
+        if (errnum != 0) throw FileError("read", directory, errnum);
+        for (const std::string& temporary : temporaries) RemoveRegularFile(temporary);
+    }
+}
 
 std::string FileKind(unsigned mode) {
     if (S_ISLNK(mode)) return "a symbolic link";

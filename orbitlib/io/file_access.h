@@ -15,9 +15,16 @@
 // that a run writes only inside its working directory and never through a
 // name into another file.  A file that the run only appends to or rewrites
 // in place must already be such a file of its own.
+//
+// The files for other tools (kovarin.json, tessoma.sp3, ...) are each either
+// the complete file of the run that wrote it or absent: a run removes those
+// of the run before it once it holds the lock of the directory, and writes
+// each under a temporary name beside it (OutputTemporaryName), which it
+// renames into place when the file is complete.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orbitlib {
 
@@ -63,6 +70,32 @@ enum class OwnFileMode {
 //   directory, not a file)", code 5 for a name of another kind with Append
 //   and Update; "delete" when the other file cannot be removed
 int OpenOwnFile(const std::string& path, OwnFileMode mode, bool readable);
+
+// OutputTemporaryName
+// -------------------
+// The name under which an output file is written until it is complete: in
+// the directory of path, "." + its file name + "." + the process id +
+// ".part" (kovarin.json -> .kovarin.json.4242.part).  Hidden, and ending in
+// neither the output's name nor its extension, so that a temporary left by
+// a killed run is taken for no output.
+std::string OutputTemporaryName(const std::string& path, long processId);
+
+// RemovePreviousOutputs
+// ---------------------
+// Removes the files a previous run left under the given output names, and
+// the temporaries of those names (OutputTemporaryName, any process id) that
+// a killed run left, from the directory of each name.  Only regular files
+// are removed; a link, FIFO or directory under such a name is left to the
+// writer of the file (OpenOwnFile).  A name that does not exist is no error.
+// The caller holds the lock of the directory: no other run writes there.
+//
+// Given:
+//   paths  the output names, each in the working directory or with its
+//          directory
+// Throws IoError:
+//   "delete" with the code of the errno of a failed removal (FileError);
+//   "open" with the code of a failed look at a name or at the directory
+void RemovePreviousOutputs(const std::vector<std::string>& paths);
 
 // FileKind
 // --------
