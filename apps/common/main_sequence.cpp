@@ -192,6 +192,10 @@ void ProtectStandardStreams() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A limit on the size of files (ulimit -f) would end the run by SIGXFSZ,
+    // without a word and with its lock file left; ignored, the write fails
+    // with EFBIG and is reported as a failed write, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& entry) {

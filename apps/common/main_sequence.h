@@ -198,7 +198,8 @@ int RunMainSequence(const ProgramDefinition& program, std::ostream& console = st
 // 101) once the report is complete.
 // SIGPIPE is ignored: on a pipe whose reader has gone (kovarin | head -1)
 // the console writes fail instead of ending the program before its report
-// is written.
+// is written.  SIGXFSZ is ignored: a write beyond a limit on the size of
+// files (ulimit -f) fails with EFBIG, reported as a failed write (code 101).
 void ProtectStandardStreams();
 
 // ForEachListed

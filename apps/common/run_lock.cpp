@@ -38,6 +38,20 @@ std::string HolderText(int fd) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Writes the line at the start of the emptied file, a short write continued;
+// the errno of the failure, or 0 when the line is written.
+int WriteHolderLine(int fd, const std::string& line) {
+    if (ftruncate(fd, 0) != 0) return errno;
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t put = pwrite(fd, line.data() + done, line.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return put < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
 // True while the name still stands for the open file (a file removed by
 // hand, and perhaps made anew by another run, is not removed again).
 bool StillNamed(int fd, const std::string& path) {
@@ -80,9 +94,12 @@ WorkingDirectoryLock::WorkingDirectoryLock(const std::string& program, const std
             continue;
         }
         const std::string line = program + ", process " + std::to_string(getpid()) + "\n";
-        if (ftruncate(fd, 0) != 0 || pwrite(fd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+        if (const int errnum = WriteHolderLine(fd, line); errnum != 0) {
+            // The run fails before it begins, and leaves no lock file.
+            if (StillNamed(fd, path)) unlink(path.c_str());
             close(fd);
-            throw IoError("write", path, 0, CodeReason(orbitlib::IoWriteFailed), orbitlib::IoWriteFailed);
+            throw IoError("write", path, 0, CodeReason(orbitlib::IoWriteFailed) + orbitlib::WriteFailureNote(errnum),
+                          orbitlib::IoWriteFailed);
         }
         fd_ = fd;
         return;

@@ -56,7 +56,14 @@ IoError FileError(const std::string& operation, const std::string& path, int err
     if (errnum == ELOOP) reason += " (a loop of symbolic links)";
     if (errnum == ENAMETOOLONG) reason += " (the name is too long)";
     if (errnum == EISDIR) reason += " (a directory, not a file)";
+    if (errnum == EROFS) reason += " (a read-only file system)";
     return IoError(operation, path, 0, reason, code);
+}
+
+std::string WriteFailureNote(int errnum) {
+    if (errnum == ENOSPC) return " (no space left on the device)";
+    if (errnum == EFBIG) return " (the limit on the size of files is reached: ulimit -f)";
+    return "";
 }
 
 }  // namespace orbitlib

@@ -19,7 +19,13 @@ std::string CodeReason(int code);
 
 // The IoError of a failed operation on path with the given errno: the code
 // of OpenErrorCode, and CodeReason followed by what the errno adds ("path
-// not found (a loop of symbolic links)").
+// not found (a loop of symbolic links)", "access denied (a read-only file
+// system)").
 IoError FileError(const std::string& operation, const std::string& path, int errnum);
+
+// What the errno of a failed write adds to its reason: " (no space left on
+// the device)" for ENOSPC, " (the limit on the size of files is reached:
+// ulimit -f)" for EFBIG, else nothing.
+std::string WriteFailureNote(int errnum);
 
 }  // namespace orbitlib

@@ -44,11 +44,15 @@ void PartialsFile::Close() {
     if (file_ == nullptr) throw IoError("close", path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
     std::FILE* f = file_;
     file_ = nullptr;
+    errno = 0;
     const bool flushed = std::fflush(f) == 0;
+    const int flushError = errno;
     const bool closed = std::fclose(f) == 0;
     if (!flushed || !closed) {
         const std::string where = pending_ >= 0 ? " at " + RecordText(pending_) : "";
-        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + where, IoWriteFailed);
+        throw IoError("write", path_, 0,
+                      CodeReason(IoWriteFailed) + where + WriteFailureNote(flushed ? errno : flushError),
+                      IoWriteFailed);
     }
 }
 
@@ -56,8 +60,10 @@ void PartialsFile::FlushWrite() {
     if (pending_ < 0) return;
     const long long index = pending_;
     pending_ = -1;
+    errno = 0;
     if (std::fflush(file_) != 0)
-        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index), IoWriteFailed);
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index) + WriteFailureNote(errno),
+                      IoWriteFailed);
 }
 
 void PartialsFile::Seek(long long index, const char* operation) {
@@ -95,8 +101,10 @@ void PartialsFile::WriteAt(long long index, const PartialsRecord& record) {
     EncodeRecord(record, unknowns_, bytes.data());
     const std::size_t size = RecordSize();
     pending_ = index;
+    errno = 0;
     if (std::fwrite(bytes.data(), 1, size, file_) != size)
-        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index), IoWriteFailed);
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + " at " + RecordText(index) + WriteFailureNote(errno),
+                      IoWriteFailed);
 }
 
 void PartialsFile::Append(const PartialsRecord& record) { WriteAt(RecordCount(), record); }

@@ -241,8 +241,9 @@ void TextWriter::Open(const std::string& path, Mode mode) {
 
 void TextWriter::Write(std::string_view text) {
     if (file_ == nullptr) throw IoError("write", path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
+    errno = 0;
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-        throw IoError("write", path_, 0, CodeReason(IoWriteFailed), IoWriteFailed);
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + WriteFailureNote(errno), IoWriteFailed);
 }
 
 void TextWriter::WriteLine(std::string_view text) {
@@ -254,9 +255,13 @@ void TextWriter::Close() {
     if (file_ == nullptr) throw IoError("close", path_, 0, CodeReason(IoFileNotOpen), IoFileNotOpen);
     std::FILE* f = file_;
     file_ = nullptr;
+    errno = 0;
     const bool flushed = std::fflush(f) == 0;
+    const int flushError = errno;
     const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed) throw IoError("write", path_, 0, CodeReason(IoWriteFailed), IoWriteFailed);
+    if (!flushed || !closed)
+        throw IoError("write", path_, 0, CodeReason(IoWriteFailed) + WriteFailureNote(flushed ? errno : flushError),
+                      IoWriteFailed);
 }
 
 void DeleteFile(const std::string& path) {

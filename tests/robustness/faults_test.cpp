@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,14 +291,69 @@ TEST(RunFaults, FullDisk) {
                   const std::string& fragment) {
         return robust::ProgramRow{name, program, {}, 101, file, 0, fragment, robust::Launch::InProcess, false, limit};
     };
+    const std::string limit = " (the limit on the size of files is reached: ulimit -f) (I/O error 101)";
     const std::vector<robust::ProgramRow> rows = {
-        row("der.tmp", "kovarin", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1 (I/O error 101)"),
+        row("der.tmp", "kovarin", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1" + limit),
         row("tessoma: der.tmp", "tessoma", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1"),
-        row("xyz.tmp", "kovarin", 200, "xyz.tmp", "write failed: file 'xyz.tmp': write failed (I/O error 101)"),
-        row("the report", "kovarin", 1000, "kovarin.prt", "write failed: file 'kovarin.prt': write failed"),
+        row("xyz.tmp", "kovarin", 200, "xyz.tmp", "write failed: file 'xyz.tmp': write failed" + limit),
+        row("the report", "kovarin", 1000, "kovarin.prt", "write failed: file 'kovarin.prt': write failed" + limit),
         row("tessoma: the report", "tessoma", 1000, "tessoma.prt", "write failed: file 'tessoma.prt': write failed"),
+        // The line of the lock file is cut after its first byte: the run
+        // stops before it begins, and removes the file (CheckProgramRow).
+        row("the lock file", "kovarin", 1, "orbit.lock", "write failed: file 'orbit.lock': write failed" + limit),
     };
     for (const auto& r : rows) robust::CheckProgramRow(r);
+}
+
+// program as RunProgram starts it, under `ulimit -f blocks` (blocks of 512
+// bytes in a POSIX sh, of 1024 in bash), standard output to /dev/null and
+// standard error into a pipe, which the limit does not cut.  SIGXFSZ has
+// its default action when the program starts, as from a login shell.
+RunOutcome RunUnderFileSizeLimit(const fs::path& dir, const std::string& program, int blocks) {
+    const std::string command = "cd '" + dir.string() + "' && ulimit -f " + std::to_string(blocks) +
+                                " && exec timeout -k 5 60 '" + (robust::BinaryDir() / program).string() +
+                                "' 2>&1 >/dev/null </dev/null";
+    void (*const previous)(int) = std::signal(SIGXFSZ, SIG_DFL);
+    RunOutcome run;
+    run.status = -1;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r"); pipe != nullptr) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.errors.append(buffer, got);
+        const int raw = ::pclose(pipe);
+        run.signalled = raw == -1 || !WIFEXITED(raw);
+        run.status = run.signalled ? -1 : WEXITSTATUS(raw);
+    }
+    std::signal(SIGXFSZ, previous);
+    return run;
+}
+
+// A limit on the size of files set by the user (ulimit -f) is met as a full
+// disk: one failure line naming the file that cannot grow, status 101, and
+// no lock file left, instead of an end by SIGXFSZ without a word.  A limit
+// of 0 stops the first write, the line of orbit.lock itself; 2 blocks (1 or
+// 2 kB) hold the scratch files of the data set but not its report.
+TEST(RunFaults, FileSizeLimitOfTheUser) {
+    struct Row {
+        std::string program;
+        int blocks;
+        std::string file;
+    };
+    const std::vector<Row> rows = {
+        {"kovarin", 0, "orbit.lock"},
+        {"kovarin", 2, "kovarin.prt"},
+        {"tessoma", 2, "tessoma.prt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.program + ", ulimit -f " + std::to_string(row.blocks));
+        const robust::WorkingDirectory dir("fsizelimit");
+        robust::WriteDataSet();
+        const RunOutcome run = RunUnderFileSizeLimit(dir.Path(), row.program, row.blocks);
+        EXPECT_FALSE(run.signalled) << run.errors;
+        ExpectFailureLine(run, row.program, 101,
+                          "write failed: file '" + row.file +
+                              "': write failed (the limit on the size of files is reached: ulimit -f) (I/O error 101)");
+        EXPECT_FALSE(robust::Exists("orbit.lock")) << "the failed run leaves no lock file";
+    }
 }
 
 TEST(RunFaults, ReadOnlyDirectory) {
