@@ -47,6 +47,60 @@ std::string MomentRangeProblem(const std::int16_t (&v)[6]) {
     return {};
 }
 
+// The days of a month of the Gregorian calendar.
+int DaysInMonth(int year, int month) {
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The four-digit year of a year field (two digits: 1985-2084).
+int FullYear(int year) { return year < 85 ? year + 2000 : year < 100 ? year + 1900 : year; }
+
+// A day beyond the end of its month, which the calendar would turn into a
+// day of the next month without a word (2012-11-31 into 12-01); empty when
+// the day is in its month.  The fields are in the ranges of
+// MomentRangeProblem.
+std::string DayProblem(const std::int16_t (&v)[6]) {
+    const int year = FullYear(v[0]);
+    if (v[2] <= DaysInMonth(year, v[1])) return {};
+    return "day " + std::to_string(v[2]) + " is beyond the " + std::to_string(DaysInMonth(year, v[1])) +
+           " days of month " + std::to_string(v[1]) + " of " + std::to_string(year);
+}
+
+// True for 23:59:60 of a day that ends with a leap second of UTC: the next
+// day has TAI - UTC one second more.
+bool IsLeapSecond(const std::int16_t (&v)[6]) {
+    if (v[3] != 23 || v[4] != 59 || v[5] != 60) return false;
+    const Real day = CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L);
+    return TaiMinusUtcSeconds(day + 1.0L) - TaiMinusUtcSeconds(day) == 1.0L;
+}
+
+// A UTC date and time that names no moment of UTC: a day beyond the end of
+// its month, or the second 60 anywhere but at 23:59 of a day that ends with
+// a leap second.  Empty when it names a real moment.
+std::string UtcMomentProblem(const std::int16_t (&v)[6]) {
+    if (std::string problem = DayProblem(v); !problem.empty()) return problem;
+    if (v[5] == 60 && !IsLeapSecond(v))
+        return "second 60 is a leap second, and " + std::to_string(FullYear(v[0])) + "-" + std::to_string(v[1]) +
+               "-" + std::to_string(v[2]) + " " + std::to_string(v[3]) + ":" + std::to_string(v[4]) +
+               " is not the last minute of a day that ends with one";
+    return {};
+}
+
+// A date and time of an SP3 epoch line that names no moment of the time
+// scale of the file; empty when it names one.  UTC and GLO (taken as UTC)
+// have the leap seconds of UTC; an atomic scale has none, so its minutes
+// hold the seconds 0-59 only.
+std::string EpochMomentProblem(const std::int16_t (&v)[6], const Sp3TimeScale& scale) {
+    if (std::string problem = MomentRangeProblem(v); !problem.empty()) return problem;
+    if (!scale.atomic) return UtcMomentProblem(v);
+    if (std::string problem = DayProblem(v); !problem.empty()) return problem;
+    if (v[5] == 60)
+        return "second 60 is outside 0-59: " + std::string(scale.name) + " time has no leap seconds";
+    return {};
+}
+
 // Year, month, day, hour, minute and whole second of an epoch line; false
 // when a field does not hold a 16-bit integer.
 bool EpochFields(std::string_view line, std::int16_t (&v)[6]) {
@@ -65,6 +119,27 @@ bool EpochFields(std::string_view line, std::int16_t (&v)[6]) {
 const std::string CoordinateNote = ": a number below 10000000 km in magnitude";
 bool ParseCoordinate(std::string_view text, Real& value) {
     return ParseReal(text, value) && std::fabs(value) < Sp3CoordinateLimit;
+}
+
+// The last column of a field.
+std::size_t LastColumn(Column column) { return static_cast<std::size_t>(column.start + column.width - 1); }
+
+// The message of a position line that ends before the last column of Z: the
+// line is cut short, and the coordinate it ends in (or before) would be read
+// with digits missing.  Empty when the line holds all three coordinates.
+std::string CutCoordinate(std::string_view line) {
+    struct Field {
+        const char* name;
+        Column column;
+    };
+    static constexpr Field fields[3] = {{"X", Sp3PositionX}, {"Y", Sp3PositionY}, {"Z", Sp3PositionZ}};
+    for (const Field& field : fields) {
+        if (line.size() >= LastColumn(field.column)) continue;
+        return std::string(field.name) + " of the position, columns " + std::to_string(field.column.start) + "-" +
+               std::to_string(LastColumn(field.column)) + ": the line ends in column " + std::to_string(line.size()) +
+               ", so the line is cut short";
+    }
+    return {};
 }
 
 bool IsEpochLine(std::string_view line) { return line.substr(0, Sp3EpochLineStart.size()) == Sp3EpochLineStart; }
@@ -127,6 +202,14 @@ public:
         return {*scale, where};
     }
 
+    // The number of epochs that line 1 announces (columns 33-39), or nothing
+    // when those columns hold no integer.
+    std::optional<long> AnnouncedEpochs() const {
+        long long count = 0;
+        if (!ParseInteger(FieldText(first_, Sp3EpochCountField), count) || count < 0) return std::nullopt;
+        return static_cast<long>(count);
+    }
+
 private:
     static std::string Shortened(const std::string& line) {
         return line.size() > 20 ? line.substr(0, 20) + "..." : line;
@@ -147,7 +230,7 @@ struct AtomicEpoch {
 
 std::optional<AtomicEpoch> AtomicEpochOf(std::string_view line, const Sp3TimeScale& scale) {
     std::int16_t v[6] = {};
-    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
+    if (!EpochFields(line, v) || !EpochMomentProblem(v, scale).empty()) return std::nullopt;
     AtomicEpoch epoch;
     epoch.day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
     epoch.second = v[3] * 3600L + v[4] * 60L + v[5];
@@ -196,33 +279,6 @@ std::vector<std::int16_t> SettingsIntegers(TextReader& settings, const std::stri
     return values;
 }
 
-// The days of a month of the Gregorian calendar.
-int DaysInMonth(int year, int month) {
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// A UTC date and time of the settings (a grid) that the calendar would turn
-// into another one without a word: a day beyond the end of its month, or
-// the second 60 anywhere but at 23:59 of a day that ends with a leap second.
-// Empty when it names a real moment.
-std::string UtcMomentProblem(const std::int16_t (&v)[6]) {
-    const int year = v[0] < 85 ? v[0] + 2000 : v[0] < 100 ? v[0] + 1900 : v[0];
-    if (v[2] > DaysInMonth(year, v[1]))
-        return "day " + std::to_string(v[2]) + " is beyond the " + std::to_string(DaysInMonth(year, v[1])) +
-               " days of month " + std::to_string(v[1]) + " of " + std::to_string(year);
-    if (v[5] == 60) {
-        const Real day = CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L);
-        const bool leapDay = TaiMinusUtcSeconds(day + 1.0L) != TaiMinusUtcSeconds(day);
-        if (!(leapDay && v[3] == 23 && v[4] == 59))
-            return "second 60 is a leap second, and " + std::to_string(year) + "-" + std::to_string(v[1]) + "-" +
-                   std::to_string(v[2]) + " " + std::to_string(v[3]) + ":" + std::to_string(v[4]) +
-                   " is not the last minute of a day that ends with one";
-    }
-    return {};
-}
-
 Mjd SettingsMoment(TextReader& settings, const std::string& what) {
     const std::string line = ReadSettingsLine(settings);
     const std::string fields = what + ": year month day hour minute second";
@@ -248,7 +304,11 @@ std::optional<Sp3TimeScale> FindSp3TimeScale(std::string_view text) {
 
 std::optional<Mjd> EpochLineToMjd(std::string_view line) {
     std::int16_t v[6] = {};
-    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty()) return std::nullopt;
+    if (!EpochFields(line, v) || !MomentRangeProblem(v).empty() || !UtcMomentProblem(v).empty())
+        return std::nullopt;
+    // 23:59:60: just below the next day, as an atomic-scale epoch of the
+    // leap second is held.
+    if (v[5] == 60) return CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L) + 1.0L - LeapSecondEpochOffset;
     return CalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
 }
 
@@ -275,6 +335,7 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
     result.file = sp3.Path();
     std::string line;
     bool epochFound = false;
+    bool endLineRead = false;
     Sp3HeaderReader header;
     while (!sp3.AtEnd()) {
         line = sp3.ReadLine();
@@ -301,10 +362,14 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
             if (!EpochFields(line, v))
                 sp3.FailNumber("date and time of the epoch line: year, month, day, hour, minute and whole "
                                "second in columns 4-7, 9-10, 12-13, 15-16, 18-19 and 21-22");
-            if (const std::string problem = MomentRangeProblem(v); !problem.empty())
+            if (const std::string problem = EpochMomentProblem(v, timeScale.scale); !problem.empty())
                 sp3.FailNumber("date and time of the epoch line: " + problem);
             sp3.FailNumber("date and time of the epoch line: an epoch in " + std::string(timeScale.scale.name) +
                            " before 1972, where TAI - UTC is no whole number of seconds");
+        }
+        if (line.size() < LastColumn(Sp3EpochSecond)) {
+            sp3.FailNumber("date and time of the epoch line: the line ends in column " + std::to_string(line.size()) +
+                           ", inside the whole second (columns 21-22): the line is cut short");
         }
         Sp3Epoch& current = result.epochs.emplace_back();
         current.line = line;
@@ -316,7 +381,10 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
         bool nextEpoch = false;
         while (!sp3.AtEnd()) {
             line = sp3.ReadLine();
-            if (IsEndLine(line)) break;
+            if (IsEndLine(line)) {
+                endLineRead = true;
+                break;
+            }
             if (HoldsPattern(line, object)) {
                 if (current.position) {
                     throw IoError("read", sp3.Path(), sp3.LineNumber(),
@@ -328,6 +396,7 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
                                   IoInvalidNumber);
                 }
                 seen.PositionLineRead(line);
+                if (const std::string cut = CutCoordinate(line); !cut.empty()) sp3.FailNumber(cut);
                 Real x = 0.0L, y = 0.0L, z = 0.0L;
                 if (!ParseCoordinate(FieldText(line, Sp3PositionX), x))
                     sp3.FailNumber("X of the position, columns 5-18" + CoordinateNote);
@@ -351,6 +420,16 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
             }
         }
         if (!nextEpoch || sp3.AtEnd()) break;
+    }
+    const std::optional<long> announced = header.AnnouncedEpochs();
+    if (!endLineRead && announced && *announced > static_cast<long>(result.epochs.size())) {
+        throw IoError("read", sp3.Path(), sp3.LineNumber(),
+                      CodeReason(IoReadPastEnd) + " (the file ends without its EOF line after " +
+                          std::to_string(result.epochs.size()) + " of the " + std::to_string(*announced) +
+                          " epochs that line 1 announces in columns 33-39: the file is cut short; fetch it again, "
+                          "or end a file shortened on purpose with the line EOF)" +
+                          sp3.LineEndNote(),
+                      IoReadPastEnd);
     }
     return result;
 }

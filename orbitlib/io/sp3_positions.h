@@ -35,6 +35,8 @@ inline constexpr Column Sp3EpochSecond{21, 2};
 inline constexpr Column Sp3PositionX{5, 14};
 inline constexpr Column Sp3PositionY{19, 14};
 inline constexpr Column Sp3PositionZ{33, 14};
+// The number of epochs in line 1 of the file (the header's first line).
+inline constexpr Column Sp3EpochCountField{33, 7};
 // A coordinate of a position line is below this in magnitude, km: the
 // largest number the 14 columns hold with 6 decimals.
 inline constexpr Real Sp3CoordinateLimit = 1e7L;
@@ -86,14 +88,18 @@ std::optional<Sp3TimeScale> FindSp3TimeScale(std::string_view text);
 // The epoch of an SP3 epoch line: year (columns 4-7), month (9-10), day
 // (12-13), hour (15-16), minute (18-19) and whole seconds (21-22) as 16-bit
 // integers, through CalendarToMjd.  The fraction of the second is not used.
+// The line must name a moment of UTC: the second 60 is one only at 23:59 of
+// a day that ends with a leap second (TAI - UTC one more on the next day),
+// and it is held as LeapSecondEpochOffset before the next day.
 //
 // Given:
 //   line  an SP3 line beginning with "* "
 // Returned:
 //   the epoch on the time scale of the file, or nothing when a field does not
-//   hold an integer or a field is outside the dates of the calendar
+//   hold an integer, a field is outside the dates of the calendar
 //   conversions (year 1900-2099 or two-digit, month 1-12, day 1-31, hour
-//   0-23, minute 0-59, second 0-60)
+//   0-23, minute 0-59, second 0-60), the day is beyond the end of its month
+//   (leap years counted), or the second 60 is no leap second
 std::optional<Mjd> EpochLineToMjd(std::string_view line);
 
 // EpochLineToUtc
@@ -109,8 +115,9 @@ std::optional<Mjd> EpochLineToMjd(std::string_view line);
 //   line   an SP3 line beginning with "* "
 //   scale  the time scale of the file
 // Returned:
-//   the epoch, UTC, or nothing when EpochLineToMjd gives nothing or an
-//   atomic-scale epoch lies before 1972 (no whole-second TAI - UTC)
+//   the epoch, UTC, or nothing when EpochLineToMjd gives nothing, the scale
+//   is atomic and the second is 60 (an atomic scale has no leap seconds),
+//   or an atomic-scale epoch lies before 1972 (no whole-second TAI - UTC)
 std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& scale);
 
 // One position line of the object in an SP3 file.
@@ -173,7 +180,10 @@ public:
 // is the position line of the epoch before it (an epoch line that holds
 // the pattern too: the pattern test comes first); X, Y, Z are columns 5-18,
 // 19-32 and 33-46.  An empty pattern holds no line.  Reading ends at the
-// line "EOF" (Sp3EndLine) or at the end of the text.
+// line "EOF" (Sp3EndLine) or at the end of the text.  A text that ends
+// without the EOF line after fewer epochs than line 1 announces (columns
+// 33-39, Sp3EpochCountField) is cut short and refused; without a count
+// there, or with the EOF line, the epochs read are the file's.
 //
 // Given:
 //   sp3       the SP3 file or text, at its first line; its Path() names it
@@ -183,11 +193,15 @@ public:
 //   observer  told of each step as it is read, or null
 // Returned:
 //   the time system and every epoch, UTC, with the object's position
-// Throws IoError: code 100 (read past end) for a text without an epoch line;
-// code 106 (naming the file and the line) for a first line that is no SP3
-// header of version a to d, a time system of none of Sp3TimeScales, an
-// epoch line whose date and time do not convert (EpochLineToMjd; on an
-// atomic scale an epoch before 1972), a coordinate that is no number or of
+// Throws IoError: code 100 (read past end) for a text without an epoch line,
+// and for a text cut short (naming its last line); code 106 (naming the
+// file and the line) for a first line that is no SP3 header of version a
+// to d, a time system of none of Sp3TimeScales, an epoch line whose date
+// and time name no moment of the file's time scale (EpochLineToUtc: a day
+// beyond its month, a second 60 that is no leap second of UTC or on an
+// atomic scale, an atomic-scale epoch before 1972) or that ends before its
+// whole second, a position line of the object that ends before the last
+// column of Z (a cut line), a coordinate that is no number or of
 // Sp3CoordinateLimit or more in magnitude, and a second line of one epoch
 // that holds the pattern (two vehicles, or the position and the velocity
 // line of one: the message names both lines); and what the observer throws.

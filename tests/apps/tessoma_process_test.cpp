@@ -188,7 +188,7 @@ std::vector<std::string> Settings(const std::vector<std::string>& fitting, const
 }
 
 // The short fixture: the example's element set and ERP file and the first
-// hour (13 epochs) of its fitting SP3 file.  The fit takes well under a
+// hour (13 epochs) of its fitting SP3 file, ended with the EOF line.  The fit takes well under a
 // second.
 void WriteShortFixture(const fs::path& dir) {
     fs::copy_file(ExampleDir() / "elements.txt", dir / "elements.txt");
@@ -198,6 +198,7 @@ void WriteShortFixture(const fs::path& dir) {
         if (line.rfind("*  2020  3  1  1  5", 0) == 0) break;
         sp3.push_back(line);
     }
+    sp3.push_back("EOF");
     WriteLines(dir / "short.sp3", sp3);
 }
 const std::vector<std::string> ShortFitting = {"short.sp3", "exm0301.erp"};

@@ -541,6 +541,11 @@ TEST(Sp3TimeSystem, EpochsAroundLeapSeconds) {
         {"UTC",
          {"2016 12 31 23 59 59", "2017  1  1  0  0  0"},
          {UtcText(2016, 12, 31, 23, 59, 59), UtcText(2017, 1, 1, 0, 0, 0)}},
+        // A UTC file names the leap second itself as 23:59:60; it is held
+        // as the atomic scales' epoch of that second is.
+        {"UTC",
+         {"2016 12 31 23 59 59", "2016 12 31 23 59 60", "2017  1  1  0  0  0"},
+         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.system) + " from " + k.epochs.front());

@@ -37,6 +37,7 @@ TEST(MalformedSp3, FittingFile) {
     std::string nulInX = Position(" -16851.871939");
     nulInX[8] = '\0';
     const std::string pad(300, ' ');
+    const std::string cutInZ = Joined(robust::Head(Sp3Lines, 4)) + "PT01 -17003.887433   2070.738693  24134.67";
     std::vector<std::string> backwards = Sp3Lines;
     std::swap(backwards[1], backwards[3]);
     const std::vector<ProgramRow> rows = {
@@ -58,10 +59,34 @@ TEST(MalformedSp3, FittingFile) {
             "date and time of the epoch line"),
         Fit("epoch year 9999", Joined(With(Sp3Lines, 3, "*  9999 11  1  0  5  0.00000000")), 106, 4,
             "year 9999 is outside 1900-2099"),
+        Fit("epoch day 31 of November", Joined(With(Sp3Lines, 3, "*  2012 11 31  0  5  0.00000000")), 106, 4,
+            "date and time of the epoch line: day 31 is beyond the 30 days of month 11 of 2012"),
+        Fit("epoch second 60 in GPS time", Joined(With(Sp3Lines, 3, "*  2012 11  1  0  4 60.00000000")), 106, 4,
+            "date and time of the epoch line: second 60 is outside 0-59: GPS time has no leap seconds"),
+        Fit("epoch second 60 in a UTC file outside a leap second",
+            Joined({Sp3Lines[0], "%c M  cc UTC ccc cccc", Sp3Lines[1], Sp3Lines[2], "*  2012 11  1  0  4 60.00000000",
+                    Sp3Lines[4], Sp3Lines[5]}),
+            106, 5,
+            "second 60 is a leap second, and 2012-11-1 0:4 is not the last minute of a day that ends with one"),
         Fit("X not a number", Joined(With(Sp3Lines, 2, Position("    abc.871939"))), 106, 3,
             "X of the position, columns 5-18"),
         Fit("position line truncated after X", Joined(With(Sp3Lines, 2, "PT01 -16851.871939")), 106, 3,
             "Y of the position, columns 19-32"),
+        Fit("position line cut inside Z", Joined(With(Sp3Lines, 2, "PT01 -16851.871939   2781.596914  24169.75")),
+            106, 3, "Z of the position, columns 33-46: the line ends in column 42, so the line is cut short"),
+        Fit("file cut inside Z of its last position line (no line end)", cutInZ, 106, 5,
+            "Z of the position, columns 33-46: the line ends in column 42"),
+        Fit("epoch line cut inside the whole second", Joined(With(Sp3Lines, 3, "*  2012 11  1  0  5 3")), 106, 4,
+            "date and time of the epoch line: the line ends in column 21, inside the whole second (columns 21-22)"),
+        Fit("file cut inside its last epoch line (no line end): an epoch line without positions, the epochs short",
+            Joined(robust::Head(Sp3Lines, 3)) + "*  2012 11  1  0  5 3", 100, 4,
+            "the file ends without its EOF line after 1 of the 2 epochs"),
+        Fit("file cut after 1 of the 2 epochs its first line announces, without the EOF line",
+            Joined(robust::Head(Sp3Lines, 3)), 100, 3,
+            "read past end of file (the file ends without its EOF line after 1 of the 2 epochs that line 1 announces "
+            "in columns 33-39: the file is cut short; fetch it again, or end a file shortened on purpose with the "
+            "line EOF)"),
+        Fit("every epoch its first line announces, without the EOF line", Joined(robust::Head(Sp3Lines, 5)), 0, 0, ""),
         Fit("Z blank", Joined(With(Sp3Lines, 2, Position(" -16851.871939", "   2781.596914", "              "))), 106,
             3, "Z of the position, columns 33-46"),
         Fit("X nan", Joined(With(Sp3Lines, 2, Position("           nan"))), 106, 3, "X of the position"),
@@ -84,7 +109,8 @@ TEST(MalformedSp3, FittingFile) {
             Joined(With(Sp3Lines, 2, Position("      0.000000", "      0.000000", "      0.000000"))), 1, 0,
             "orbit outside the domain of the models"),
         {"X = Y = Z = 0 at every epoch", "kovarin",
-         {{"fit.sp3", Joined({Sp3Lines[0], Sp3Lines[1], Position("      0.000000", "      0.000000", "      0.000000")})}},
+         {{"fit.sp3", Joined({Sp3Lines[0], Sp3Lines[1], Position("      0.000000", "      0.000000", "      0.000000"),
+                              Sp3Lines[5]})}},
          1,
          "", 0, "no position of the object 'PT01' in the fitting SP3 files 'fit.sp3'"},
         Fit("a second position of the object at one epoch (a pattern of two vehicles)",
@@ -131,7 +157,8 @@ TEST(MalformedSp3, FittingFile) {
         Fit("tessoma: X not a number", Joined(With(Sp3Lines, 2, Position("    abc.871939"))), 106, 3,
             "X of the position", "tessoma"),
         {"comparison file without the object: the comparison is skipped with a note", "kovarin",
-         {{"cmp.sp3", Joined({Sp3Lines[0], Sp3Lines[1], "PT02 -16851.871939   2781.596914  24169.753071"})}}, 0, "", 0,
+         {{"cmp.sp3", Joined({Sp3Lines[0], Sp3Lines[1], "PT02 -16851.871939   2781.596914  24169.753071", Sp3Lines[5]})}},
+         0, "", 0,
          "no comparison position of the object"},
         {"comparison file with a bad epoch", "kovarin",
          {{"cmp.sp3", Joined(With(Sp3Lines, 3, "*  2012 11 31 25  5  0.00000000"))}}, 106, "cmp.sp3", 4,
@@ -169,7 +196,14 @@ TEST(MalformedSp3, EpochLineFields) {
         const char* why;
     } cases[] = {
         {"*  2012 11  1  0  0  0.00000000", true, "a plain epoch"},
-        {"*  2012 11  1  0  0 60.00000000", true, "a leap second"},
+        {"*  2012  6 30 23 59 60.00000000", true, "the leap second at the end of 2012-06-30"},
+        {"*  2012 11  1  0  0 60.00000000", false, "second 60 of a minute that ends no day with a leap second"},
+        {"*  2012 12 31 23 59 60.00000000", false, "second 60 of a day without a leap second"},
+        {"*  2012 11 31  0  0  0.00000000", false, "day 31 of November"},
+        {"*  2012  2 30  0  0  0.00000000", false, "day 30 of February"},
+        {"*  2012  2 29  0  0  0.00000000", true, "day 29 of February in a leap year"},
+        {"*  2013  2 29  0  0  0.00000000", false, "day 29 of February in another year"},
+        {"*  2000  2 29  0  0  0.00000000", true, "day 29 of February 2000 (a leap year of 400)"},
         {"*  2012 12 31 23 59 59.99999999", true, "the last second of a year"},
         {"*    12 11  1  0  0  0.00000000", true, "a two-digit year (2012)"},
         {"*  2099 12 31  0  0  0.00000000", true, "the last year of the calendar"},
