@@ -214,7 +214,7 @@ orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordina
                                context.values.erpFileName, context.out, context.positionsFile);
 }
 
-std::vector<orbitlib::OrientedEpoch> WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {
+orbitlib::GridEpochs WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {
     return orbitlib::WriteOrientationGrid(context.settings, ordinal, context.values.erpFileName, context.out,
                                    context.positionsFile);
 }

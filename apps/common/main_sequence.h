@@ -222,7 +222,8 @@ orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordina
 // ------------------
 // One entry of tessoma's grid list: WriteOrientationGrid with the settings
 // file, the ordinal and the ErpFileName still held from the fitting list.
-// Returns the grid's epochs with their Earth orientation, as computed.
-std::vector<orbitlib::OrientedEpoch> WriteGridListEntry(RunContext& context, std::uint8_t ordinal);
+// Returns the grid's epochs with their Earth orientation, as written and
+// as named.
+orbitlib::GridEpochs WriteGridListEntry(RunContext& context, std::uint8_t ordinal);
 
 }  // namespace orbitapp

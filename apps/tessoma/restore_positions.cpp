@@ -23,8 +23,16 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
     out.ReportLine(dateTime + PositionText(crs) + terrestrial);
 }
 
+std::vector<orbitlib::OrientedEpoch> TableEpochs(const orbitlib::OrbitDetermination& determination,
+                                                 const std::vector<orbitlib::OrientedEpoch>& named,
+                                                 const std::vector<orbitlib::OrientedEpoch>& written) {
+    if (!orbitlib::KeepsPositionsFileValues(determination.Model())) return named;
+    return orbitlib::ValuesForModel(determination.Model(), written.empty() ? named : written);
+}
+
 RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determination,
                                     const std::vector<orbitlib::OrientedEpoch>& epochs,
+                                    const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
                                     const std::function<void(long, Mjd)>& onEpoch) {
@@ -36,7 +44,9 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
 
     // The table's rows at the epochs the model takes; the points at the
     // epochs as computed, a second evaluation where the two differ.
-    const std::vector<orbitlib::OrientedEpoch> rows = orbitlib::ValuesForModel(determination.Model(), epochs);
+    const std::vector<orbitlib::OrientedEpoch> rows = TableEpochs(determination, epochs, written);
+    if (rows.size() != epochs.size())
+        throw std::invalid_argument("the written grid epochs differ in number from the named ones");
     orbitlib::PredictionOptions options;
     options.terrestrialVelocity = points != nullptr;
     if (points != nullptr && orbitlib::KeepsPositionsFileValues(determination.Model())) options.alsoAt = epochs;

@@ -102,8 +102,11 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
 // Given:
 //   determination  the orbit determination of the run
 //   epochs         the grid epochs (UTC) with their Earth orientation, as
-//                  computed, in non-decreasing order from the fit epoch
+//                  named, in non-decreasing order from the fit epoch
 //                  (GridOrder checks this)
+//   written        the same epochs as xyz.tmp's lines were formed (empty:
+//                  the named ones); the classic model's table takes these
+//                  (TableEpochs)
 //   out            console and report
 //   positionsPath  xyz.tmp, deleted at the end
 //   points         when not null, gets per table line the epoch and the
@@ -118,10 +121,20 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
 // Throws OrbitDomainError from the propagation and IoError from the outputs.
 RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determination,
                                     const std::vector<orbitlib::OrientedEpoch>& epochs,
+                                    const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
                                     const std::function<void(long, Mjd)>& onEpoch = {});
+
+// TableEpochs
+// -----------
+// The epochs of the table's rows as the model takes them: for the classic
+// model those of xyz.tmp's lines (written, rounded as the file holds them;
+// the named ones when none are given), for the precise model the named ones.
+std::vector<orbitlib::OrientedEpoch> TableEpochs(const orbitlib::OrbitDetermination& determination,
+                                                 const std::vector<orbitlib::OrientedEpoch>& named,
+                                                 const std::vector<orbitlib::OrientedEpoch>& written);
 
 // A grid that the forward integration of the table cannot serve: an epoch
 // before the fit epoch, or before the epochs of the grids listed above it.

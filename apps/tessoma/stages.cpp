@@ -26,11 +26,12 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     // The grid's begin line is the next line of the settings.
     const std::string origin =
         context.settings.Path() + ", line " + std::to_string(context.settings.LineNumber() + 1);
-    const std::vector<orbitlib::OrientedEpoch> epochs = orbitapp::WriteGridListEntry(context, ordinal);
+    const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
-    records.gridOrder.CheckGrid(orbitlib::ValuesForModel(determination.Model(), epochs), ordinal,
+    records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
                                 determination.FitEpoch(), origin);
-    records.gridEpochs.insert(records.gridEpochs.end(), epochs.begin(), epochs.end());
+    records.gridEpochs.insert(records.gridEpochs.end(), epochs.named.begin(), epochs.named.end());
+    records.writtenEpochs.insert(records.writtenEpochs.end(), epochs.written.begin(), epochs.written.end());
 }
 
 namespace {
@@ -58,7 +59,7 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     const auto onEpoch = [&progress](long count, orbitlib::Mjd utc) {
         if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(utc));
     };
-    RestorePositions(determination, records.gridEpochs, context.out, context.positionsFile, &points,
+    RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());

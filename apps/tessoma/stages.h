@@ -14,8 +14,9 @@ namespace tessoma {
 struct RestorationRecords {
     GridOrder gridOrder;  // the grid epochs checked so far
     // The epochs of the grids in the order of the settings, with their
-    // Earth orientation, as computed.
+    // Earth orientation: as named, and as xyz.tmp's lines were formed.
     std::vector<orbitlib::OrientedEpoch> gridEpochs;
+    std::vector<orbitlib::OrientedEpoch> writtenEpochs;
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and

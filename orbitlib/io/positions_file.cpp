@@ -156,22 +156,29 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
     return std::move(writer.Read());
 }
 
-std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                                                const OutputContext& out, const std::string& positionsPath) {
+GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
+                                const OutputContext& out, const std::string& positionsPath) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
     const TimeGrid grid = ReadTimeGrid(settings);
     const Real stepDays = static_cast<Real>(grid.stepSeconds) / SecondsPerDay;
 
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     OrientationAtEpochs orientationAtEpochs(orientation);
-    std::vector<OrientedEpoch> epochs;
+    GridEpochs epochs;
     Mjd utc = grid.begin;
+    long long k = 0;
     do {
         const OrientationValues values = orientationAtEpochs.At(utc);
         positions.WriteLine(Fixed(utc, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
                             Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
-        epochs.push_back(OrientedEpoch{utc, PoleOf(values)});
+        epochs.written.push_back(OrientedEpoch{utc, PoleOf(values)});
+        // The epoch the row names: k whole steps from the begin, one
+        // rounding, whereas the sum of the steps drifts by their roundings
+        // (some 6 us in 12 hours of 1-s steps).
+        const Mjd named = grid.begin + static_cast<Real>(k * grid.stepSeconds) / SecondsPerDay;
+        epochs.named.push_back(OrientedEpoch{named, PoleOf(EarthOrientationAt(orientation, named))});
+        ++k;
         utc = utc + stepDays;
     } while (!(utc > grid.end + GridEndTolerance));
     positions.Close();

@@ -109,13 +109,17 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
 //                  goes to the report
 //   positionsPath  the scratch file (xyz.tmp)
 // Returned:
-//   the epochs written (UTC) with the Earth orientation of each (xp, yp in
-//   radians), as computed
+//   the epochs of the lines written (UTC, the running sum of the steps) and
+//   the epochs the lines name (UTC, begin + k steps), each with the Earth
+//   orientation at it as computed (xp, yp in radians)
 // Throws IoError for a failed file operation, for what ReadEarthOrientation
 // and ReadTimeGrid refuse, and for a UT1 - UTC carried beyond
 // ErpLimitUt1MinusUtc as in LoadSp3Positions.
-std::vector<OrientedEpoch> WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                                                const OutputContext& out,
-                                                const std::string& positionsPath = PositionsFileName);
+struct GridEpochs {
+    std::vector<OrientedEpoch> written;  // as xyz.tmp's lines were formed
+    std::vector<OrientedEpoch> named;    // the epochs of the grid itself
+};
+GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
+                                const OutputContext& out, const std::string& positionsPath = PositionsFileName);
 
 }  // namespace orbitlib

@@ -123,7 +123,7 @@ protected:
     // made first when the grid writer has not.
     tessoma::RestorationSummary Restore() {
         if (!fs::exists(Grid())) orbitlib::TextWriter(Grid(), orbitlib::TextWriter::Mode::Create).Close();
-        const tessoma::RestorationSummary summary = tessoma::RestorePositions(Determination(), grid_, out_, Grid());
+        const tessoma::RestorationSummary summary = tessoma::RestorePositions(Determination(), grid_, {}, out_, Grid());
         report_.Close();
         return summary;
     }
@@ -144,7 +144,7 @@ protected:
         orbitlib::TextReader reader(settings.string());
         for (std::size_t k = 1; 3 * k <= settingsLines.size(); ++k) {
             const auto epochs = orbitlib::WriteOrientationGrid(reader, static_cast<int>(k), "", out_, Grid());
-            grid_.insert(grid_.end(), epochs.begin(), epochs.end());
+            grid_.insert(grid_.end(), epochs.written.begin(), epochs.written.end());
         }
         reader.Close();
     }
@@ -238,7 +238,7 @@ TEST_F(TableFixture, EpochsAtAndJustAfterAStepEndAreTabulated) {
         orbitlib::TextWriter report((dir_ / "case.prt").string(), orbitlib::TextWriter::Mode::Create);
         orbitlib::TextWriter(Grid(), orbitlib::TextWriter::Mode::Create).Close();
         const tessoma::RestorationSummary summary = tessoma::RestorePositions(
-            Determination(), {GridLine(T0), GridLine(t)}, orbitlib::OutputContext{console, report}, Grid());
+            Determination(), {GridLine(T0), GridLine(t)}, {}, orbitlib::OutputContext{console, report}, Grid());
         report.Close();
         EXPECT_EQ(summary.lines, 2) << c.why;
         EXPECT_EQ(summary.steps, c.steps) << c.why;

@@ -322,7 +322,7 @@ TEST(HostileValues, GridEpochsForTheTable) {
         const orbitlib::OutputContext out{console, report};
         std::vector<orbitlib::EphemerisPoint> points;
         const robust::Outcome outcome =
-            Capture([&] { tessoma::RestorePositions(determination, epochs, out, "xyz.tmp", &points); });
+            Capture([&] { tessoma::RestorePositions(determination, epochs, {}, out, "xyz.tmp", &points); });
         report.Close();
         EXPECT_TRUE(Matches(outcome, row.expected));
         EXPECT_FALSE(robust::HoldsNonFinite(robust::Text("r.prt")));
