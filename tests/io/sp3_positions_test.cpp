@@ -4,6 +4,7 @@
 // ERP files of the shared data when they are present.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -326,6 +327,30 @@ TEST(LoadSp3Positions, TheConsoleEndsAtTheRefusedLine) {
 
 // Grid settings: begin, end and step lines as the settings file holds them.
 void WriteGridSettings(const std::vector<std::string>& lines) { WriteLines("grid.ini", lines); }
+
+// The epochs a grid names are k whole steps after its begin, to the last
+// bits, however long the grid; the lines of xyz.tmp keep the running sum of
+// the steps, whose roundings add up (microseconds in half a day of 1-s
+// steps), and the classic model's report rows follow those lines.
+TEST(WriteOrientationGrid, NamedEpochsAreWholeStepsFromTheBegin) {
+    WorkingDirectory dir("grid_named");
+    WriteGridSettings({"2012 11 2 0 0 0", "2012 11 2 12 0 0", "1"});
+    Outputs o;
+    TextReader settings("grid.ini");
+    const GridEpochs grid = WriteOrientationGrid(settings, 1, "", o.out);
+    ASSERT_EQ(grid.named.size(), 43201u);
+    ASSERT_EQ(grid.written.size(), grid.named.size());
+    const Mjd begin = grid.named.front().utc;
+    Real worstNamed = 0.0L, worstWritten = 0.0L;
+    for (std::size_t k = 0; k < grid.named.size(); ++k) {
+        worstNamed = std::max(worstNamed, std::fabs((grid.named[k].utc - begin) * 86400.0L - static_cast<Real>(k)));
+        worstWritten =
+            std::max(worstWritten, std::fabs((grid.written[k].utc - begin) * 86400.0L - static_cast<Real>(k)));
+    }
+    EXPECT_LT(worstNamed, 1e-8L) << "seconds off the whole steps";
+    EXPECT_GT(worstWritten, 1e-6L) << "the running sum drifts, which is why the rows name the others";
+    EXPECT_EQ(grid.named.back().utc, begin + 0.5L) << "the end epoch exactly";
+}
 
 TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     WorkingDirectory dir("grid");
