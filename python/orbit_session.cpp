@@ -9,7 +9,6 @@
 #include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
-#include "orbitlib/frames/orbit_frames.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/positions_file.h"
@@ -241,25 +240,17 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
     Comparison comparison;
     orbitlib::PredictionOptions options;
     options.knownRotations = fit.determination->Fit().rotations.get();
+    options.terrestrialVelocity = true;
     orbitlib::CompareOrbit(*fit.determination, observations.values, options, [&](const orbitlib::ComparedPosition& c) {
         Prediction& p = comparison.prediction;
         p.epochs.push_back(c.utc);
         p.crsPosition.push_back(c.crs.position);
         p.crsVelocity.push_back(c.crs.velocity);
         p.trsPosition.push_back(c.predicted);
+        p.trsVelocity.push_back(c.trs.velocity);
         comparison.differences.push_back(c.difference);
         comparison.rac.push_back(c.radialAlongCross);
     });
-    // The TRS velocities of the prediction (the velocity relative to the
-    // Earth), from the same CRS states.
-    const orbitlib::Observations values = orbitlib::ValuesForModel(fit.determination->Model(), observations.values);
-    for (std::size_t i = 0; i < comparison.prediction.epochs.size(); ++i) {
-        const orbitlib::PoleAndUt1& o = values[i].orientation;
-        const orbitlib::PositionVelocity trs = orbitlib::CrsToTrsState(
-            values[i].utc, o.xp, o.yp, o.ut1MinusUtc,
-            orbitlib::PositionVelocity{comparison.prediction.crsPosition[i], comparison.prediction.crsVelocity[i]});
-        comparison.prediction.trsVelocity.push_back(trs.velocity);
-    }
     return comparison;
 }
 

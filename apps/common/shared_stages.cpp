@@ -7,6 +7,7 @@
 
 #include "apps/common/progress.h"
 #include "orbitlib/core/errors.h"
+#include "orbitlib/fit/observations.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/fit_files.h"
@@ -22,11 +23,6 @@ namespace {
 // Header lines of xyz.tmp before its first position line.
 inline constexpr long PositionsHeaderLines = 2;
 
-std::string ShowEpoch(orbitlib::Mjd utc) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
-    return buffer;
-}
 
 // The observations of the fit go forward in time; an epoch that goes back
 // (fitting files listed out of order) is named by its line of xyz.tmp.
@@ -34,9 +30,9 @@ void CheckFitEpochs(const orbitlib::Observations& observations, const std::strin
     for (std::size_t i = 1; i < observations.size(); ++i)
         if (observations[i].utc < observations[i - 1].utc)
             throw orbitlib::OrbitDomainError(
-                "the observation epochs go backwards: epoch " + ShowEpoch(observations[i].utc) + " in line " +
+                "the observation epochs go backwards: epoch " + orbitlib::MjdText(observations[i].utc) + " in line " +
                 std::to_string(static_cast<long>(i) + PositionsHeaderLines + 1) + " of " + positionsFile +
-                " is earlier than the epoch " + ShowEpoch(observations[i - 1].utc) + " before it");
+                " is earlier than the epoch " + orbitlib::MjdText(observations[i - 1].utc) + " before it");
 }
 
 }  // namespace

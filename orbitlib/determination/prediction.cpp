@@ -14,11 +14,7 @@ namespace orbitlib {
 
 namespace {
 
-std::string ShowEpoch(Mjd utc) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "MJD %.10Lf" : "MJD %.10Le", utc);
-    return buffer;
-}
+std::string ShowEpoch(Mjd utc) { return "MJD " + MjdText(utc); }
 
 // The rotation of an epoch to the TRS, with its rate when asked.
 TerrestrialRotationRate RotationOf(const OrientedEpoch& e, bool rates, const ObservationRotations* known) {
@@ -190,6 +186,7 @@ long CompareOrbit(const OrbitDetermination& determination, const Observations& o
     for (const Observation& o : values) epochs.push_back(o.Epoch());
     PredictionOptions comparison;
     comparison.knownRotations = options.knownRotations;
+    comparison.terrestrialVelocity = options.terrestrialVelocity;
     comparison.headStart = options.headStart;
     comparison.block = options.block;
     return PredictOrbit(determination, epochs, comparison, [&](const PredictedState& s, const AlsoAtState*) {
@@ -198,6 +195,7 @@ long CompareOrbit(const OrbitDetermination& determination, const Observations& o
         c.utc = s.utc;
         c.crs = s.crs;
         c.predicted = s.trsPosition;
+        c.trs = s.trs;
         c.observed = values[s.index].position;
         for (int k = 1; k <= 3; ++k) c.difference(k) = (c.predicted(k) - c.observed(k)) * MetresPerKilometre;
         // The TRS difference rotated back to the CRS, along the predicted

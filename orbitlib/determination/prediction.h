@@ -147,6 +147,9 @@ struct ComparedPosition {
     Vector3 observed;          // km, TRS
     Vector3 difference;        // predicted - observed, m, TRS
     Vector3 radialAlongCross;  // the same in the CRS along the predicted state, m (RadialAlongCross)
+    // The predicted TRS state (the velocity relative to the rotating
+    // Earth), when PredictionOptions::terrestrialVelocity.
+    PositionVelocity trs;
 };
 
 // CompareOrbit
@@ -158,7 +161,8 @@ struct ComparedPosition {
 // model takes them (ValuesForModel).
 //
 // Given:
-//   options  the known rotations and the head start (the rest is unused)
+//   options  the known rotations, the head start and whether the TRS
+//            velocity is wanted (the rest is unused)
 //   visit    called with each comparison in order
 // Returned:
 //   the integration steps taken

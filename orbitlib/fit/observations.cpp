@@ -10,14 +10,6 @@ namespace orbitlib {
 
 namespace {
 
-std::string ShowEpoch(Mjd utc) {
-    char buffer[48];
-    // Fixed-point for dates, exponential for a value too large for the
-    // buffer, so that the message shows the number.
-    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
-    return buffer;
-}
-
 bool IsFinite(const Observation& o) {
     return std::isfinite(o.utc) && std::isfinite(o.position(1)) && std::isfinite(o.position(2)) &&
            std::isfinite(o.position(3)) && std::isfinite(o.orientation.xp) && std::isfinite(o.orientation.yp) &&
@@ -25,6 +17,12 @@ bool IsFinite(const Observation& o) {
 }
 
 }  // namespace
+
+std::string MjdText(Mjd utc) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
+    return buffer;
+}
 
 ObservationSet ObservationRecords(const Observations& observations) {
     ObservationSet set;
@@ -48,9 +46,9 @@ void CheckObservations(const Observations& observations) {
         if (!IsFinite(observations[i]))
             throw OrbitDomainError("observation " + std::to_string(i) + " holds a value that is not finite");
         if (i > 0 && observations[i].utc < observations[i - 1].utc)
-            throw OrbitDomainError("the observation epochs go backwards: epoch " + ShowEpoch(observations[i].utc) +
+            throw OrbitDomainError("the observation epochs go backwards: epoch " + MjdText(observations[i].utc) +
                                    " (index " + std::to_string(i) + ") is earlier than the epoch " +
-                                   ShowEpoch(observations[i - 1].utc) + " before it");
+                                   MjdText(observations[i - 1].utc) + " before it");
     }
 }
 

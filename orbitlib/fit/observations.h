@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
@@ -37,6 +38,13 @@ struct Observation {
 };
 
 using Observations = std::vector<Observation>;
+
+// MjdText
+// -------
+// An epoch as the messages of the fit show it: the MJD with 10 decimals
+// (some 9 us), in exponential form for a value too large for that (a damaged
+// input), so that the message shows the number.
+std::string MjdText(Mjd utc);
 
 // ObservationRecords
 // ------------------

@@ -11,19 +11,12 @@
 #include "orbitlib/fit/normal_equations.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"
+#include "orbitlib/fit/observations.h"
 
 namespace orbitlib {
 
 namespace {
 
-// A UTC epoch as text for a message.
-std::string ShowEpoch(Mjd utc) {
-    char buffer[48];
-    // Fixed-point for dates, exponential for a value too large for the
-    // buffer (a damaged input), so that the message shows the number.
-    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
-    return buffer;
-}
 
 bool IsFinite(const Vector3& v) { return std::isfinite(v(1)) && std::isfinite(v(2)) && std::isfinite(v(3)); }
 
@@ -34,7 +27,7 @@ Vector3 TerrestrialPosition(int j, Mjd utc, const Matrix3& rotation, const Vecto
     const Vector3 pt = MatrixTimesVector(rotation, p);
     if (!IsFinite(pt))
         throw OrbitDomainError("the terrestrial position of pass " + std::to_string(j) + " is not finite at epoch " +
-                               ShowEpoch(utc));
+                               MjdText(utc));
     return pt;
 }
 
@@ -90,14 +83,14 @@ PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const P
 
 Vector3 PartialsPass::PositionAt(Mjd utc) {
     if (utc < previous_)
-        throw OrbitDomainError("observation epoch " + ShowEpoch(utc) + " is earlier than the epoch " +
-                               ShowEpoch(previous_) + " before it (or than the fit epoch): the observations "
+        throw OrbitDomainError("observation epoch " + MjdText(utc) + " is earlier than the epoch " +
+                               MjdText(previous_) + " before it (or than the fit epoch): the observations "
                                "must be in time order from the first one");
     previous_ = utc;
     const Vector3 p = propagation_.StateAt(utc).position;
     if (!IsFinite(p))
         throw OrbitDomainError("the orbit of pass " + std::to_string(pass_) + " of the fit is not finite at epoch " +
-                               ShowEpoch(utc));
+                               MjdText(utc));
     return p;
 }
 

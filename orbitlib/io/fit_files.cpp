@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "orbitlib/core/errors.h"
+#include "orbitlib/fit/observations.h"
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/fit_report.h"
@@ -20,13 +21,6 @@ inline constexpr int ObservationHeaderLines = 2;
 // Numbers of one data line of xyz.tmp: t, X, Y, Z, xp, yp, UT1 - UTC.
 inline constexpr int ObservationFields = 7;
 
-std::string ShowEpoch(Mjd utc) {
-    char buffer[48];
-    // Fixed-point for dates, exponential for a value too large for the
-    // buffer (a damaged input), so that the message shows the number.
-    std::snprintf(buffer, sizeof buffer, std::fabs(utc) < 1e15L ? "%.10Lf" : "%.10Le", utc);
-    return buffer;
-}
 
 PartialsRecord ObservationRecord(const Real (&value)[ObservationFields]) {
     PartialsRecord record;
@@ -99,9 +93,9 @@ ObservationSet ReadObservations(TextReader& reader) {
     for (;;) {
         const PartialsRecord record = ObservationRecord(value);
         if (record.Epoch < previousUtc)
-            throw OrbitDomainError("the observation epochs go backwards: epoch " + ShowEpoch(record.Epoch) +
+            throw OrbitDomainError("the observation epochs go backwards: epoch " + MjdText(record.Epoch) +
                                    " in line " + std::to_string(reader.LineNumber()) + " of " + path +
-                                   " is earlier than the epoch " + ShowEpoch(previousUtc) + " before it");
+                                   " is earlier than the epoch " + MjdText(previousUtc) + " before it");
         previousUtc = record.Epoch;
         observations.records.push_back(record);
 

@@ -60,16 +60,21 @@ TextReader::~TextReader() {
 
 TextReader::TextReader(std::istream& in, const std::string& name) { Open(in, name); }
 
-void TextReader::Open(std::istream& in, const std::string& name) {
+void TextReader::Reset(const std::string& path) {
     if (file_ != nullptr) Close();
-    stream_ = &in;
+    stream_ = nullptr;
     pending_.clear();
-    path_ = name;
+    path_ = path;
     line_ = 0;
     continuation_ = false;
     cut_ = false;
     bareReturn_ = false;
     compressedNote_.clear();
+}
+
+void TextReader::Open(std::istream& in, const std::string& name) {
+    Reset(name);
+    stream_ = &in;
     // The first bytes tell a compressed file, as for a file on disk.
     char head[MagicBytes] = {};
     in.read(head, sizeof head);
@@ -121,15 +126,7 @@ std::string ReadWholeFile(const std::string& path) {
 bool TextReader::Failed() const { return file_ != nullptr ? std::ferror(file_) != 0 : stream_->bad(); }
 
 void TextReader::Open(const std::string& path) {
-    if (file_ != nullptr) Close();
-    stream_ = nullptr;
-    pending_.clear();
-    path_ = path;
-    line_ = 0;
-    continuation_ = false;
-    cut_ = false;
-    bareReturn_ = false;
-    compressedNote_.clear();
+    Reset(path);
     const int fd = OpenInputFile(path);
     // A compressed file reads as lines of junk with bare carriage returns;
     // its first bytes tell what it is.

@@ -65,6 +65,8 @@ public:
     std::string LineEndNote() const;
 
 private:
+    // Closes what is open and starts afresh on path (no line read yet).
+    void Reset(const std::string& path);
     // The note of a read past the end: a compressed file, a bare carriage
     // return, or nothing.
     std::string EndOfFileNote() const;
