@@ -40,24 +40,32 @@ struct Rotations {
 PredictionHeadStart::PredictionHeadStart(const OrbitDetermination& determination, Mjd untilUtc) : until_(untilUtc) {
     const Mjd startUtc = determination.ImprovedElements().epoch;
     if (!determination.Speed() || !(untilUtc > startUtc)) return;
+    // The determination (and with it the worker pool) is held by the shared
+    // record, which this object empties on its own thread: the job's copy
+    // is gone before it says it has finished, so the pool is never released
+    // last by one of its own threads (which cannot join itself).
     auto shared = std::make_shared<Shared>();
-    const bool posted = determination.Speed()->Workers().Post([shared, determination, startUtc, untilUtc] {
+    shared->determination.emplace(determination);
+    const bool posted = determination.Speed()->Workers().Post([shared, startUtc, untilUtc] {
+        std::optional<OrbitDetermination> held;
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->state != State::Queued) return;
             shared->state = State::Running;
+            held = shared->determination;
         }
         State end = State::Done;
         std::optional<PropagationType> propagation;
         try {
-            const PositionVelocity start = determination.StartState();
-            propagation.emplace(determination.ImprovedForceModel(), startUtc, start.position, start.velocity);
+            const PositionVelocity start = held->StartState();
+            propagation.emplace(held->ImprovedForceModel(), startUtc, start.position, start.velocity);
             propagation->SetLookAheadSteps(DeepLookAheadSteps);
             propagation->AdvanceTo(untilUtc);
         } catch (...) {
             end = State::Failed;
             propagation.reset();
         }
+        held.reset();
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->propagation = std::move(propagation);
         shared->state = end;
@@ -66,7 +74,20 @@ PredictionHeadStart::PredictionHeadStart(const OrbitDetermination& determination
     if (posted) shared_ = std::move(shared);
 }
 
-PredictionHeadStart::~PredictionHeadStart() { Settle(); }
+PredictionHeadStart::~PredictionHeadStart() {
+    if (!shared_) return;
+    Settle();
+    // What the job left is released here, on the owner's thread.
+    std::optional<OrbitDetermination> determination;
+    std::optional<PropagationType> propagation;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        determination = std::move(shared_->determination);
+        shared_->determination.reset();
+        propagation = std::move(shared_->propagation);
+        shared_->propagation.reset();
+    }
+}
 
 PredictionHeadStart::State PredictionHeadStart::Settle() {
     if (!shared_) return State::Cancelled;

@@ -88,6 +88,7 @@ private:
         std::mutex mutex;
         std::condition_variable finished;
         State state = State::Queued;
+        std::optional<OrbitDetermination> determination;
         std::optional<PropagationType> propagation;
     };
     State Settle();

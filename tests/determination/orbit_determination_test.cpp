@@ -5,11 +5,13 @@
 // refusals, the same bits on any number of threads).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orbitlib/core/constants.h"
@@ -223,6 +225,32 @@ TEST(PredictOrbit, RefusesEpochsItCannotServeAfterTheEarlierOnes) {
             EXPECT_EQ(visited, c.refused) << "the epochs before it are handed on first";
         }
     }
+}
+
+// The head start outlives every other holder of the pool (a run that fails
+// while it integrates): the pool must be released on the caller's thread,
+// never by one of its own threads, which cannot join itself (the run ended
+// in std::terminate).  Dropped early, midway and after the job ended.
+TEST(PredictionHeadStart, ReleasedLastAnywhereInItsJob) {
+    for (const int waitMs : {0, 1, 5, 20, 200}) {
+        SCOPED_TRACE(waitMs);
+        std::unique_ptr<PredictionHeadStart> headStart;
+        {
+            const OrbitDetermination result = TruthResult(3);
+            headStart = std::make_unique<PredictionHeadStart>(result, orbittest::TruthEpoch + 0.5L);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        headStart.reset();
+    }
+    const OrbitDetermination result = TruthResult(2);
+    PredictionHeadStart headStart(result, orbittest::TruthEpoch + 0.25L);
+    std::vector<OrientedEpoch> epochs = {{orbittest::TruthEpoch + 0.25L, {}}, {orbittest::TruthEpoch + 0.5L, {}}};
+    std::vector<Vector3> ahead, plain;
+    PredictionOptions options;
+    options.headStart = &headStart;
+    PredictOrbit(result, epochs, options, [&](const PredictedState& s, const AlsoAtState*) { ahead.push_back(s.crs.position); });
+    PredictOrbit(result, epochs, {}, [&](const PredictedState& s, const AlsoAtState*) { plain.push_back(s.crs.position); });
+    EXPECT_EQ(ahead, plain);
 }
 
 }  // namespace
