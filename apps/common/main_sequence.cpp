@@ -117,7 +117,10 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
                 ShowEpoch(run.fitObservations.back().utc) + " of '" + lastFile +
                 "': list the fitting SP3 files in time order, each day once");
         if (!read.empty()) lastFile = name;
-        if (!read.empty() && run.values.firstFitFile.empty()) run.values.firstFitFile = name;
+        if (!read.empty() && run.values.firstFitFile.empty()) {
+            run.values.firstFitFile = name;
+            run.values.firstFitPositions = read.size();
+        }
         run.fitObservations.insert(run.fitObservations.end(), read.begin(), read.end());
         run.values.fitErpFileNames.push_back(run.values.erpFileName);
         files += (files.empty() ? "'" : ", '") + orbitlib::TrimField(run.values.sp3FileName) + "'";

@@ -108,7 +108,8 @@ struct RunSettings {
     // Line 2 is empty: no file with elements, the initial orbit comes from
     // the fitting positions (line 3 is read but not used).
     bool startFromPositions = false;
-    std::string firstFitFile;  // the first fitting SP3 file with a position of the object (trimmed)
+    std::string firstFitFile;           // the first fitting SP3 file with a position of the object (trimmed)
+    std::size_t firstFitPositions = 0;  // its positions, the first ones of the fit
 };
 
 // Everything that passes between the stages of one run.

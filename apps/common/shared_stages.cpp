@@ -59,7 +59,8 @@ void StartFromPositionsStage(RunContext& context) {
     model.kind = context.model.kind;
     const orbitlib::Observations values = orbitlib::ValuesForModel(model, context.fitObservations);
     CheckFitEpochs(values, context.positionsFile);
-    const orbitlib::PositionsStart start = orbitlib::StartFromPositions(values);
+    const orbitlib::PositionsStart start = orbitlib::StartFromPositions(orbitlib::Observations(
+        values.begin(), values.begin() + static_cast<std::ptrdiff_t>(context.values.firstFitPositions)));
     context.initialElements = start.elements;
 
     char position[96];

@@ -27,8 +27,9 @@ orbitlib::ModelDescription RunModel(const RunContext& context);
 // StartFromPositionsStage
 // -----------------------
 // After the fitting list, when the settings name no file with elements:
-// context.initialElements from the fitting positions near the fit epoch
-// (StartFromPositions of the positions as the run's model takes them), and
+// context.initialElements from the positions of the first fitting SP3 file
+// that holds the object, near the fit epoch (StartFromPositions of them as
+// the run's model takes them), and
 // on the console and in the report the epochs used and the state, CRS at
 // the fit epoch.  The epochs are checked to go forward first, as the fit
 // checks them.  Throws OrbitDomainError when the positions give no start.
