@@ -10,6 +10,7 @@
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/io/fit_report.h"
+#include "orbitlib/determination/positions_start.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/positions_file.h"
 #include "orbitlib/io/sp3_positions.h"
@@ -139,6 +140,12 @@ ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pa
 ElementSet ElementsOfCrsState(Mjd utc, const Vector3& position, const Vector3& velocity) {
     const orbitlib::PositionVelocity ofDate = orbitlib::CrsToTrueOfDate(utc, position, velocity);
     return orbitlib::StateToElements(utc, ofDate.position, ofDate.velocity);
+}
+
+ElementSet ElementsFromPositions(const Observations& observations, const std::string& model) {
+    orbitlib::ModelDescription description;
+    description.kind = KindOf(model);
+    return orbitlib::StartFromPositions(orbitlib::ValuesForModel(description, observations.values)).elements;
 }
 
 std::vector<std::string> ModelNames() {

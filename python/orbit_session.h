@@ -113,6 +113,12 @@ ElementSet ReadElementsAsRead(const std::string& fileName, const std::string& pa
 // (CrsToTrueOfDate, StateToElements).
 ElementSet ElementsOfCrsState(Mjd utc, const Vector3& position, const Vector3& velocity);
 
+// ElementsFromPositions: the initial orbit of a fit without one, from the
+// positions near the first epoch as the model takes them (StartFromPositions
+// of ValuesForModel), as kovarin and tessoma start without a file with
+// elements.
+ElementSet ElementsFromPositions(const Observations& observations, const std::string& model);
+
 // The model names that fit() knows.
 std::vector<std::string> ModelNames();
 // Throws std::invalid_argument for an unknown model name.

@@ -50,6 +50,7 @@ A session (the shared case E11 of 2012-11-01)
     tle = orbitlib.read_two_line_set("tle_gnss_121101.txt", "E11")
     obs = orbitlib.read_observations("PE11", [("tum17124.sp3", "igs17127.erp")])
     fit = orbitlib.fit(obs, tle)                  # or model="precise", erp=[...]
+    fit = orbitlib.fit(obs)                       # the start from the positions alone
     fit.rms                                       # m, after each iteration
     fit.parameters["ReflectionCoefficient"]       # value and formal sigma
     later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp")])
@@ -707,8 +708,9 @@ the interpreter lock.)doc");
         if (model == "precise") orientation = MergedOrientation(tables);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
             throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
-        const ElementSet elements = InitialElements(initial);
         observations.Check();
+        const ElementSet elements =
+            initial.is_none() ? ElementsFromPositions(observations, model) : InitialElements(initial);
         std::shared_ptr<FitOutcome> outcome;
         {
             py::gil_scoped_release unlocked;
@@ -725,14 +727,17 @@ the interpreter lock.)doc");
             throw py::error_already_set();
         }
         return outcome;
-    }, py::arg("observations"), py::arg("initial"), py::arg("model") = "classic", py::arg("threads") = 1,
+    }, py::arg("observations"), py::arg("initial") = py::none(), py::arg("model") = "classic", py::arg("threads") = 1,
        py::arg("sharing") = true, py::arg("erp") = py::none(), R"doc(The orbit improvement of kovarin and tessoma, on values.
 
-fit(observations, initial, model="classic", threads=1, sharing=True, erp=None) -> FitResult
+fit(observations, initial=None, model="classic", threads=1, sharing=True, erp=None) -> FitResult
 
 observations: Observations (read_observations() or arrays).  initial: a
 TwoLineSet (kovarin's initial orbit), an ElementSet (used as given, as
-tessoma does) or a State (CRS).  model: a name of models(); another name
+tessoma does), a State (CRS), or None: the state at the first epoch from
+the positions of the first epochs (up to nine, within a sixth of a
+revolution), as the programs start without a file with elements; too few
+positions there raise ValueError.  model: a name of models(); another name
 raises ValueError.  "classic" estimates the state and the
 ReflectionCoefficient; "precise" the state and the empirical coefficients
 D0, Y0, B0, Bc, Bs, with the pole and UT1 in its frame from erp: the ERP

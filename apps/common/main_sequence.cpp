@@ -12,6 +12,7 @@
 #include "apps/common/progress.h"
 #include "apps/common/table_text.h"
 #include "apps/common/run_lock.h"
+#include "apps/common/shared_stages.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/element_table.h"
 #include "orbitlib/io/failure.h"
@@ -71,19 +72,30 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     Run(program.startUp, context);
 
     context.report.Open(program.name + ".prt", orbitlib::TextWriter::Mode::Create);
-    // The settings are read once: the look for the model line at the end
+    // The settings are read once: the look for the keyword block at the end
     // and the run's line by line reading take the same text.
     const std::string settingsPath = program.name + ".ini";
     const std::string settingsText = orbitlib::ReadWholeFile(settingsPath);
     context.settingsText.str(settingsText);
     context.settings.Open(context.settingsText, settingsPath);
-    context.model = ReadModelChoiceOf(settingsText, settingsPath, program.secondCountName, program.secondEntryLines);
+    const SettingsBlock block =
+        ReadSettingsBlockOf(settingsText, settingsPath, program.secondCountName, program.secondEntryLines);
+    context.model = block.model;
     if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
+    for (const std::string& warning : block.warnings) context.out.ConsoleLine(warning);
 
     ReadSettingsLine(context.settings);  // the title
     context.values.elementsFileName = ReadNameLine(context, CutField::Name);
-    context.values.elementsPattern = ReadNameLine(context, CutField::Pattern);
-    Run(program.readInitialOrbit, context);
+    context.values.startFromPositions = orbitlib::TrimField(context.values.elementsFileName).empty();
+    if (context.values.startFromPositions) {
+        context.values.elementsPattern = ReadSettingsLine(context.settings);
+        context.out.BothBlock({" no file with elements (line 2 of " + settingsPath +
+                               " is empty): the initial orbit comes from the positions of the first fitting SP3 "
+                               "file; line 3 is not used"});
+    } else {
+        context.values.elementsPattern = ReadNameLine(context, CutField::Pattern);
+        Run(program.readInitialOrbit, context);
+    }
 
     context.values.objectPattern = ReadNameLine(context, CutField::Pattern);
     context.values.fitFileCount = ReadSettingsCount(context.settings, "FitFileCount");
@@ -105,6 +117,10 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
                 ShowEpoch(run.fitObservations.back().utc) + " of '" + lastFile +
                 "': list the fitting SP3 files in time order, each day once");
         if (!read.empty()) lastFile = name;
+        if (!read.empty() && run.values.firstFitFile.empty()) {
+            run.values.firstFitFile = name;
+            run.values.firstFitPositions = read.size();
+        }
         run.fitObservations.insert(run.fitObservations.end(), read.begin(), read.end());
         run.values.fitErpFileNames.push_back(run.values.erpFileName);
         files += (files.empty() ? "'" : ", '") + orbitlib::TrimField(run.values.sp3FileName) + "'";
@@ -114,6 +130,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
                                  "' in the fitting SP3 files " + files + ": check the object pattern (line 4 of " +
                                  program.name + ".ini)");
 
+    if (context.values.startFromPositions) StartFromPositionsStage(context);
     Run(program.loadGravityField, context);
     Run(program.improveOrbit, context);
 
@@ -128,8 +145,11 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
         context.settings.Close();
         context.report.Close();
         throw std::runtime_error("the fit failed: " + context.fitFailure +
-                                 "; check the element set (its object and epoch), the object pattern and the ERP "
-                                 "files (the report holds the fit and ends there)");
+                                 (context.values.startFromPositions
+                                      ? "; check the object pattern, the fitting SP3 files and the ERP files"
+                                      : "; check the element set (its object and epoch), the object pattern and the "
+                                        "ERP files") +
+                                 " (the report holds the fit and ends there)");
     }
 
     context.values.secondCount = ReadSettingsCount(context.settings, program.secondCountName);

@@ -16,15 +16,21 @@
 //      temporaries are removed (RemovePreviousOutputs)
 //   1. startUp                      (kovarin: the two-line constants)
 //   -  the report <name>.prt is created, the settings <name>.ini opened;
-//      the line after its last list is looked at for the model line
-//      (ReadModelChoice: a model line that names no model is refused);
-//      when there is one, the model line (ModelLine) starts the console
-//      and the report
+//      the lines after its last list, the keyword block, are read first
+//      (ReadSettingsBlockOf: a keyword line that does not read as one, or
+//      that repeats a keyword, is refused); when the block has a model
+//      line, the model line (ModelLine) starts the console and the report;
+//      then the console gets the block's warnings (lines not read)
 //   -  line 1 (title) skipped; line 2 ElementsFileName; line 3 ElementsPattern
-//   2. readInitialOrbit             fills InitialElements
+//   2. readInitialOrbit             fills InitialElements; with an empty
+//                                    line 2 (no file with elements) it is
+//                                    not run, line 3 is read but not used,
+//                                    and the console and the report say so
 //   -  line 4 ObjectPattern; FitFileCount
 //   3. the fitting list: per file, Sp3FileName and ErpFileName lines and
-//      LoadSp3Positions (ordinals from 1: xyz.tmp created, then appended)
+//      LoadSp3Positions (ordinals from 1: xyz.tmp created, then appended);
+//      without a file with elements, InitialElements then come from the
+//      fitting positions (StartFromPositionsStage)
 //   4. loadGravityField
 //   5. improveOrbit                 the orbit determination of the fitting
 //                                    list's positions from InitialElements
@@ -67,6 +73,7 @@
 #include <vector>
 
 #include "apps/common/model_choice.h"
+#include "apps/common/settings_block.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/fit/partials.h"
 #include "orbitlib/forces/gravity_field.h"
@@ -98,6 +105,11 @@ struct RunSettings {
     std::string sp3FileName;
     std::string erpFileName;
     std::vector<std::string> fitErpFileNames;  // the ERP line of each fitting file, as read
+    // Line 2 is empty: no file with elements, the initial orbit comes from
+    // the fitting positions (line 3 is read but not used).
+    bool startFromPositions = false;
+    std::string firstFitFile;           // the first fitting SP3 file with a position of the object (trimmed)
+    std::size_t firstFitPositions = 0;  // its positions, the first ones of the fit
 };
 
 // Everything that passes between the stages of one run.
@@ -124,7 +136,7 @@ struct RunContext {
     std::shared_ptr<orbitlib::SpeedMachinery> speed;
 
     RunSettings values;
-    ModelChoice model;  // the settings' model line
+    ModelChoice model;  // the settings' model line (of the keyword block)
 
     // The initial orbit as read (readInitialOrbit); after the fit, the
     // initial orbit at the fit epoch, for the element table.

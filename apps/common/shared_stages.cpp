@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "apps/common/progress.h"
+#include "apps/common/table_text.h"
+#include "orbitlib/determination/positions_start.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/fit/observations.h"
 #include "orbitlib/io/earth_orientation.h"
@@ -51,6 +54,30 @@ orbitlib::ModelDescription RunModel(const RunContext& context) {
     return model;
 }
 
+void StartFromPositionsStage(RunContext& context) {
+    orbitlib::ModelDescription model;
+    model.kind = context.model.kind;
+    const orbitlib::Observations values = orbitlib::ValuesForModel(model, context.fitObservations);
+    CheckFitEpochs(values, context.positionsFile);
+    const orbitlib::PositionsStart start = orbitlib::StartFromPositions(orbitlib::Observations(
+        values.begin(), values.begin() + static_cast<std::ptrdiff_t>(context.values.firstFitPositions)));
+    context.initialElements = start.elements;
+
+    char position[96];
+    char velocity[96];
+    const orbitlib::PositionVelocity& s = start.crs;
+    std::snprintf(position, sizeof position, "  %16.10Lf %17.6Lf %17.6Lf %17.6Lf km", start.epoch, s.position(1),
+                  s.position(2), s.position(3));
+    std::snprintf(velocity, sizeof velocity, "  %16s %17.9Lf %17.9Lf %17.9Lf km/s", "", s.velocity(1), s.velocity(2),
+                  s.velocity(3));
+    const orbitlib::Observation& last = values[start.used.back()];
+    context.out.BothBlock({" initial state from " + std::to_string(start.used.size()) + " positions of '" +
+                               orbitlib::TrimField(context.values.objectPattern) + "' in '" +
+                               context.values.firstFitFile + "', " + ShowEpoch(start.epoch) + " to " +
+                               ShowEpoch(last.utc) + " (CRS at the fit epoch):",
+                           position, velocity});
+}
+
 void LoadGravityFieldStage(RunContext& context) {
     context.gravityField = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
 }
@@ -77,6 +104,10 @@ void ImproveOrbitStage(RunContext& context) {
     context.initialElements = determination.InitialElements();
     context.summary.program = context.program;
     context.summary.object = orbitlib::TrimField(context.values.elementsPattern);
+    if (context.values.startFromPositions) {
+        const std::optional<std::string> vehicle = orbitlib::Sp3VehicleId(context.values.objectPattern);
+        context.summary.object = vehicle ? *vehicle : orbitlib::TrimField(context.values.objectPattern);
+    }
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
     context.summary.model = orbitlib::ModelKindName(model.kind);
     orbitlib::FitSummaryPart(determination.Fit(), context.summary);

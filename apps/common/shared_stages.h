@@ -24,6 +24,17 @@ std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const s
 // precise model the table of the fitting list's ERP files.
 orbitlib::ModelDescription RunModel(const RunContext& context);
 
+// StartFromPositionsStage
+// -----------------------
+// After the fitting list, when the settings name no file with elements:
+// context.initialElements from the positions of the first fitting SP3 file
+// that holds the object, near the fit epoch (StartFromPositions of them as
+// the run's model takes them), and
+// on the console and in the report the epochs used and the state, CRS at
+// the fit epoch.  The epochs are checked to go forward first, as the fit
+// checks them.  Throws OrbitDomainError when the positions give no start.
+void StartFromPositionsStage(RunContext& context);
+
 // Stage 4: fills context.gravityField with the coefficient tables of the
 // 12 x 12 field (LoadGravityField of the force model).
 void LoadGravityFieldStage(RunContext& context);

@@ -172,3 +172,115 @@ TEST(KovarinAcceptance, RealGnssOrbitsWithThePreciseModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each object from the SP3 alone (line 2 empty), in both models, against
+// the same run from its two-line set: the improvement from either start
+// ends at the same orbit, so the fit RMS, the fitted position and the
+// one-day 3-D RMS of the comparison agree to far below a millimetre (the
+// report prints the RMS and the differences to the millimetre, the
+// position to 1e-15 km).
+TEST(KovarinAcceptance, RealGnssOrbitsFromTheSp3AloneAsFromTheTwoLineSets) {
+    const fs::path data = orbittest::SharedData();
+    if (data.empty()) GTEST_SKIP() << "the shared real data are not present";
+
+    struct Run {
+        std::string name;
+        std::unique_ptr<Scratch> scratch;
+        RunOutcome outcome;
+    };
+    std::vector<Run> runs;
+    for (const auto& object : Objects)
+        for (const bool precise : {false, true})
+            for (const bool alone : {false, true}) {
+                Run run;
+                run.name = std::string(object.elementsPattern) + (precise ? " precise" : " classic") +
+                           (alone ? " from the SP3 alone" : " from the two-line set");
+                run.scratch = std::make_unique<Scratch>(std::string("alone_") + object.elementsPattern +
+                                                        (precise ? "_precise" : "_classic") + (alone ? "_sp3" : "_tle"));
+                for (const char* name : DataFiles) fs::copy_file(data / name, run.scratch->Dir() / name);
+                std::vector<std::string> settings = Settings(object);
+                if (alone) settings[1] = "";
+                if (precise) settings.push_back("model precise");
+                WriteLines(run.scratch->Dir() / "kovarin.ini", settings);
+                runs.push_back(std::move(run));
+            }
+    {
+        std::vector<std::thread> threads;
+        for (Run& run : runs) threads.emplace_back([&run] { run.outcome = RunKovarin(*run.scratch); });
+        for (auto& t : threads) t.join();
+    }
+    for (std::size_t i = 0; i < runs.size(); i += 2) {
+        SCOPED_TRACE(runs[i + 1].name);
+        const RunOutcome& two = runs[i].outcome;
+        const RunOutcome& alone = runs[i + 1].outcome;
+        ASSERT_EQ(two.status, 0) << two.errors;
+        ASSERT_EQ(alone.status, 0) << alone.errors;
+        EXPECT_NE(alone.console.find(" no file with elements (line 2 of kovarin.ini is empty)"), std::string::npos);
+        EXPECT_NE(alone.console.find(" initial state from 9 positions of '"), std::string::npos);
+        const ReportFigures a = ReadFigures(two.report);
+        const ReportFigures b = ReadFigures(alone.report);
+        ASSERT_EQ(a.rms.size(), 4u);
+        ASSERT_EQ(b.rms.size(), 4u);
+        EXPECT_LE(std::fabs(a.rms.back() - b.rms.back()), 0.001L) << "m";
+        ASSERT_EQ(b.states.size(), 4u);
+        EXPECT_LT(PositionChange(a.states.back(), b.states.back()), 1e-3L) << "m";
+        ASSERT_EQ(a.comparison.size(), b.comparison.size());
+        for (std::size_t d = 0; d < 2; ++d) {
+            const DayFigures x = Rows(a.comparison, 288u * d, 288u);
+            const DayFigures y = Rows(b.comparison, 288u * d, 288u);
+            EXPECT_LT(std::fabs(x.rms3d - y.rms3d), 0.001L) << "m, day " << d + 2;
+        }
+        std::printf("%s: fit RMS %.3Lf m; position %.1Le m from the two-line start's\n", runs[i + 1].name.c_str(),
+                    b.rms.back(), PositionChange(a.states.back(), b.states.back()));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// GPS satellites of the IGS final orbits of 2011-04-01 (igs16295.sp3, every
+// 15 minutes), for which no two-line sets exist: each fitted from the SP3
+// alone on that day (classic model) and compared with 04-02.  Every fourth
+// satellite of the 32; the bounds catch a broken chain (the fits come to
+// 0.05 to 0.4 m, the one-day 3-D RMS to 0.5 to 11 m).
+TEST(KovarinAcceptance, GpsSatellitesOfADayFromTheSp3Alone) {
+    const fs::path data = orbittest::SharedData();
+    const char* const files[] = {"igs16295.sp3", "igs16296.sp3", "c0416297.erp"};
+    for (const char* name : files)
+        if (data.empty() || !fs::is_regular_file(data / name)) GTEST_SKIP() << "no " << name << " in the shared data";
+
+    std::vector<std::string> objects;
+    for (int n = 1; n <= 32; n += 4) objects.push_back((n < 10 ? "G0" : "G") + std::to_string(n));
+    std::vector<std::unique_ptr<Scratch>> scratch;
+    for (const std::string& object : objects) {
+        scratch.push_back(std::make_unique<Scratch>("gps_" + object));
+        for (const char* name : files) fs::copy_file(data / name, scratch.back()->Dir() / name);
+        WriteLines(scratch.back()->Dir() / "kovarin.ini",
+                   {object + " from the SP3 alone", "", "", "P" + object, "1 fitting", "igs16295.sp3", "c0416297.erp",
+                    "1 comparison", "igs16296.sp3", "c0416297.erp"});
+    }
+    std::vector<RunOutcome> runs(objects.size());
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            threads.emplace_back([&runs, &scratch, i] { runs[i] = RunKovarin(*scratch[i]); });
+        for (auto& t : threads) t.join();
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(objects[i]);
+        ASSERT_EQ(runs[i].status, 0) << runs[i].errors;
+        const ReportFigures f = ReadFigures(runs[i].report);
+        ASSERT_EQ(f.rms.size(), 4u);
+        EXPECT_LT(f.rms.back(), 1.0L) << "m";
+        ASSERT_EQ(f.comparison.size(), 96u) << "every 15-minute epoch of 04-02";
+        const DayFigures day = Rows(f.comparison, 0, 96u);
+        EXPECT_LT(day.rms3d, 20.0L) << "m";
+        std::printf("%s from the SP3 alone: fit RMS %.3Lf m; 2011-04-02 3-D RMS %.3Lf m\n", objects[i].c_str(),
+                    f.rms.back(), day.rms3d);
+    }
+}
+
+}  // namespace

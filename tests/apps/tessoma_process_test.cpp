@@ -335,6 +335,36 @@ TEST(TessomaProcess, BundledExampleAgreesWithTheTruthOfTheNextDay) {
               << " m; fit RMS " << LastFitRms(run.report) << " m\n";
 }
 
+// The bundled example without a file with elements (line 2 empty): the
+// start from the positions of exm0301.sp3 ends at the orbit of the start
+// from the element set, so both runs print the same table (the report's
+// CRS and TRS positions to 1e-6 km) and the same fit RMS.
+TEST(TessomaProcess, BundledExampleFromTheSp3AloneTabulatesTheSameOrbit) {
+    const Scratch scratch("tessoma_alone");
+    const fs::path elementsDir = scratch.Path() / "elements";
+    const fs::path aloneDir = scratch.Path() / "alone";
+    for (const fs::path& dir : {elementsDir, aloneDir}) fs::copy(ExampleDir(), dir, fs::copy_options::recursive);
+    std::vector<std::string> settings = Lines(Text(aloneDir / "tessoma.ini"));
+    settings[1] = "";
+    WriteLines(aloneDir / "tessoma.ini", settings);
+    auto elementsRun = std::async(std::launch::async, [&] { return RunProgram("tessoma", elementsDir); });
+    const RunOutcome alone = RunProgram("tessoma", aloneDir);
+    const RunOutcome elements = elementsRun.get();
+    ASSERT_EQ(alone.status, 0) << alone.errors;
+    ASSERT_EQ(elements.status, 0) << elements.errors;
+    EXPECT_NE(alone.report.find(" no file with elements (line 2 of tessoma.ini is empty)"), std::string::npos);
+    EXPECT_EQ(LastFitRms(alone.report), LastFitRms(elements.report));
+    const std::vector<TableLine> a = TableLines(alone.report, 2);
+    const std::vector<TableLine> b = TableLines(elements.report, 2);
+    ASSERT_EQ(a.size(), 24u);
+    ASSERT_EQ(b.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].epoch, b[i].epoch);
+        for (std::size_t k = 0; k < a[i].numbers.size(); ++k)
+            EXPECT_NEAR(double(a[i].numbers[k]), double(b[i].numbers[k]), 1.5e-6) << "km, line " << i << ", " << k;
+    }
+}
+
 // Real data: Galileo E11 fitted on 2012-11-01 (tum17124.sp3, GPS time),
 // tabulated every 300 s at the UTC instants of the SP3 epochs of that day and
 // the next (16 s before them: 0 h GPS is 23:59:44 UTC of the day before);

@@ -108,3 +108,37 @@ def test_known_displacements_come_out_in_their_component(example_fit, component)
     expected = np.zeros(3)
     expected[component] = 1.0
     assert np.allclose(rac, expected, rtol=0, atol=1e-6 * np.sqrt(3) / 2 * 1e3)
+
+
+def test_a_fit_from_the_positions_alone_finds_the_orbit_of_the_two_line_start(example_fit, example_dir):
+    """fit() without an initial orbit starts from the positions: the same
+    solution as from the two-line set, both models, and the numbers of
+    kovarin started without a file with elements."""
+    import json
+    from conftest import run_program
+    tle, observations, later, fit = example_fit
+    erp = orbitlib.read_erp(str(example_dir / "exm0301.erp"))
+
+    def rms3d(result):
+        d = np.asarray(result.compare(later).differences, dtype=float)
+        return np.sqrt(np.mean(np.sum(d * d, axis=1)))
+
+    for model in ("classic", "precise"):
+        from_tle = fit if model == "classic" else orbitlib.fit(observations, tle, model=model, erp=[erp], threads=2)
+        alone = orbitlib.fit(observations, model=model, erp=[erp], threads=2)
+        assert alone.fit_epoch == from_tle.fit_epoch == observations.epochs[0]
+        assert abs(alone.rms[-1] - from_tle.rms[-1]) < 1e-6  # m
+        assert np.max(np.abs(alone.state.position - from_tle.state.position)) < 1e-6  # km
+        assert abs(rms3d(alone) - rms3d(from_tle)) < 1e-3  # m
+
+    settings = (example_dir / "kovarin.ini").read_text().splitlines()
+    settings[1] = ""
+    run_program(example_dir, "kovarin", "\n".join(settings) + "\n")
+    summary = json.loads((example_dir / "kovarin.json").read_text())
+    alone = orbitlib.fit(observations)
+    values = {p["name"]: p["value"] for p in summary["fit"]["parameters"]}
+    # The summary prints 17 digits of the 80-bit values.
+    assert [values[n] for n in ("x", "y", "z")] == pytest.approx([float(v) for v in alone.state.position], rel=1e-15)
+    assert summary["fit"]["rms_per_iteration_m"] == pytest.approx([float(r) for r in alone.rms], rel=1e-15)
+    with pytest.raises(ValueError, match="the start from the positions needs 3 epochs"):
+        orbitlib.fit(orbitlib.Observations(observations.epochs[:2], observations.positions[:2]))
