@@ -76,16 +76,17 @@ PseudoInverseResult PseudoInverse(RealMatrix a, Real eps);
 // parameter without partials) is all 0 in S, so negligible.
 //
 // For a column of J that the others explain but for a relative part eps,
-// that part of its column of S is of order eps^2.  The threshold of 1e-12
-// drops a parameter whose partials the others reproduce to some 1e-6 of
-// their size (its estimate would carry a million times the error of the
-// observations): above the noise of finite-difference partials over a
-// short arc (a few 1e-8 relative for a radiation coefficient over minutes,
-// 1e-15 in S) and the roundings of forming N (1e-18), and eight decades
-// below the decisions of fits that determine their unknowns (the fits of a
-// day of GNSS positions keep every column up to thresholds of 1e-3 to
-// 1e-4, a week's up to 2e-5).
-inline constexpr Real RelativeRankThreshold = 1e-12L;
+// that part of its column of S is of order eps^2.  The threshold of 1e-10
+// drops a parameter whose partials the others reproduce to some 1e-5 of
+// their size (its estimate would carry 1e5 times the error of the
+// observations).  That lies above the noise of finite-difference partials
+// over a short arc (four positions in 15 minutes in the precise model:
+// Bs, which Bc and B0 explain there, stands at 3e-14 in S) and the
+// roundings of forming N (1e-18), and more than five decades below the
+// decisions of fits that determine their unknowns (the fits of a day of
+// GNSS positions keep every column up to thresholds of 1e-3 to 2e-4, a
+// week's up to 2e-5).
+inline constexpr Real RelativeRankThreshold = 1e-10L;
 
 // ScaledNormalMatrix
 // ------------------
