@@ -84,7 +84,7 @@ PseudoInverseResult PseudoInverse(RealMatrix a, Real eps);
 // Bs, which Bc and B0 explain there, stands at 3e-14 in S) and the
 // roundings of forming N (1e-18), and more than five decades below the
 // decisions of fits that determine their unknowns (the fits of a day of
-// GNSS positions keep every column up to thresholds of 1e-3 to 2e-4, a
+// GNSS positions keep every column up to thresholds of 1e-3 to 1e-4, a
 // week's up to 2e-5).
 inline constexpr Real RelativeRankThreshold = 1e-10L;
 
