@@ -176,6 +176,7 @@ void FillOutcome(FitOutcome& outcome) {
     outcome.improved = d.Improved();
     outcome.sigma = d.Deviations();
     outcome.failure = orbitlib::FitFailureText(d.Failure());
+    outcome.warnings = orbitlib::UndeterminedWarnings(d.Undetermined());
     for (const orbitlib::IterationFigures& f : d.Iterations()) {
         IterationFigures figures;
         static_cast<orbitlib::IterationFigures&>(figures) = f;

@@ -148,6 +148,9 @@ struct FitOutcome {
     std::vector<Mjd> residualEpochs;  // UTC
     std::vector<Vector3> residualsBefore, residualsAfter;
     std::string failure;  // FitFailureText: empty when the fit is plausible
+    // UndeterminedWarnings: a line per force parameter that the rank
+    // decision dropped (the programs' console warnings and summary notes).
+    std::vector<std::string> warnings;
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

@@ -631,6 +631,9 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
                                  "The residuals of the last iteration after its (linearised) correction (n, 3), m, TRS.");
     result.def_readonly("failure", &FitOutcome::failure,
                         "Why the fit plainly failed, '' when it is plausible (fit() raises FitFailedError then).");
+    result.def_readonly("warnings", &FitOutcome::warnings,
+                        "The programs' warnings on the fit: a line per force parameter that the rank decision "
+                        "dropped (it keeps its value), [] when every parameter was determined.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");

@@ -331,6 +331,8 @@ std::string Saved(const FitOutcome& f) {
     w.Vectors(f.residualsBefore);
     w.Vectors(f.residualsAfter);
     w.Text(f.failure);
+    w.Integer(static_cast<std::int64_t>(f.warnings.size()));
+    for (const std::string& line : f.warnings) w.Text(line);
     const auto& table = f.determination ? f.determination->Model().orientation : nullptr;
     w.Integer(table ? 1 : 0);
     if (table) Put(w, *table);
@@ -371,6 +373,8 @@ FitOutcome Restored<FitOutcome>(const std::string& bytes) {
     f.residualsBefore = r.Vectors();
     f.residualsAfter = r.Vectors();
     f.failure = r.Text();
+    const std::size_t warnings = r.Count(8);
+    for (std::size_t k = 0; k < warnings; ++k) f.warnings.push_back(r.Text());
     std::shared_ptr<const orbitlib::EarthOrientation> table;
     if (r.Integer() != 0) table = std::make_shared<const orbitlib::EarthOrientation>(GetTable(r));
     r.End();

@@ -134,7 +134,11 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     Run(program.loadGravityField, context);
     Run(program.improveOrbit, context);
 
-    if (context.determination)
+    // A fit that the observations do not determine did not run: no table.
+    const bool fitted = context.determination && !(context.determination->Failure() &&
+                                                   context.determination->Failure()->kind ==
+                                                       orbitlib::FitFailureKind::Underdetermined);
+    if (fitted)
         for (const std::string& line : orbitlib::ElementTableLines(context.determination->InitialElements(),
                                                                    context.determination->ImprovedElements()))
             context.report.WriteLine(line);
@@ -144,12 +148,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
         context.out.BothBlock({" the fit failed: " + context.fitFailure});
         context.settings.Close();
         context.report.Close();
-        throw std::runtime_error("the fit failed: " + context.fitFailure +
-                                 (context.values.startFromPositions
-                                      ? "; check the object pattern, the fitting SP3 files and the ERP files"
-                                      : "; check the element set (its object and epoch), the object pattern and the "
-                                        "ERP files") +
-                                 " (the report holds the fit and ends there)");
+        throw std::runtime_error("the fit failed: " + context.fitFailure + "; " + context.fitFailureAdvice);
     }
 
     context.values.secondCount = ReadSettingsCount(context.settings, program.secondCountName);

@@ -34,10 +34,13 @@
 //   4. loadGravityField
 //   5. improveOrbit                 the orbit determination of the fitting
 //                                    list's positions from InitialElements
-//   6. the element table (report only); when the fit plainly failed
-//      (FitFailure, FitFailureText), a line " the fit failed: <why>" on
-//      the console and in the report, the files are closed and the run stops there with
-//      "<name>: stopped: the fit failed: ..." and status 1
+//   6. the element table (report only; none when the fit did not run,
+//      Underdetermined);
+//      when the fit plainly failed (UnderdeterminedFit before it, FitFailure
+//      after it; FitFailureText), a line " the fit failed: <why>" on the
+//      console and in the report, the files are closed and the run stops
+//      there with "<name>: stopped: the fit failed: <why>; <what to check>"
+//      (FitFailureAdvice) and status 1
 //   7. the second count (kovarin CompareFileCount, tessoma IntervalCount)
 //      and secondListEntry per ordinal from 1
 //   8. finish                       (kovarin PredictAndCompare,
@@ -146,8 +149,10 @@ struct RunContext {
     std::shared_ptr<const orbitlib::GravityField> gravityField;  // filled by loadGravityField
     // What the orbit determination found (improveOrbit).
     std::optional<orbitlib::OrbitDetermination> determination;
-    // Why the fit plainly failed (FitFailureText), empty when it is plausible.
+    // Why the fit plainly failed (FitFailureText), empty when it is
+    // plausible, and what to check (FitFailureAdvice).
     std::string fitFailure;
+    std::string fitFailureAdvice;
 
     // The scratch file of positions and grid epochs.
     std::string positionsFile = orbitlib::PositionsFileName;

@@ -112,6 +112,14 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.model = orbitlib::ModelKindName(model.kind);
     orbitlib::FitSummaryPart(determination.Fit(), context.summary);
     context.fitFailure = orbitlib::FitFailureText(determination.Failure());
+    if (determination.Failure()) context.fitFailureAdvice =
+            orbitlib::FitFailureAdvice(determination.Failure()->kind, context.values.startFromPositions);
+    // A force parameter that the observations do not determine: the run
+    // goes on with its value, and says so on the console, in the report and
+    // among the summary's notes.
+    const std::vector<std::string> warnings = orbitlib::UndeterminedWarnings(determination.Undetermined());
+    if (!warnings.empty()) context.out.BothBlock(warnings);
+    for (const std::string& line : warnings) context.summary.notes.push_back(line);
 }
 
 void RunSummaryStage(RunContext& context) {

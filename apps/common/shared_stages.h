@@ -46,8 +46,10 @@ void LoadGravityFieldStage(RunContext& context);
 // after the fit).  Before it, the epochs the model sees (ValuesForModel)
 // are checked to go forward, naming the line of xyz.tmp of an epoch that
 // goes backwards.  It leaves context.determination, the initial elements at
-// the fit epoch in context.initialElements, context.fitFailure and the
-// fit's part of the summary.
+// the fit epoch in context.initialElements, context.fitFailure (with its
+// advice) and the fit's part of the summary; a warning per force parameter
+// that the rank decision dropped (UndeterminedWarnings) on the console, in
+// the report and among the summary's notes.
 void ImproveOrbitStage(RunContext& context);
 
 // RunSummaryStage

@@ -1,5 +1,6 @@
 #include "orbitlib/determination/orbit_determination.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "orbitlib/core/constants.h"
@@ -123,6 +124,7 @@ std::vector<Real> OrbitDetermination::Deviations() const {
 const std::vector<IterationFigures>& OrbitDetermination::Iterations() const { return data_->iterations; }
 const FitResult& OrbitDetermination::Fit() const { return data_->fit; }
 const std::optional<FitFailureReason>& OrbitDetermination::Failure() const { return data_->failure; }
+const std::vector<UndeterminedParameter>& OrbitDetermination::Undetermined() const { return data_->undetermined; }
 const std::shared_ptr<SpeedMachinery>& OrbitDetermination::Speed() const { return data_->speed; }
 const std::shared_ptr<const GravityField>& OrbitDetermination::Field() const { return data_->field; }
 
@@ -155,11 +157,38 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
     ElementSet initial = initialElements;
     ElementSet improved{};
     FiguresObserver figures(observer, data->iterations);
-    data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers());
+    const ParameterList parameters = ParametersOf(data->model.kind);
+    const std::optional<FitFailureReason> underdetermined =
+        UnderdeterminedFit(3 * static_cast<long long>(set.records.size()), static_cast<int>(parameters.size()),
+                           std::string(ModelKindName(data->model.kind)));
+    data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(),
+                             underdetermined ? 0 : IterationCount);
     data->initialElements = initial;
     data->improvedElements = improved;
-    data->failure = FitFailure(data->fit.rmsAfter);
+    data->undetermined = UndeterminedParameters(parameters, data->iterations, data->fit.parameters);
+    data->failure = underdetermined ? underdetermined : FitFailure(data->fit.rmsAfter, data->undetermined);
     return OrbitDetermination(std::move(data));
+}
+
+std::vector<UndeterminedParameter> UndeterminedParameters(const ParameterList& parameters,
+                                                          const std::vector<IterationFigures>& iterations,
+                                                          const ParameterValues& improved) {
+    std::vector<UndeterminedParameter> undetermined;
+    for (std::size_t j = 0; j < parameters.size(); ++j) {
+        const EstimatedParameter& p = parameters[j];
+        UndeterminedParameter u;
+        for (const IterationFigures& f : iterations)
+            for (std::size_t i = static_cast<std::size_t>(std::max(f.rank, 0)); i < f.list.size(); ++i)
+                if (f.list[i] == static_cast<int>(j) + 1) u.iterations.push_back(f.number);
+        if (u.iterations.empty()) continue;
+        u.name = std::string(p.name);
+        u.unit = std::string(p.unit);
+        u.state = p.target != ParameterTarget::Force;
+        u.iterationCount = static_cast<int>(iterations.size());
+        u.value = ParameterValue(p, improved);
+        undetermined.push_back(std::move(u));
+    }
+    return undetermined;
 }
 
 }  // namespace orbitlib

@@ -114,8 +114,12 @@ public:
     // The improvement's own result: the last solution with its residual
     // table, the RMS of every iteration, the observation rotations.
     const FitResult& Fit() const;
-    // Why the fit plainly failed (FitFailure of its RMS values), or nothing.
+    // Why the fit plainly failed (UnderdeterminedFit before it, FitFailure
+    // after it), or nothing.
     const std::optional<FitFailureReason>& Failure() const;
+    // The parameters that the rank decision dropped in some iteration, in
+    // the order of the list (UndeterminedParameters).
+    const std::vector<UndeterminedParameter>& Undetermined() const;
 
     // The force model with the improved coefficients, on the run's store.
     ForceModel ImprovedForceModel() const;
@@ -139,9 +143,19 @@ struct OrbitDetermination::Data {
     FitResult fit;
     std::vector<IterationFigures> iterations;
     std::optional<FitFailureReason> failure;
+    std::vector<UndeterminedParameter> undetermined;
     std::shared_ptr<SpeedMachinery> speed;
     std::shared_ptr<const GravityField> field;
 };
+
+// UndeterminedParameters
+// ----------------------
+// The parameters of the list that the rank decision of some iteration
+// dropped (in its column list after its rank), each with the iterations
+// that did and its value after the fit.
+std::vector<UndeterminedParameter> UndeterminedParameters(const ParameterList& parameters,
+                                                          const std::vector<IterationFigures>& iterations,
+                                                          const ParameterValues& improved);
 
 // DetermineOrbit
 // --------------
@@ -161,7 +175,10 @@ struct OrbitDetermination::Data {
 //                    it may throw to stop the determination
 //   field            the gravity field (null: LoadGravityField)
 // Returned:
-//   the result; a fit that plainly failed is a result too (Failure())
+//   the result; a fit that plainly failed is a result too (Failure()).
+//   Observations of fewer coordinates than the model has unknowns
+//   (UnderdeterminedFit) are not fitted: the result holds the initial
+//   elements carried to the fit epoch, no iteration, and the failure.
 // Throws OrbitDomainError for observations that CheckObservations refuses
 // and for an orbit that leaves the domain of the models, and what the
 // observer throws.

@@ -32,7 +32,8 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 }
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
-                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers) {
+                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers,
+                       int iterations) {
     // The fit's own model, whose force values follow the iterations (a copy
     // shares the caller's store of time environments).
     ForceModel model = startModel;
@@ -72,7 +73,9 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     if (workers != nullptr && model.SharesEnvironments())
         rotations = std::make_shared<ObservationRotations>(FormObservationRotations(observations.records, *workers));
     result.rotations = rotations;
-    while (result.iterationNumber != IterationCount) {
+    result.lastSolution.corrections.parameters = ParametersOf(model);
+    result.lastSolution.standardDeviations.parameters = ParametersOf(model);
+    while (result.iterationNumber < iterations) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 

@@ -108,6 +108,9 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 //   observer          told of every step
 //   workers           the pool that runs the passes of ComputePartials
 //                     side by side (null: all on the calling thread)
+//   iterations        how many (IterationCount; 0 for a fit that is not to
+//                     run: the elements are carried to FitEpoch and told,
+//                     the improved state is the unimproved one)
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
@@ -122,6 +125,7 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Throws OrbitDomainError for an orbit that leaves the domain of the elements
 // or becomes non-finite, and whatever the observer throws.
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
-                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr);
+                       ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr,
+                       int iterations = IterationCount);
 
 }  // namespace orbitlib

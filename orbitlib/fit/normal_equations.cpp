@@ -57,14 +57,15 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     for (int i = 1; i <= n; ++i)
         for (int j = i + 1; j <= n; ++j) normal(j, i) = normal(i, j);
 
-    const PseudoInverseResult inverse = PseudoInverse(normal, RankThreshold);
-    result.rank = inverse.rank;
-    result.list = inverse.list;
+    const RankDecision decision = DecideRank(normal);
+    const RealMatrix inverse = InverseOnKept(normal, decision);
+    result.rank = decision.rank;
+    result.list = decision.list;
     result.rmsBefore = std::sqrt(sumBefore / static_cast<Real>(std::max(result.points, 1LL)));
 
     for (int j = 1; j <= n; ++j) {
         Real sum = 0.0L;
-        for (int i = 1; i <= n; ++i) sum += inverse.inverse(j, i) * (rhs[1][i] + rhs[2][i] + rhs[3][i]);
+        for (int i = 1; i <= n; ++i) sum += inverse(j, i) * (rhs[1][i] + rhs[2][i] + rhs[3][i]);
         result.corrections(j) = parameters[j - 1].increment * sum;
     }
 
@@ -74,8 +75,14 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     result.standardDeviations.parameters = parameters;
     for (int j = 1; j <= n; ++j)
         result.standardDeviations(j) =
-            parameters[j - 1].increment * std::sqrt(std::fabs(inverse.inverse(j, j))) * result.rmsAfter;
+            parameters[j - 1].increment * std::sqrt(std::fabs(inverse(j, j))) * result.rmsAfter;
     return result;
+}
+
+bool NormalEquationsResult::Dropped(int j) const {
+    for (std::size_t i = static_cast<std::size_t>(std::max(rank, 0)); i < list.size(); ++i)
+        if (list[i] == j) return true;
+    return false;
 }
 
 void CheckRmsBefore(const NormalEquationsResult& result) {

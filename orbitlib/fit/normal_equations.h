@@ -12,10 +12,6 @@
 
 namespace orbitlib {
 
-// The rank threshold of the pseudo-inverse: absolute, on squared column norms
-// of the normal matrix (metres^2 per step^2).
-inline constexpr Real RankThreshold = 1e-13L;
-
 // Corrections to the parameters of a list (the classic one: x, y, z (km),
 // vx, vy, vz (km/s) and ReflectionCoefficient (km/s^2)); operator() counts
 // the unknowns from 1.
@@ -46,7 +42,10 @@ struct NormalEquationsResult {
     CorrectionVector corrections;
     long long points = 0;            // three per record
     int rank = 0;
-    std::vector<int> list;           // the pseudo-inverse's column list
+    // The rank decision's column list: the independent unknowns in
+    // increasing order, then the dropped ones (list[rank..m-1]), which the
+    // solution holds at their values (correction 0).
+    std::vector<int> list;
     Real rmsBefore = 0.0L;           // m
     Real rmsAfter = 0.0L;            // m
     // Formal standard deviation of each unknown, in the unit of its
@@ -56,6 +55,9 @@ struct NormalEquationsResult {
     CorrectionVector standardDeviations;
     ResidualSummary residuals;
     std::vector<ResidualRow> table;  // one row per record
+
+    // Whether unknown j (from 1) was dropped by the rank decision.
+    bool Dropped(int j) const;
 };
 
 // ResidualTable
@@ -79,11 +81,14 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // --------------------
 // Forms the normal equations N x = sum_k R_k from every record
 // (N[i][j] = sum Partials(k,i) Partials(k,j), R_k[i] = sum Residual(k)
-// Partials(k,i)), inverts N with PseudoInverse (threshold RankThreshold), and
-// returns correction(j) = step_j sum_i X[j][i] (R1[i] + R2[i] + R3[i]), the
-// residual table, the RMS values and the formal standard deviations.  Values that are not finite are
-// returned as they are: CheckRmsBefore, CheckCorrections and CheckRmsAfter
-// refuse them.
+// Partials(k,i)), decides its rank on the scaled matrix (DecideRank, free
+// of the parameters' units and steps), inverts it on the independent
+// unknowns (InverseOnKept: a dropped unknown keeps its value, correction 0,
+// formal deviation 0), and returns correction(j) = step_j sum_i X[j][i]
+// (R1[i] + R2[i] + R3[i]), the residual table, the RMS values (the RMS after
+// correction with points - rank degrees of freedom) and the formal
+// standard deviations.  Values that are not finite are returned as they
+// are: CheckRmsBefore, CheckCorrections and CheckRmsAfter refuse them.
 //
 // Given:
 //   records     the observation records with their partials

@@ -1,5 +1,8 @@
 #include "orbitlib/fit/pseudo_inverse.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orbitlib {
 
 PseudoInverseResult PseudoInverse(RealMatrix a, Real eps) {
@@ -69,6 +72,89 @@ PseudoInverseResult PseudoInverse(RealMatrix a, Real eps) {
     }
     result.rank = rank;
     return result;
+}
+
+}  // namespace orbitlib
+
+namespace orbitlib {
+
+RealMatrix ScaledNormalMatrix(const RealMatrix& normal) {
+    const int m = normal.Columns();
+    std::vector<Real> root(static_cast<std::size_t>(m) + 1, 0.0L);
+    for (int j = 1; j <= m; ++j) root[j] = normal(j, j) > 0.0L ? std::sqrt(normal(j, j)) : 0.0L;
+    RealMatrix s(m, m);
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= m; ++j)
+            if (root[i] > 0.0L && root[j] > 0.0L) s(i, j) = normal(i, j) / root[i] / root[j];
+    return s;
+}
+
+std::vector<Real> SymmetricEigenvalues(RealMatrix a) {
+    const int m = a.Rows();
+    for (int sweep = 0; sweep < 100; ++sweep) {
+        Real off = 0.0L, all = 0.0L;
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= m; ++j) {
+                all += a(i, j) * a(i, j);
+                if (i != j) off += a(i, j) * a(i, j);
+            }
+        if (off == 0.0L || off <= all * 1e-40L) break;
+        for (int p = 1; p < m; ++p)
+            for (int q = p + 1; q <= m; ++q) {
+                if (a(p, q) == 0.0L) continue;
+                const Real theta = (a(q, q) - a(p, p)) / (2.0L * a(p, q));
+                const Real t = (theta >= 0.0L ? 1.0L : -1.0L) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0L));
+                const Real c = 1.0L / std::sqrt(t * t + 1.0L);
+                const Real s = t * c;
+                for (int k = 1; k <= m; ++k) {
+                    const Real kp = a(k, p), kq = a(k, q);
+                    a(k, p) = c * kp - s * kq;
+                    a(k, q) = s * kp + c * kq;
+                }
+                for (int k = 1; k <= m; ++k) {
+                    const Real pk = a(p, k), qk = a(q, k);
+                    a(p, k) = c * pk - s * qk;
+                    a(q, k) = s * pk + c * qk;
+                }
+            }
+    }
+    std::vector<Real> values;
+    for (int i = 1; i <= m; ++i) values.push_back(a(i, i));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+RankDecision DecideRank(const RealMatrix& normal, Real relative) {
+    const RealMatrix scaled = ScaledNormalMatrix(normal);
+    RankDecision decision;
+    const std::vector<Real> eigenvalues = SymmetricEigenvalues(scaled);
+    decision.largest = eigenvalues.empty() ? 0.0L : std::max(eigenvalues.back(), 0.0L);
+    // A scaled matrix of 0 (no partials at all, or no records) has only
+    // negligible columns.
+    const Real bound = relative * decision.largest;
+    const PseudoInverseResult greville = PseudoInverse(scaled, decision.largest > 0.0L ? bound * bound : 1.0L);
+    decision.rank = greville.rank;
+    decision.list = greville.list;
+    decision.kept.assign(static_cast<std::size_t>(normal.Columns()), false);
+    for (int i = 0; i < decision.rank; ++i) decision.kept[static_cast<std::size_t>(decision.list[i] - 1)] = true;
+    return decision;
+}
+
+RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision) {
+    const int m = normal.Columns();
+    std::vector<int> kept;
+    for (int j = 1; j <= m; ++j)
+        if (decision.kept[static_cast<std::size_t>(j - 1)]) kept.push_back(j);
+    const int r = static_cast<int>(kept.size());
+    RealMatrix part(r, r);
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= r; ++j) part(i, j) = normal(kept[i - 1], kept[j - 1]);
+    // Threshold 0: no kept column is taken as negligible or dependent.
+    const PseudoInverseResult inverse = PseudoInverse(part, 0.0L);
+    RealMatrix x(m, m);
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= r; ++j) x(kept[i - 1], kept[j - 1]) = inverse.inverse(i, j);
+    return x;
 }
 
 }  // namespace orbitlib

@@ -61,4 +61,72 @@ struct PseudoInverseResult {
 //   rank, the column list and the m x n pseudo-inverse
 PseudoInverseResult PseudoInverse(RealMatrix a, Real eps);
 
+// The rank decision of the fit
+// ----------------------------
+// Whether a column of the normal matrix N = J'J is independent of the
+// columns before it does not depend on the units of the parameters nor on
+// their difference steps: scaling parameter j by f scales row and column j
+// of N by f.  The decision is therefore taken on the scaled normal matrix
+//   S(i, j) = N(i, j) / sqrt(N(i, i) N(j, j))   (unit diagonal),
+// which no such scaling changes, by Greville's recursion (PseudoInverse) on
+// S with the threshold (RelativeRankThreshold lambda_max)^2, lambda_max the
+// largest eigenvalue (= singular value) of S: a column is dropped when the
+// part of it that the columns before it do not explain is below
+// RelativeRankThreshold times lambda_max.  A column with N(j, j) = 0 (a
+// parameter without partials) is all 0 in S, so negligible.
+//
+// For a column of J that the others explain but for a relative part eps,
+// that part of its column of S is of order eps^2.  The threshold of 1e-10
+// drops a parameter whose partials the others reproduce to some 1e-5 of
+// their size (its estimate would carry 1e5 times the error of the
+// observations).  That lies above the noise of finite-difference partials
+// over a short arc (four positions in 15 minutes in the precise model:
+// Bs, which Bc and B0 explain there, stands at 3e-14 in S) and the
+// roundings of forming N (1e-18), and more than five decades below the
+// decisions of fits that determine their unknowns (the fits of a day of
+// GNSS positions keep every column up to thresholds of 1e-3 to 1e-4, a
+// week's up to 2e-5).
+inline constexpr Real RelativeRankThreshold = 1e-10L;
+
+// ScaledNormalMatrix
+// ------------------
+// S(i, j) = N(i, j) / sqrt(N(i, i) N(j, j)); the row and column of an
+// unknown with N(i, i) <= 0 are 0.
+RealMatrix ScaledNormalMatrix(const RealMatrix& normal);
+
+// SymmetricEigenvalues
+// --------------------
+// The eigenvalues of a symmetric matrix by cyclic Jacobi rotations (to the
+// rounding of 80-bit reals), in increasing order.
+std::vector<Real> SymmetricEigenvalues(RealMatrix a);
+
+struct RankDecision {
+    int rank = 0;
+    // As PseudoInverseResult::list: the independent columns in increasing
+    // order, then the dropped ones, the first found last.
+    std::vector<int> list;
+    std::vector<bool> kept;  // kept[j - 1]: column j is independent
+    Real largest = 0.0L;     // the largest eigenvalue of the scaled matrix
+};
+
+// DecideRank
+// ----------
+// The rank decision of a symmetric positive semidefinite normal matrix on
+// its scaled matrix, as described above.
+//
+// Given:
+//   normal    m x m, symmetric
+//   relative  the threshold relative to the largest eigenvalue of S
+RankDecision DecideRank(const RealMatrix& normal, Real relative = RelativeRankThreshold);
+
+// InverseOnKept
+// -------------
+// The inverse of the normal matrix on the kept unknowns of a decision
+// (their rows and columns, by Greville's recursion with every column taken
+// as independent), with rows and columns of 0 for the dropped ones: the
+// least-squares solution that holds each dropped parameter at its value.
+// When every column is kept it is PseudoInverse of the whole matrix, the
+// same operations in the same order.
+RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision);
+
 }  // namespace orbitlib

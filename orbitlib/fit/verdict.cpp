@@ -26,4 +26,29 @@ std::optional<FitFailureReason> FitFailure(const std::vector<Real>& rmsAfter) {
     return std::nullopt;
 }
 
+std::optional<FitFailureReason> UnderdeterminedFit(long long points, int unknowns, const std::string& model) {
+    if (points >= unknowns) return std::nullopt;
+    FitFailureReason reason;
+    reason.kind = FitFailureKind::Underdetermined;
+    reason.points = points;
+    reason.unknowns = unknowns;
+    reason.model = model;
+    return reason;
+}
+
+std::optional<FitFailureReason> FitFailure(const std::vector<Real>& rmsAfter,
+                                           const std::vector<UndeterminedParameter>& undetermined) {
+    FitFailureReason reason;
+    for (const UndeterminedParameter& p : undetermined)
+        if (p.state) reason.dropped.push_back(p);
+    if (reason.dropped.empty()) return FitFailure(rmsAfter);
+    reason.kind = FitFailureKind::StateUndetermined;
+    reason.iterations = rmsAfter.size();
+    if (!rmsAfter.empty()) {
+        reason.lastRms = rmsAfter.back();
+        reason.firstRms = rmsAfter.front();
+    }
+    return reason;
+}
+
 }  // namespace orbitlib

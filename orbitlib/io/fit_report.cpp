@@ -18,6 +18,13 @@ bool IsState(const EstimatedParameter& p) { return p.target != ParameterTarget::
 // A force parameter shown on a line of its own, headed by its name.
 bool OnNamedLine(const EstimatedParameter& p) { return p.group == nullptr || p.group->namedLines; }
 
+// The numbers of iterations, e.g. "1, 2, 4".
+std::string IterationNumbers(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
 }  // namespace
 
 std::string PassEchoLine(const PassEcho& echo) {
@@ -157,6 +164,23 @@ std::string FitFailureText(const std::optional<FitFailureReason>& failure) {
     if (!failure) return {};
     const std::string after = "the RMS after iteration " + std::to_string(failure->iterations) + " is ";
     switch (failure->kind) {
+        case FitFailureKind::Underdetermined: {
+            const long long positions = failure->points / 3;
+            const int needed = (failure->unknowns + 2) / 3;
+            return "the fit has " + std::to_string(positions) + (positions == 1 ? " position" : " positions") +
+                   " of the object (" + std::to_string(failure->points) + " coordinates) for the " +
+                   std::to_string(failure->unknowns) + " unknowns of the " + failure->model +
+                   " model: fewer coordinates than unknowns determine no orbit (at least " +
+                   std::to_string(needed) + " positions are needed)";
+        }
+        case FitFailureKind::StateUndetermined: {
+            std::string names;
+            for (const UndeterminedParameter& p : failure->dropped)
+                names += (names.empty() ? "" : ", ") + p.name + " (iteration" +
+                         (p.iterations.size() == 1 ? " " : "s ") + IterationNumbers(p.iterations) + ")";
+            return "the observations do not determine the state at the fit epoch: the rank decision dropped " +
+                   names;
+        }
         case FitFailureKind::NotFinite: return after + "not a finite number";
         case FitFailureKind::AboveLimit:
             return after + Fixed(failure->lastRms, 1, 3) + " m, above " + Fixed(FitRmsLimit, 1, 0) +
@@ -167,6 +191,41 @@ std::string FitFailureText(const std::optional<FitFailureReason>& failure) {
                    " m after iteration 1: the iterations ran away from the observations";
     }
     return {};
+}
+
+std::string FitFailureAdvice(FitFailureKind kind, bool startFromPositions) {
+    switch (kind) {
+        case FitFailureKind::Underdetermined:
+        case FitFailureKind::StateUndetermined:
+            return "give fitting SP3 files with more epochs of the object (the report ends there)";
+        case FitFailureKind::NotFinite:
+        case FitFailureKind::AboveLimit:
+        case FitFailureKind::RanAway: break;
+    }
+    if (startFromPositions)
+        return "check the object pattern, the fitting SP3 files and the ERP files (the report holds the fit and ends "
+               "there)";
+    return "check the element set (its object and epoch), the object pattern and the ERP files (the report holds "
+           "the fit and ends there)";
+}
+
+std::vector<std::string> UndeterminedWarnings(const std::vector<UndeterminedParameter>& undetermined) {
+    std::vector<std::string> lines;
+    for (const UndeterminedParameter& p : undetermined) {
+        if (p.state) continue;
+        const std::string value = Printed("%.6Lg", p.value) + " " + p.unit;
+        if (static_cast<int>(p.iterations.size()) == p.iterationCount)
+            lines.push_back("warning: the fit does not determine " + p.name +
+                            ": the rank decision dropped it in every iteration (the other unknowns explain its "
+                            "partials, or it has none), so it keeps its start value " +
+                            value + "; fit a longer arc");
+        else
+            lines.push_back("warning: the fit hardly determines " + p.name + ": the rank decision dropped it in " +
+                            std::string(p.iterations.size() == 1 ? "iteration " : "iterations ") +
+                            IterationNumbers(p.iterations) + " of " + std::to_string(p.iterationCount) +
+                            ", which held it at its value; it ends at " + value + "; fit a longer arc");
+    }
+    return lines;
 }
 
 }  // namespace orbitlib

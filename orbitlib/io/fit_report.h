@@ -87,4 +87,21 @@ protected:
 //   is no failure
 std::string FitFailureText(const std::optional<FitFailureReason>& failure);
 
+// FitFailureAdvice
+// ----------------
+// What to check after a failure of the kind: the observations' count for
+// a fit that the observations do not determine, the inputs of the orbit
+// for one whose RMS shows it astray (the element set among them unless the
+// fit started from the positions alone).
+std::string FitFailureAdvice(FitFailureKind kind, bool startFromPositions = false);
+
+// UndeterminedWarnings
+// --------------------
+// One warning line per force parameter that the rank decision dropped
+// (those of the state end the fit as StateUndetermined instead), e.g.
+// "warning: the fit does not determine Bs: the rank decision dropped it in
+// every iteration (the other unknowns explain its partials, or it has
+// none), so it keeps its start value 0 km/s^2; fit a longer arc".
+std::vector<std::string> UndeterminedWarnings(const std::vector<UndeterminedParameter>& undetermined);
+
 }  // namespace orbitlib

@@ -50,7 +50,8 @@ std::vector<std::string> EchoedSp3Files(const std::string& report) {
     return names;
 }
 
-// A small object with a made-up element set and two SP3 epochs per file.
+// A small object with a made-up element set and four SP3 epochs per file,
+// five minutes apart (twelve coordinates, enough for the seven unknowns).
 void WriteFixtures(const fs::path& dir) {
     WriteLines(dir / "elements.txt",
                {"TESTSAT", "1 99901U 12900A   12306.00000000  .00000000  00000-0  00000-0 0  9992",
@@ -64,13 +65,15 @@ void WriteFixtures(const fs::path& dir) {
     int hour = 0;
     for (const char* name : {"fit1", "fit2", "fit3", "cmp1"}) {
         WriteLines(dir / (std::string(name) + ".erp"), erp);
-        char epoch[2][40];
-        for (int k = 0; k < 2; ++k)
+        char epoch[4][40];
+        for (int k = 0; k < 4; ++k)
             std::snprintf(epoch[k], sizeof epoch[k], "2012 11  1 %2d %2d  0.00000000", hour, 5 * k);
         WriteLines(dir / (std::string(name) + ".sp3"),
                    {std::string("#cP") + epoch[0], "%c M  cc UTC ccc", std::string("*  ") + epoch[0],
                     "PT01 -16851.871939   2781.596914  24169.753071   1237.468695", std::string("*  ") + epoch[1],
-                    "PT01 -17003.887433   2070.738693  24134.672634   1237.493492"});
+                    "PT01 -17003.887433   2070.738693  24134.672634   1237.493492", std::string("*  ") + epoch[2],
+                    "PT01 -17171.402685   1364.987730  24066.224411   1237.518289", std::string("*  ") + epoch[3],
+                    "PT01 -17354.014247    665.650007  23964.503115   1237.543086"});
         ++hour;
     }
 }

@@ -341,3 +341,52 @@ TEST(FitFailure, PlausibleFitsPassAndAstrayOnesAreNamed) {
         else EXPECT_EQ(failure, c.reason) << c.why;
     }
 }
+
+// The verdicts the observations give: fewer coordinates than unknowns
+// before the fit; a state parameter dropped by the rank decision after it,
+// whatever its RMS; a dropped force parameter is no failure (a warning).
+TEST(FitFailure, ObservationsThatDetermineNoOrbit) {
+    struct Count {
+        long long points;
+        int unknowns;
+        const char* model;
+        const char* reason;  // empty: enough
+    } counts[] = {
+        {3, 7, "classic", "the fit has 1 position of the object (3 coordinates) for the 7 unknowns of the classic "
+                          "model: fewer coordinates than unknowns determine no orbit (at least 3 positions are needed)"},
+        {6, 7, "classic", "the fit has 2 positions of the object (6 coordinates) for the 7 unknowns of the classic "
+                          "model: fewer coordinates than unknowns determine no orbit (at least 3 positions are needed)"},
+        {9, 7, "classic", ""},
+        {9, 11, "precise", "the fit has 3 positions of the object (9 coordinates) for the 11 unknowns of the precise "
+                           "model: fewer coordinates than unknowns determine no orbit (at least 4 positions are "
+                           "needed)"},
+        {12, 11, "precise", ""},
+        {0, 7, "classic", "the fit has 0 positions of the object (0 coordinates) for the 7 unknowns of the classic "
+                          "model: fewer coordinates than unknowns determine no orbit (at least 3 positions are needed)"},
+    };
+    for (const Count& c : counts) {
+        EXPECT_EQ(FitFailureText(UnderdeterminedFit(c.points, c.unknowns, c.model)), c.reason) << c.points;
+        if (c.reason[0] != '\0') {
+            EXPECT_EQ(FitFailureAdvice(UnderdeterminedFit(c.points, c.unknowns, c.model)->kind),
+                      "give fitting SP3 files with more epochs of the object (the report ends there)");
+        }
+    }
+
+    UndeterminedParameter vz{"vz", "km/s", true, {1, 2, 3, 4}, 4, 1.5L};
+    UndeterminedParameter bs{"Bs", "km/s^2", false, {1, 2, 3, 4}, 4, 0.0L};
+    UndeterminedParameter b0{"B0", "km/s^2", false, {2}, 4, 2.5e-11L};
+    const std::vector<Real> good = {0.4L, 0.05L, 0.05L, 0.05L};
+    EXPECT_EQ(FitFailureText(FitFailure(good, {bs, vz})),
+              "the observations do not determine the state at the fit epoch: the rank decision dropped vz "
+              "(iterations 1, 2, 3, 4)");
+    EXPECT_EQ(FitFailure(good, {vz, bs})->dropped.size(), 1u) << "only the state's own";
+    EXPECT_FALSE(FitFailure(good, {bs, b0})) << "a force parameter dropped: no failure";
+    EXPECT_EQ(FitFailure({1.0L, 5000.0L}, {bs})->kind, FitFailureKind::AboveLimit);
+    EXPECT_EQ(UndeterminedWarnings({vz, bs, b0}),
+              (std::vector<std::string>{
+                  "warning: the fit does not determine Bs: the rank decision dropped it in every iteration (the "
+                  "other unknowns explain its partials, or it has none), so it keeps its start value 0 km/s^2; fit "
+                  "a longer arc",
+                  "warning: the fit hardly determines B0: the rank decision dropped it in iteration 2 of 4, which "
+                  "held it at its value; it ends at 2.5e-11 km/s^2; fit a longer arc"}));
+}

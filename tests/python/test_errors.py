@@ -75,6 +75,48 @@ def test_a_plainly_failed_fit_raises_with_its_result(example_fit):
     assert caught.value.result.rms[-1] > 1000
 
 
+# Fits of the first n positions of the example: fewer coordinates than the
+# model's unknowns are not fitted and raise with the programs' reason; four
+# positions (15 minutes) in the precise model leave Bs to the rank
+# decision, which holds it at 0 with the programs' warning.
+FEW_POSITIONS = [
+    ("classic", 1, "the fit has 1 position of the object (3 coordinates) for the 7 unknowns of the classic model"),
+    ("classic", 2, "the fit has 2 positions of the object (6 coordinates) for the 7 unknowns of the classic model"),
+    ("classic", 3, None),
+    ("precise", 1, "the fit has 1 position of the object (3 coordinates) for the 11 unknowns of the precise model"),
+    ("precise", 2, "the fit has 2 positions of the object (6 coordinates) for the 11 unknowns of the precise model"),
+    ("precise", 3, "the fit has 3 positions of the object (9 coordinates) for the 11 unknowns of the precise model"),
+    ("precise", 4, None),
+]
+
+
+@pytest.mark.parametrize("model,n,reason", FEW_POSITIONS, ids=["%s-%d" % c[:2] for c in FEW_POSITIONS])
+def test_fits_of_few_positions(example_fit, model, n, reason):
+    tle, observations, later, fit = example_fit
+    o = observations
+    first = orbitlib.Observations(o.epochs[:n], o.positions[:n], o.pole_x[:n], o.pole_y[:n], o.ut1_utc[:n])
+    erp = [orbitlib.read_erp(str(EXAMPLE / "exm0301.erp"))] if model == "precise" else None
+    if reason is not None:
+        with pytest.raises(orbitlib.FitFailedError) as caught:
+            orbitlib.fit(first, tle, model=model, erp=erp)
+        assert caught.value.reason.startswith(reason + ": fewer coordinates than unknowns determine no orbit")
+        assert str(caught.value) == "orbitlib: stopped: the fit failed: " + caught.value.reason
+        assert caught.value.result.failure == caught.value.reason
+        assert len(caught.value.result.iterations) == 0
+        return
+    result = orbitlib.fit(first, tle, model=model, erp=erp)
+    assert result.rms[-1] < 0.1
+    if model == "classic":
+        assert result.warnings == []
+        assert [i.rank for i in result.iterations] == [7] * 4
+    else:
+        assert result.warnings == [
+            "warning: the fit does not determine Bs: the rank decision dropped it in every iteration (the other "
+            "unknowns explain its partials, or it has none), so it keeps its start value 0 km/s^2; fit a longer arc"]
+        assert [i.rank for i in result.iterations] == [10] * 4
+        assert result.parameters["Bs"].value == 0
+
+
 # Arguments the module refuses before any work: (what, call, exception).
 ARGUMENT_CASES = [
     ("unknown model", lambda o, t: orbitlib.fit(o, t, model="precise-ish"), ValueError),

@@ -192,7 +192,7 @@ TEST(MalformedErp, WarningInAWholeRun) {
         {"ERP line months before the SP3 epochs: used, with the distance", "kovarin",
          {{"fit.erp", Data("56123.50   145507   311622   3469742      0")}}, 0, "", 0,
          "warning: ERP file 'fit.erp': xp, yp and UT1-UTC are taken up to 108.5 days from a data line for the "
-         "epochs of 'fit.sp3' (epoch MJD 56232.0033, nearest line MJD 56123.50)"},
+         "epochs of 'fit.sp3' (epoch MJD 56232.0102, nearest line MJD 56123.50)"},
         {"ERP line a year before: carried over the leap second of 2012-07-01 to 1.347 s, refused", "kovarin",
          {{"fit.erp", Data("55866.50   145507   311622   3469742      0")}}, 106, "fit.erp", 5,
          "365.5 days away, is 1.347 s, beyond the 0.9 s"},

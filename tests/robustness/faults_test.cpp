@@ -280,24 +280,25 @@ TEST(RunFaults, SecondRunRefusedAndAKilledRunDoesNotBlock) {
 }
 
 // A full disk, as a limit on the size of files: the file that cannot grow
-// is named with a failed write (101).  der.tmp: its record 1 is still in
-// the buffer when the file is positioned for record 2, and it is that
-// write that fails, not the positioning.
+// is named with a failed write (101).  der.tmp: under a limit of 500 bytes
+// (above xyz.tmp) its record 2 is still in the buffer when the file is
+// positioned for record 3, and it is that write that fails, not the
+// positioning.
 TEST(RunFaults, FullDisk) {
     if (!robust::FileSizeLimitHolds()) GTEST_SKIP() << "a limit on the size of files does not hold here";
-    // The data set writes xyz.tmp of 261 bytes, der.tmp of 2 records of 340
-    // bytes and a report of some 5 kB.
+    // The data set writes xyz.tmp of 441 bytes, der.tmp of 4 records of 340
+    // bytes and a report of some 6 kB.
     auto row = [](const std::string& name, const std::string& program, long limit, const std::string& file,
                   const std::string& fragment) {
         return robust::ProgramRow{name, program, {}, 101, file, 0, fragment, robust::Launch::InProcess, false, limit};
     };
     const std::string limit = " (the limit on the size of files is reached: ulimit -f) (I/O error 101)";
     const std::vector<robust::ProgramRow> rows = {
-        row("der.tmp", "kovarin", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1" + limit),
-        row("tessoma: der.tmp", "tessoma", 300, "der.tmp", "write failed: file 'der.tmp': write failed at record 1"),
+        row("der.tmp", "kovarin", 500, "der.tmp", "write failed: file 'der.tmp': write failed at record 2" + limit),
+        row("tessoma: der.tmp", "tessoma", 500, "der.tmp", "write failed: file 'der.tmp': write failed at record 2"),
         row("xyz.tmp", "kovarin", 200, "xyz.tmp", "write failed: file 'xyz.tmp': write failed" + limit),
-        row("the report", "kovarin", 1000, "kovarin.prt", "write failed: file 'kovarin.prt': write failed" + limit),
-        row("tessoma: the report", "tessoma", 1000, "tessoma.prt", "write failed: file 'tessoma.prt': write failed"),
+        row("the report", "kovarin", 1500, "kovarin.prt", "write failed: file 'kovarin.prt': write failed" + limit),
+        row("tessoma: the report", "tessoma", 1500, "tessoma.prt", "write failed: file 'tessoma.prt': write failed"),
         // The line of the lock file is cut after its first byte: the run
         // stops before it begins, and removes the file (CheckProgramRow).
         row("the lock file", "kovarin", 1, "orbit.lock", "write failed: file 'orbit.lock': write failed" + limit),
@@ -330,8 +331,8 @@ RunOutcome RunUnderFileSizeLimit(const fs::path& dir, const std::string& program
 // A limit on the size of files set by the user (ulimit -f) is met as a full
 // disk: one failure line naming the file that cannot grow, status 101, and
 // no lock file left, instead of an end by SIGXFSZ without a word.  A limit
-// of 0 stops the first write, the line of orbit.lock itself; 2 blocks (1 or
-// 2 kB) hold the scratch files of the data set but not its report.
+// of 0 stops the first write, the line of orbit.lock itself; 3 blocks (1.5
+// or 3 kB) hold the scratch files of the data set but not its report.
 TEST(RunFaults, FileSizeLimitOfTheUser) {
     struct Row {
         std::string program;
@@ -340,8 +341,8 @@ TEST(RunFaults, FileSizeLimitOfTheUser) {
     };
     const std::vector<Row> rows = {
         {"kovarin", 0, "orbit.lock"},
-        {"kovarin", 2, "kovarin.prt"},
-        {"tessoma", 2, "tessoma.prt"},
+        {"kovarin", 3, "kovarin.prt"},
+        {"tessoma", 3, "tessoma.prt"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.program + ", ulimit -f " + std::to_string(row.blocks));
@@ -402,7 +403,7 @@ TEST(RunFaults, StaleScratchFilesOfACrashedRun) {
 }
 
 // Observations that no bound orbit passes: the position jumps across the
-// geocentre in five minutes.  The fit follows them to an unbound state and
+// geocentre in five minutes and stays on the far side.  The fit follows them to an unbound state and
 // stops there with the message of the elements, without a nan in the
 // report.
 TEST(RunFaults, DivergingFitStopsWithAMessage) {
@@ -413,7 +414,11 @@ TEST(RunFaults, DivergingFitStopsWithAMessage) {
         robust::WriteBytes("fit.sp3", Joined({robust::Sp3Lines[0], "*  2012 11  1  0  0  0.00000000",
                                               "PT01 -16851.871939   2781.596914  24169.753071",
                                               "*  2012 11  1  0  5  0.00000000",
-                                              "PT01  16851.871939  -2781.596914 -24169.753071"}));
+                                              "PT01  16851.871939  -2781.596914 -24169.753071",
+                                              "*  2012 11  1  0 10  0.00000000",
+                                              "PT01  17171.402685  -1364.987730 -24066.224411",
+                                              "*  2012 11  1  0 15  0.00000000",
+                                              "PT01  17354.014247   -665.650007 -23964.503115"}));
         const RunOutcome run = robust::RunProgram(dir.Path(), program);
         ExpectFailureLine(run, program, 1, "orbit outside the domain of the models: ");
         const std::string report = robust::Text(program + ".prt");
@@ -477,6 +482,79 @@ TEST(RunFaults, PlainlyFailedFitEndsWithAMessage) {
         EXPECT_EQ(report.find("to prognoz"), std::string::npos) << "no prediction from a failed fit";
         EXPECT_EQ(report.find("to restore positions"), std::string::npos) << "no table from a failed fit";
     }
+}
+
+// Fits of one to four positions in both models, through both programs.
+// Fewer coordinates than unknowns (one or two positions for the seven of
+// the classic model, up to three for the eleven of the precise one) are
+// not fitted: status 1, the reason on standard error, and a report that
+// ends with it; the pseudo-inverse would have returned a minimum-norm
+// orbit through the points with an RMS of 0.  Enough positions fit; four
+// in 15 minutes in the precise model leave Bs to the rank decision, which
+// holds it at its start value and says so on the console, in the report
+// and among the summary's notes.
+TEST(RunFaults, FitsOfFewPositions) {
+    struct Row {
+        std::size_t epochs;
+        bool precise;
+        int status;
+        std::string fragment;  // of the failure line, or of the console
+    };
+    const std::string classic = " unknowns of the classic model: fewer coordinates than unknowns determine no orbit "
+                                "(at least 3 positions are needed)";
+    const std::string precise = " unknowns of the precise model: fewer coordinates than unknowns determine no orbit "
+                                "(at least 4 positions are needed)";
+    const std::string bs = "warning: the fit does not determine Bs: the rank decision dropped it in every iteration "
+                           "(the other unknowns explain its partials, or it has none), so it keeps its start value "
+                           "0 km/s^2; fit a longer arc";
+    const std::vector<Row> rows = {
+        {1, false, 1, "the fit has 1 position of the object (3 coordinates) for the 7" + classic},
+        {2, false, 1, "the fit has 2 positions of the object (6 coordinates) for the 7" + classic},
+        {3, false, 0, " RMS after each iteration (m): "},
+        {1, true, 1, "the fit has 1 position of the object (3 coordinates) for the 11" + precise},
+        {2, true, 1, "the fit has 2 positions of the object (6 coordinates) for the 11" + precise},
+        {3, true, 1, "the fit has 3 positions of the object (9 coordinates) for the 11" + precise},
+        {4, true, 0, bs},
+    };
+    for (const std::string program : {"kovarin", "tessoma"})
+        for (const Row& row : rows) {
+            const std::string name = program + ", " + std::to_string(row.epochs) + " epochs, " +
+                                     (row.precise ? "precise" : "classic");
+            const std::vector<std::string>& settings =
+                program == "kovarin" ? robust::KovarinSettings : robust::TessomaSettings;
+            std::map<std::string, std::string> files = {
+                {"fit.sp3", Joined(robust::FirstEpochs(row.epochs))},
+                {"elements.txt", Joined(robust::CloseElementLines)},
+            };
+            if (row.precise) files[program + ".ini"] = Joined(robust::With(settings, settings.size(), "model precise"));
+            robust::CheckProgramRow({name, program, files, row.status, "", 0,
+                                     row.status == 0 ? row.fragment : "stopped: the fit failed: " + row.fragment});
+
+            // The report and the summary of the same run.
+            SCOPED_TRACE(name);
+            const robust::WorkingDirectory dir("few");
+            robust::WriteDataSet();
+            for (const auto& [file, bytes] : files) robust::WriteBytes(file, bytes);
+            const robust::ProgramRun run = robust::RunInProcess(program);
+            const std::vector<std::string> report = robust::Lines(run.report);
+            ASSERT_FALSE(report.empty());
+            if (row.status != 0) {
+                EXPECT_EQ(report.back(), " the fit failed: " + row.fragment) << "the report ends with the reason";
+                EXPECT_EQ(run.report.find(" iteration number"), std::string::npos) << "no iteration";
+                EXPECT_NE(run.errors.find("; give fitting SP3 files with more epochs of the object"),
+                          std::string::npos)
+                    << run.errors;
+                continue;
+            }
+            EXPECT_NE(run.report.find(" iteration number   4"), std::string::npos);
+            const std::string json = robust::Text(program + ".json");
+            if (row.precise) {
+                EXPECT_NE(run.report.find("\n" + bs + "\n"), std::string::npos) << "the warning in the report";
+                EXPECT_NE(json.find("\"" + bs + "\""), std::string::npos) << "the warning among the notes:\n" << json;
+            } else {
+                EXPECT_EQ(run.console.find("warning: the fit"), std::string::npos) << run.console;
+            }
+        }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // process on it.
 //
 // The data: a made-up object TESTSAT on a circular orbit of 12 hours, its
-// element set, two SP3 epochs five minutes apart in GPS time (a version-c
-// header without a time-system line; the same two in the
-// fitting and the comparison file), an IGS ERP file of the weekly layout,
+// element set, four SP3 epochs five minutes apart in GPS time (a version-c
+// header without a time-system line; the same four in the fitting and the
+// comparison file: twelve coordinates, enough for the seven unknowns of
+// the classic model and the eleven of the precise one; the positions of
+// 0:10 and 0:15 continue the orbit through the first two to the
+// millimetre), an IGS ERP file of the weekly layout,
 // and the settings of both programs.  A whole run of either program on it
 // takes milliseconds (one integration step per pass of the fit), so the
 // tables below run every row through the complete program: settings,
@@ -36,14 +39,35 @@ inline const std::vector<std::string> ElementLines = {
     "2 99901  56.0000 120.0000 0002000  10.0000 350.0000  1.70000000  1004",
 };
 
+// The element set of the orbit through the four positions (the classic
+// fit's improved elements at 2012-10-31 23:59:44 UTC), some 10 km from
+// them: the precise model's eleven unknowns fit the short arc from it,
+// not from ElementLines (a quarter of a revolution away).
+inline const std::vector<std::string> CloseElementLines = {
+    "TESTSAT",
+    "1 99901U 12900A   12305.99981481  .00000000  00000-0  00000-0 0  9990",
+    "2 99901  54.7702 119.2132 0000686 319.4336 131.7340  1.70471613  1003",
+};
+
 inline const std::vector<std::string> Sp3Lines = {
-    "#cP2012 11  1  0  0  0.00000000       2 ORBIT IGS08 HLM  TEST",
+    "#cP2012 11  1  0  0  0.00000000       4 ORBIT IGS08 HLM  TEST",
     "*  2012 11  1  0  0  0.00000000",
     "PT01 -16851.871939   2781.596914  24169.753071   1237.468695",
     "*  2012 11  1  0  5  0.00000000",
     "PT01 -17003.887433   2070.738693  24134.672634   1237.493492",
+    "*  2012 11  1  0 10  0.00000000",
+    "PT01 -17171.402685   1364.987730  24066.224411   1237.518289",
+    "*  2012 11  1  0 15  0.00000000",
+    "PT01 -17354.014247    665.650007  23964.503115   1237.543086",
     "EOF",
 };
+// The lines of Sp3Lines up to epoch n (from 1) with its position, and the
+// EOF line: a file of the first n epochs (its header still announces four).
+inline std::vector<std::string> FirstEpochs(std::size_t n) {
+    std::vector<std::string> lines(Sp3Lines.begin(), Sp3Lines.begin() + static_cast<std::ptrdiff_t>(1 + 2 * n));
+    lines.push_back("EOF");
+    return lines;
+}
 
 inline const std::vector<std::string> ErpLines = {
     "version 2",

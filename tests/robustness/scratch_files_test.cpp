@@ -344,15 +344,15 @@ TEST(DamagedScratchFiles, StaleFilesAreReplaced) {
     robust::WriteBytes("xyz.tmp", junk);
     orbitlib::LoadSp3Positions(1, "PT01", "fit.sp3", "fit.erp", out, "xyz.tmp");
     const auto positions = robust::Lines(robust::Text("xyz.tmp"));
-    ASSERT_EQ(positions.size(), 4u) << "two header lines and the two positions, nothing of the stale file";
+    ASSERT_EQ(positions.size(), 6u) << "two header lines and the four positions, nothing of the stale file";
     EXPECT_EQ(positions[0], "pattern in file to find object  'PT01'");
 
     robust::WriteBytes("der.tmp", robust::BinaryJunk(10 * orbitlib::PartialsRecordSize + 7));
     orbitlib::BuildPartialsFile("xyz.tmp", "der.tmp");
     orbitlib::PartialsFile partials("der.tmp", orbitlib::PartialsFile::Mode::Read);
-    EXPECT_EQ(partials.RecordCount(), 2) << "one record per position, nothing of the stale file";
+    EXPECT_EQ(partials.RecordCount(), 4) << "one record per position, nothing of the stale file";
     partials.Close();
-    EXPECT_EQ(robust::fs::file_size("der.tmp"), 2 * orbitlib::PartialsRecordSize);
+    EXPECT_EQ(robust::fs::file_size("der.tmp"), 4 * orbitlib::PartialsRecordSize);
 
     robust::WriteBytes("xyz.tmp", junk);
     orbitlib::TextReader settings("tessoma.ini");
