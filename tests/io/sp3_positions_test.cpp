@@ -400,6 +400,43 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     EXPECT_EQ(Text("report.prt"), "") << "the grid writer adds nothing to the report";
 }
 
+// A 300-s grid across the leap second at the end of 2016-12-31, with an ERP
+// file whose UT1 - UTC steps up by the second at 2017-01-01 0 h (UT1 - TAI
+// runs on, 0.4 ms a day).  From 23:50:00 the steps of elapsed time reach
+// 23:59:60 and then 00:04:59; from 23:40:01 they reach 00:00:00.  The
+// 23:59:60 row takes the old day's UT1 - UTC carried to its end (-0.4080 s),
+// the 00:00:00 row and every later one the new day's (0.5920 s at 0 h).
+TEST(WriteOrientationGrid, AcrossALeapSecondEachRowTakesItsDaysUt1MinusUtc) {
+    WorkingDirectory dir("grid_leap_second");
+    const std::string head = "               10**-6\"        .1us    .1us/d";
+    WriteLines("leap.erp", {"version 2", "EOP  SOLUTION", "  MJD         X        Y     UT1-UTC    LOD", head,
+                            "57752.00   100000   200000  -4072000   4000", "57753.00   100000   200000  -4076000   4000",
+                            "57754.00   100000   200000   5920000   4000", "57755.00   100000   200000   5916000   4000"});
+    WriteGridSettings({"2016 12 31 23 50  0", "2017  1  1  0 10  0", "300", "2016 12 31 23 40  1",
+                       "2017  1  1  0  5  0", "300"});
+    Outputs o;
+    TextReader settings("grid.ini");
+    const GridEpochs first = WriteOrientationGrid(settings, 1, "leap.erp", o.out);
+    const std::vector<std::string> firstLines = FileLines("xyz.tmp");
+    const GridEpochs second = WriteOrientationGrid(settings, 1, "leap.erp", o.out);
+    const std::vector<std::string> secondLines = FileLines("xyz.tmp");
+    const auto onLeapDay = [](Real second) { return Fixed(57753.0L + second / 86401.0L, 20, 10); };
+    const auto line = [](const std::string& epoch, const char* ut1) {
+        return epoch + "    0.100000    0.200000" + ut1;
+    };
+    EXPECT_EQ(firstLines, (std::vector<std::string>{line(onLeapDay(85800.0L), "   -0.4079972"),
+                                                    line(onLeapDay(86100.0L), "   -0.4079986"),
+                                                    line(onLeapDay(86400.0L), "   -0.4080000"),
+                                                    line(Fixed(57754.0L + 299.0L / 86400.0L, 20, 10), "    0.5919986"),
+                                                    line(Fixed(57754.0L + 599.0L / 86400.0L, 20, 10), "    0.5919972")}))
+        << "23:50:00, 23:55:00, 23:59:60, 00:04:59, 00:09:59";
+    ASSERT_EQ(secondLines.size(), 6u) << "23:40:01 to 00:05:00";
+    EXPECT_EQ(secondLines[4], line("    57754.0000000000", "    0.5920000")) << "the 00:00:00 row: the new day's";
+    EXPECT_EQ(secondLines[3].substr(0, 20), onLeapDay(86101.0L)) << "23:55:01";
+    EXPECT_EQ(first.named.size(), 5u);
+    EXPECT_EQ(second.named[4].utc, 57754.0L) << "five steps of 300 s from 23:40:01, the leap second one of them";
+}
+
 TEST(WriteOrientationGrid, RefusalsNameTheSettingsLine) {
     WorkingDirectory dir("grid_refusals");
     Outputs o;
