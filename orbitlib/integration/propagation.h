@@ -34,20 +34,22 @@ inline constexpr int DeepLookAheadSteps = 24;
 
 // Propagation
 // -----------
-// The integrator with its current step: start t0, x0, v0 and end t, x, v.
-// The steps count the UtcClock of the start epoch: elapsed SI seconds from
-// the start, read as UTC, so a step across a leap second lasts its 600 s as
-// any other; every epoch given to or returned by the propagation is UTC
-// (converted by the clock, which is the identity while no leap second lies
-// between the start epoch and the epoch: such a propagation counts the
-// same UTC values, to the bit, as one that counts UTC).  Construction runs
-// InitIntegratorConstants and
+// The integrator with its current step: start t0, x0, v0 and end t, x, v,
+// every epoch of it UTC.  Construction runs InitIntegratorConstants and
 // ResetIntegrator and sets t0 = t = the start epoch, x0 = x, v0 = v = the
 // start state.  For an output epoch t_out (UTC), AdvanceTo calls
 // IntegrationStep(600 s) while t < t_out - 1e-8 day; the state at t_out is
 // then EvaluateStep((t_out - t0) 86400 s) within the
 // current step, so epochs inside one step share it and an epoch at the start
 // epoch returns the start state exactly.
+//
+// The steps count the UtcClock of the start epoch: elapsed SI seconds from
+// the start, read as UTC, so a step across a leap second lasts its 600 s as
+// any other.  Every epoch given to or returned by the propagation, and
+// every epoch the right-hand side is told, is UTC, converted by the clock;
+// while no leap second lies between the start epoch and an epoch the clock
+// is the identity, so such a propagation counts the same UTC values, to the
+// bit, as one that counts UTC.
 //
 // The right-hand side is a callable
 //     void(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
