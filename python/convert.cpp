@@ -1,7 +1,10 @@
 #include "python/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "orbitlib/frames/time_scales.h"
 
 namespace orbitpy {
 
@@ -66,7 +69,18 @@ py::array Rows3(const std::vector<Real>& values) {
 py::array Datetimes(const std::vector<Mjd>& utcEpochs) {
     py::array_t<std::int64_t> ms(static_cast<py::ssize_t>(utcEpochs.size()));
     std::int64_t* out = ms.mutable_data();
-    for (const Mjd t : utcEpochs) *out++ = std::llround((t - UnixEpochMjd) * 86400.0e3L);
+    for (const Mjd t : utcEpochs) {
+        const long day = orbitlib::UtcDay(t);
+        if (!orbitlib::EndsWithLeapSecond(day)) {
+            *out++ = std::llround((t - UnixEpochMjd) * 86400.0e3L);
+            continue;
+        }
+        // A day of 86401 s: datetime64 has no 23:59:60, whose moments read
+        // as the last millisecond of the day.
+        const long long ofDay =
+            std::min(static_cast<long long>(std::llround(orbitlib::UtcSecondOfDay(t) * 1000.0L)), 86399999LL);
+        *out++ = static_cast<std::int64_t>(day - static_cast<long>(UnixEpochMjd)) * 86400000LL + ofDay;
+    }
     return ms.attr("view")("datetime64[ms]");
 }
 
@@ -80,8 +94,18 @@ std::vector<Mjd> EpochsArgument(py::handle value, const std::string& what) {
             array.attr("astype")("datetime64[ns]").attr("astype")(numpy.attr("int64"));
         const py::array isNat = numpy.attr("isnat")(array);
         if (py::cast<bool>(isNat.attr("any")())) throw py::value_error(what + ": an epoch is NaT");
-        for (py::ssize_t i = 0; i < ns.size(); ++i)
-            epochs.push_back(UnixEpochMjd + static_cast<Real>(ns.data()[i]) / 86400.0e9L);
+        for (py::ssize_t i = 0; i < ns.size(); ++i) {
+            const Mjd plain = UnixEpochMjd + static_cast<Real>(ns.data()[i]) / 86400.0e9L;
+            const long day = orbitlib::UtcDay(plain);
+            if (!orbitlib::EndsWithLeapSecond(day)) {
+                epochs.push_back(plain);
+                continue;
+            }
+            // The seconds of a day of 86401 s (UTC epochs, time_scales.h).
+            const long long ofDay =
+                ns.data()[i] - static_cast<long long>(day - static_cast<long>(UnixEpochMjd)) * 86400000000000LL;
+            epochs.push_back(orbitlib::UtcFromDaySecond(day, static_cast<Real>(ofDay) / 1e9L));
+        }
         return epochs;
     }
     const RealArray a = AsReals(array, what);

@@ -38,12 +38,15 @@ py::array Vectors(const std::vector<Vector3>& vectors);
 py::array Rows3(const std::vector<Real>& values);
 
 // UTC epochs (MJD) as datetime64[ms]: (t - 40587) 86400e3 milliseconds,
-// rounded to the millisecond.
+// rounded to the millisecond; on a day that ends with a leap second the
+// seconds of its 86401 (time_scales.h), the leap second itself, which
+// datetime64 cannot hold, as the last millisecond of the day.
 py::array Datetimes(const std::vector<Mjd>& utcEpochs);
 
 // UTC epochs from an array-like of MJD (any real dtype; longdouble kept
-// whole), a datetime64 array, or one scalar: a vector of n epochs; every
-// epoch must be finite.
+// whole), a datetime64 array (its seconds of a day that ends with a leap
+// second placed in that day's 86401), or one scalar: a vector of n epochs;
+// every epoch must be finite.
 std::vector<Mjd> EpochsArgument(py::handle value, const std::string& what);
 // n reals (a scalar is repeated n times).
 std::vector<Real> RealsArgument(py::handle value, std::size_t n, const std::string& what);

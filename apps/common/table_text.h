@@ -38,7 +38,8 @@ static_assert(std::size(DateTimeFields) == 6, "year, month, day, hour, minute, s
 // DateTimeText
 // ------------
 // The date and time fields of a table line: year (5), month (3), day (3),
-// hour (4), minute (3) and second (6, 2) of MjdToCalendar(t).
+// hour (4), minute (3) and second (6, 2) of UtcToCalendar(t) (23:59:60 in a
+// leap second).
 //
 // Given:
 //   t  epoch, Mjd (UTC)
@@ -46,7 +47,7 @@ static_assert(std::size(DateTimeFields) == 6, "year, month, day, hour, minute, s
 //   24 characters (more only for a field that does not fit)
 inline std::string DateTimeText(Mjd t) {
     using orbitlib::Integer;
-    const orbitlib::CalendarDate date = orbitlib::MjdToCalendar(t);
+    const orbitlib::CalendarDate date = orbitlib::UtcToCalendar(t);
     const auto& f = DateTimeFields;
     return Integer(date.year, f[0].width) + Integer(date.month, f[1].width) + Integer(date.day, f[2].width) +
            Integer(date.hour, f[3].width) + Integer(date.minute, f[4].width) +
@@ -60,9 +61,9 @@ inline std::string DateTimeText(Mjd t) {
 // Given:
 //   t  epoch, Mjd (UTC)
 // Returned:
-//   the calendar date and time of MjdToCalendar(t), then the Mjd
+//   the calendar date and time of UtcToCalendar(t), then the Mjd
 inline std::string ShowEpoch(Mjd t) {
-    const orbitlib::CalendarDate d = orbitlib::MjdToCalendar(t);
+    const orbitlib::CalendarDate d = orbitlib::UtcToCalendar(t);
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%05.2Lf (MJD %.10Lf)", int(d.year),
                   int(d.month), int(d.day), int(d.hour), int(d.minute), d.second, t);

@@ -28,7 +28,8 @@ inline constexpr long double DayFractionToRadian = TwoPiAsWritten;
 }  // namespace
 
 Real Gmst(Mjd utc, Real dut) {
-    const Mjd ut1 = utc + dut / SecondsPerDay;
+    // The UTC reading of 86400-s days (through a leap second too), plus UT1 - UTC.
+    const Mjd ut1 = UtcAsDays(utc) + dut / SecondsPerDay;
     const Real d = TruncateToInt32(ut1);
     const Real f = ut1 - d;
     const Real tu = (d - J2000) / DaysPerJulianCentury;

@@ -15,7 +15,8 @@ namespace orbitlib {
 // Returned:
 //   (value)  Real   GMST (radians), in [0, 2 pi)
 //
-// UT1 = utc + dut/86400 is split into its date d (truncated toward zero) and
+// UT1 = UtcAsDays(utc) + dut/86400 (utc itself but on a day that ends with
+// a leap second) is split into its date d (truncated toward zero) and
 // the fraction f; GMST = theta0(Tu) + r(Tu) f 2 pi with theta0 the GMST at
 // 0 h UT1 and r the ratio of sidereal to universal time, Tu the Julian
 // centuries of UT1 from J2000.0 to the date d.  The turn count is truncated

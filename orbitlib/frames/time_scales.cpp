@@ -122,6 +122,13 @@ Real TtMinusUtcSeconds(Mjd utc) {
 }  // namespace
 
 Mjd UtcToTt(Mjd utc, Real& difference) {
+    const long day = UtcDay(utc);
+    if (EndsWithLeapSecond(day)) {
+        // The stretched fraction f stands for 86401 f s: f s more than the
+        // MJD says.
+        difference = (TtMinusUtcSeconds(utc) + (utc - static_cast<Real>(day))) / SecondsPerDay;
+        return utc + difference;
+    }
     difference = TtMinusUtcSeconds(utc) / SecondsPerDay;
     return utc + difference;
 }
@@ -162,6 +169,94 @@ std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset) {
     }
     return std::nullopt;
 }
+
+long UtcDay(Mjd utc) { return static_cast<long>(std::floor(utc)); }
+
+bool EndsWithLeapSecond(long day) {
+    if (day < FirstWholeSecondDay) return false;
+    // Every step of the whole-second rows is one second up, at 0 h UTC of
+    // the row's start: the day before it ends with the leap second.
+    for (const TtMinusUtcStep& row : TtMinusUtcSteps)
+        if (row.start > static_cast<Real>(FirstWholeSecondDay) && static_cast<long>(row.start) == day + 1) return true;
+    return false;
+}
+
+Real UtcDaySeconds(long day) { return EndsWithLeapSecond(day) ? SecondsPerDay + 1.0L : SecondsPerDay; }
+
+Mjd UtcFromDaySecond(long day, Real second) { return static_cast<Real>(day) + second / UtcDaySeconds(day); }
+
+Real UtcSecondOfDay(Mjd utc) {
+    const long day = UtcDay(utc);
+    return (utc - static_cast<Real>(day)) * UtcDaySeconds(day);
+}
+
+Mjd UtcAsDays(Mjd utc) {
+    const long day = UtcDay(utc);
+    if (!EndsWithLeapSecond(day)) return utc;
+    return static_cast<Real>(day) + (utc - static_cast<Real>(day)) * (SecondsPerDay + 1.0L) / SecondsPerDay;
+}
+
+Mjd UtcToTai(Mjd utc) {
+    if (utc < static_cast<Real>(FirstWholeSecondDay)) return utc + TaiMinusUtcSeconds(utc) / SecondsPerDay;
+    const long day = UtcDay(utc);
+    const Real second = UtcSecondOfDay(utc);
+    return static_cast<Real>(day) + (second + TaiMinusUtcSeconds(static_cast<Real>(day))) / SecondsPerDay;
+}
+
+Mjd TaiToUtc(Mjd tai) {
+    const Real firstWholeSecondTai =
+        static_cast<Real>(FirstWholeSecondDay) + TaiMinusUtcSeconds(static_cast<Real>(FirstWholeSecondDay)) / SecondsPerDay;
+    if (tai < firstWholeSecondTai) {
+        // The drift rates are below 3e-8: two corrections reach the bits.
+        Mjd utc = tai - TaiMinusUtcSeconds(tai) / SecondsPerDay;
+        for (int k = 0; k < 2; ++k) utc = tai - TaiMinusUtcSeconds(utc) / SecondsPerDay;
+        return utc;
+    }
+    // The UTC day whose seconds, TAI less that day's TAI - UTC, hold the
+    // moment: the TAI day or one next to it.
+    long day = static_cast<long>(std::floor(tai));
+    for (int k = 0; k < 4; ++k) {
+        const Real second = (tai - static_cast<Real>(day)) * SecondsPerDay - TaiMinusUtcSeconds(static_cast<Real>(day));
+        if (second < 0.0L) {
+            --day;
+            continue;
+        }
+        if (second >= UtcDaySeconds(day)) {
+            ++day;
+            continue;
+        }
+        return UtcFromDaySecond(day, second);
+    }
+    // Only a moment that is not a number gets here.
+    return std::numeric_limits<Real>::quiet_NaN();
+}
+
+UtcClock::UtcClock(Mjd startUtc) {
+    // Before 1962 the table holds no UTC (a ramp of TT - UT): the clock
+    // stays the identity there.
+    if (startUtc < FirstStepMjd) return;
+    taiOffset_ = TaiMinusUtcSeconds(startUtc) / SecondsPerDay;
+    const long day = UtcDay(startUtc);
+    if (startUtc < static_cast<Real>(FirstWholeSecondDay) || EndsWithLeapSecond(day)) {
+        // Every reading through TAI.
+        plainFrom_ = plainUntil_ = 0.0L;
+        return;
+    }
+    // The reading is UTC itself from the start's 0 h (same TAI - UTC) to
+    // the 0 h of the next day that ends with a leap second (whose fraction
+    // is stretched).
+    plainFrom_ = static_cast<Real>(day);
+    plainUntil_ = std::numeric_limits<Mjd>::infinity();
+    for (const TtMinusUtcStep& row : TtMinusUtcSteps)
+        if (row.start > static_cast<Real>(day + 1)) {
+            plainUntil_ = row.start - 1.0L;
+            break;
+        }
+}
+
+Mjd UtcClock::ToUtcThroughTai(Mjd u) const { return TaiToUtc(u + taiOffset_); }
+
+Mjd UtcClock::FromUtcThroughTai(Mjd utc) const { return UtcToTai(utc) - taiOffset_; }
 
 Mjd TtToTdb(Mjd tt) {
     const Real t = (tt - J2000) / DaysPerJulianCentury;

@@ -26,6 +26,7 @@
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
 
@@ -144,6 +145,15 @@ public:
     }
     int LookAheadDepth() const { return lookAheadSteps_; }
 
+    // SetClock
+    // --------
+    // The time argument of the steps: the epochs IntegrationStep counts
+    // (utc0, utc and the node times) are readings of clock, and the
+    // right-hand side is called, and told its instants, at clock.ToUtc of
+    // them.  The default clock is the identity (the steps count UTC).
+    void SetClock(const UtcClock& clock) { clock_ = clock; }
+    const UtcClock& Clock() const { return clock_; }
+
     // ResetIntegrator
     // ---------------
     // Starts a new propagation arc: StepCoefficients and DividedDifferences
@@ -178,7 +188,7 @@ public:
         PrepareStepInstants(utc0, h);
 
         Vector3 f1;
-        rightHandSide_(utc0, x0, v0, f1);
+        rightHandSide_(clock_.ToUtc(utc0), x0, v0, f1);
         stepCoefficients_[1] = f1;
 
         // Predictor: the first divided difference extrapolated linearly from
@@ -201,7 +211,7 @@ public:
                 Vector3 vk;
                 EvaluateStep(nodeTime_[k], x0, v0, xk, vk);
                 Vector3 fk;
-                rightHandSide_(utc0 + nodeTimeDays_[k], xk, vk, fk);
+                rightHandSide_(clock_.ToUtc(utc0 + nodeTimeDays_[k]), xk, vk, fk);
 
                 Vector3 d;
                 const Real first = 1.0L / nodeTime_[k];
@@ -305,8 +315,8 @@ private:
             Mjd instants[(1 + MaxLookAheadSteps) * N];
             int count = 0;
             const auto addStep = [&](Mjd startUtc) {
-                instants[count++] = startUtc;
-                for (int k = 2; k <= N; ++k) instants[count++] = startUtc + nodeTimeDays_[k];
+                instants[count++] = clock_.ToUtc(startUtc);
+                for (int k = 2; k <= N; ++k) instants[count++] = clock_.ToUtc(startUtc + nodeTimeDays_[k]);
             };
             addStep(utc0);
             const bool continuing = announced_ && h == announcedStep_ && utc0 == nextStart_;
@@ -375,6 +385,7 @@ private:
     // the two starts UTC).
     int lookAheadSteps_ = LookAheadSteps;
     bool announced_ = false;
+    UtcClock clock_;
     Mjd horizon_ = 0.0L;
     int stepsAhead_ = 0;
     Real announcedStep_ = 0.0L;

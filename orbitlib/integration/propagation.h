@@ -43,6 +43,14 @@ inline constexpr int DeepLookAheadSteps = 24;
 // current step, so epochs inside one step share it and an epoch at the start
 // epoch returns the start state exactly.
 //
+// The steps count the UtcClock of the start epoch: elapsed SI seconds from
+// the start, read as UTC, so a step across a leap second lasts its 600 s as
+// any other.  Every epoch given to or returned by the propagation, and
+// every epoch the right-hand side is told, is UTC, converted by the clock;
+// while no leap second lies between the start epoch and an epoch the clock
+// is the identity, so such a propagation counts the same UTC values, to the
+// bit, as one that counts UTC.
+//
 // The right-hand side is a callable
 //     void(Mjd utc, const Vector3& position, const Vector3& velocity, Vector3& acceleration)
 // (epoch UTC; km, km/s, km/s^2 in the frame of integration), held by value.
@@ -80,15 +88,16 @@ public:
     //   velocity         km/s, frame of integration
     Propagation(RightHandSide rightHandSide, Mjd utcEpoch, const Vector3& position, const Vector3& velocity)
         : integrator_(std::move(rightHandSide)),
-          epoch_(utcEpoch),
-          startTime_(utcEpoch),
+          epoch_(UtcClock(utcEpoch).FromUtc(utcEpoch)),
+          startTime_(epoch_),
           startPosition_(position),
           startVelocity_(velocity),
-          endTime_(utcEpoch),
+          endTime_(epoch_),
           endPosition_(position),
           endVelocity_(velocity) {
         integrator_.InitIntegratorConstants();
         integrator_.ResetIntegrator();
+        integrator_.SetClock(UtcClock(utcEpoch));
     }
 
     // AdvanceTo
@@ -100,16 +109,17 @@ public:
         // with everything; neither is a time.
         if (!std::isfinite(utc))
             throw OrbitDomainError("output epoch " + Show(utc) + " is not a finite time");
-        if (utc - epoch_ > MaximumPropagationSpan)
+        const Mjd t = Clock().FromUtc(utc);
+        if (t - epoch_ > MaximumPropagationSpan)
             throw OrbitDomainError("output epoch " + Show(utc) + " lies more than " +
                                    std::to_string(static_cast<int>(MaximumPropagationSpan)) +
                                    " days after the start epoch " +
-                                   Show(epoch_) + ": the propagation covers at most a year");
-        if (utc < startTime_)
-            throw OrbitDomainError("output epoch " + Show(utc) + " precedes the start " + Show(startTime_) +
+                                   Show(Epoch()) + ": the propagation covers at most a year");
+        if (t < startTime_)
+            throw OrbitDomainError("output epoch " + Show(utc) + " precedes the start " + Show(StepStart()) +
                                    " of the current integration step; epochs must be in non-decreasing "
-                                   "order from the start epoch " + Show(epoch_));
-        while (endTime_ < utc - StepEndTolerance) {
+                                   "order from the start epoch " + Show(Epoch()));
+        while (endTime_ < t - StepEndTolerance) {
             if constexpr (requires(const RightHandSide& rhs) { rhs.HasStepBoundaries(); }) {
                 if (integrator_.Rhs().HasStepBoundaries()) {
                     BoundedStep();
@@ -128,7 +138,7 @@ public:
     void SetLookAheadSteps(int steps) { integrator_.SetLookAheadSteps(steps); }
 
     // The offset of the epoch utc (UTC) from the start of the current step, s.
-    Real OffsetInStep(Mjd utc) const { return (utc - startTime_) * SecondsPerDay; }
+    Real OffsetInStep(Mjd utc) const { return (Clock().FromUtc(utc) - startTime_) * SecondsPerDay; }
 
     // Position (km) and velocity (km/s) s seconds after the start of the
     // current step, from the step polynomial.
@@ -152,9 +162,11 @@ public:
     }
 
     // The start epoch, and the start and end of the current step, UTC.
-    Mjd Epoch() const { return epoch_; }
-    Mjd StepStart() const { return startTime_; }
-    Mjd StepEnd() const { return endTime_; }
+    Mjd Epoch() const { return Clock().ToUtc(epoch_); }
+    Mjd StepStart() const { return Clock().ToUtc(startTime_); }
+    Mjd StepEnd() const { return Clock().ToUtc(endTime_); }
+    // The clock the steps count.
+    const UtcClock& Clock() const { return integrator_.Clock(); }
     const Vector3& StepStartPosition() const { return startPosition_; }
     const Vector3& StepStartVelocity() const { return startVelocity_; }
     const Vector3& StepEndPosition() const { return endPosition_; }
@@ -181,7 +193,7 @@ private:
         integrator_.IntegrationStep(h, startTime_, startPosition_, startVelocity_, endTime_, endPosition_,
                                     endVelocity_);
         const auto boundary = integrator_.Rhs().StepBoundaryInStep(
-            t0, nextGrid, h, [this](Real s) { return EvaluateAtOffset(s).position; });
+            Clock().ToUtc(t0), Clock().ToUtc(nextGrid), h, [this](Real s) { return EvaluateAtOffset(s).position; });
         if (boundary) {
             integrator_.RestoreStepState(saved);
             endTime_ = t0;
@@ -205,14 +217,15 @@ private:
     }
 
     IntegratorType integrator_;
-    Mjd epoch_;       // the start epoch, UTC
-    Mjd startTime_;   // the start of the current step, UTC
+    // The epochs of the steps, readings of Clock().
+    Mjd epoch_;       // the start epoch
+    Mjd startTime_;   // the start of the current step
     Vector3 startPosition_;
     Vector3 startVelocity_;
-    Mjd endTime_;     // the end of the current step, UTC
+    Mjd endTime_;     // the end of the current step
     Vector3 endPosition_;
     Vector3 endVelocity_;
-    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps), UTC
+    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps)
     long stepCount_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
 
@@ -84,6 +85,40 @@ CalendarDate MjdToCalendar(Mjd t) {
     date.hour = time.hour;
     date.minute = time.minute;
     date.second = time.second;
+    return date;
+}
+
+Mjd UtcCalendarToMjd(std::int16_t day, std::int16_t month, std::int16_t year, std::int16_t hour,
+                     std::int16_t minute, Real second) {
+    const Mjd plain = CalendarToMjd(day, month, year, hour, minute, second);
+    const long date = static_cast<long>(std::floor(CalendarToMjd(day, month, year, 0, 0, 0.0L)));
+    if (!EndsWithLeapSecond(date)) return plain;
+    const Real seconds = static_cast<Real>(hour) * 3600.0L + static_cast<Real>(minute) * 60.0L + second;
+    return UtcFromDaySecond(date, seconds);
+}
+
+CalendarDate UtcToCalendar(Mjd utc) {
+    const long day = UtcDay(utc);
+    if (!EndsWithLeapSecond(day)) return MjdToCalendar(utc);
+    CalendarDate date = MjdToCalendar(static_cast<Real>(day));
+    const Real s = UtcSecondOfDay(utc);
+    // The last minute of the day holds 61 seconds; the minutes before it
+    // are those of any day.
+    constexpr Real LastMinute = SecondsPerDay - 60.0L;
+    if (s < LastMinute) {
+        const DayTime time = SplitDayTime(s);
+        date.hour = time.hour;
+        date.minute = time.minute;
+        date.second = time.second;
+    } else if (s - LastMinute > 60.999L) {
+        date.hour = 24;
+        date.minute = 0;
+        date.second = 0.0L;
+    } else {
+        date.hour = 23;
+        date.minute = 59;
+        date.second = s - LastMinute;
+    }
     return date;
 }
 

@@ -76,4 +76,32 @@ DayTime SplitDayTime(Real s);
 //   day, month, year, hour, minute and second
 CalendarDate MjdToCalendar(Mjd t);
 
+// UtcCalendarToMjd
+// ----------------
+// The UTC epoch of a UTC date and time (time_scales.h: the fraction of a
+// day that ends with a leap second counts 86401 s): CalendarToMjd on every
+// other day (the same bits); on such a day the second of the day over
+// 86401 s, and there the second may reach 60 at 23:59 (the leap second).
+//
+// Given:
+//   day, month, year, hour, minute, second  as CalendarToMjd
+// Returned:
+//   the epoch, UTC
+Mjd UtcCalendarToMjd(std::int16_t day, std::int16_t month, std::int16_t year, std::int16_t hour,
+                     std::int16_t minute, Real second);
+
+// UtcToCalendar
+// -------------
+// The UTC date and time of a UTC epoch: MjdToCalendar on every day that
+// ends without a leap second (the same fields); on one that ends with it,
+// the seconds of the day counted over 86401 s, so that the leap second
+// reads 23 h 59 min 60.x s (an epoch within half a millisecond before the
+// next day reads 24 h 0 min 0 s of its day, as MjdToCalendar rounds).
+//
+// Given:
+//   utc  the epoch, UTC
+// Returned:
+//   day, month, year, hour, minute and second
+CalendarDate UtcToCalendar(Mjd utc);
+
 }  // namespace orbitlib

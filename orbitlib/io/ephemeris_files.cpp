@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/file_access.h"
@@ -35,20 +36,62 @@ inline constexpr long long MillisecondsPerDay = 86400000LL;
 // come back from the scratch file with 10 decimals of a day (8.64e-3 ms).
 inline constexpr Real EpochTolerance = 0.01L;
 
-// Milliseconds since MJD 0, rounded.
-long long TotalMilliseconds(Mjd utc) { return std::llround(utc * static_cast<Real>(MillisecondsPerDay)); }
+// A UTC epoch rounded to the millisecond: its day (MJD at 0 h) and the
+// milliseconds of that day, up to 86400999 in the leap second of a day that
+// ends with one (time_scales.h: such a day's fraction counts 86401 s).
+struct DayMilliseconds {
+    long long day = 0;
+    long long ofDay = 0;
+};
 
-MillisecondEpoch FromMilliseconds(long long total) {
-    const long long dayNumber = total / MillisecondsPerDay;
-    const long long ofDay = total - dayNumber * MillisecondsPerDay;
-    const CalendarDate date = MjdToCalendar(static_cast<Real>(dayNumber));
+DayMilliseconds UtcMilliseconds(Mjd utc) {
+    const long day = UtcDay(utc);
+    if (!EndsWithLeapSecond(day)) {
+        const long long total = std::llround(utc * static_cast<Real>(MillisecondsPerDay));
+        const long long dayNumber = total / MillisecondsPerDay;
+        return {dayNumber, total - dayNumber * MillisecondsPerDay};
+    }
+    const long long ofDay = std::llround(UtcSecondOfDay(utc) * 1000.0L);
+    const long long length = MillisecondsPerDay + 1000;
+    if (ofDay >= length) return {day + 1, ofDay - length};
+    return {day, ofDay};
+}
+
+// The milliseconds of a UTC epoch that lie off the whole millisecond of
+// UtcMilliseconds.
+Real MillisecondRemainder(Mjd utc, const DayMilliseconds& rounded) {
+    const long day = UtcDay(utc);
+    const Real ofDay = EndsWithLeapSecond(day) ? UtcSecondOfDay(utc) * 1000.0L
+                                               : (utc - static_cast<Real>(day)) * static_cast<Real>(MillisecondsPerDay);
+    return ofDay + static_cast<Real>((day - rounded.day) * MillisecondsPerDay) - static_cast<Real>(rounded.ofDay);
+}
+
+// Elapsed milliseconds of a rounded UTC epoch since MJD 0 h of 1972-01-01
+// on a scale without leap seconds: the leap seconds before its day count
+// (TAI - UTC less its 10 s of 1972); before 1972 the plain count.
+long long ElapsedMilliseconds(const DayMilliseconds& e) {
+    long long total = e.day * MillisecondsPerDay + e.ofDay;
+    if (e.day >= FirstWholeSecondDay)
+        total += 1000LL * (std::llround(TaiMinusUtcSeconds(static_cast<Real>(e.day))) - 10);
+    return total;
+}
+
+MillisecondEpoch FromMilliseconds(const DayMilliseconds& rounded) {
+    const CalendarDate date = MjdToCalendar(static_cast<Real>(rounded.day));
     MillisecondEpoch e;
     e.year = date.year;
     e.month = date.month;
     e.day = date.day;
-    e.hour = static_cast<int>(ofDay / 3600000LL);
-    e.minute = static_cast<int>((ofDay / 60000LL) % 60);
-    e.millisecond = static_cast<int>(ofDay % 60000LL);
+    if (rounded.ofDay >= MillisecondsPerDay) {
+        // The leap second: 23:59:60.
+        e.hour = 23;
+        e.minute = 59;
+        e.millisecond = static_cast<int>(rounded.ofDay - (MillisecondsPerDay - 60000LL));
+        return e;
+    }
+    e.hour = static_cast<int>(rounded.ofDay / 3600000LL);
+    e.minute = static_cast<int>((rounded.ofDay / 60000LL) % 60);
+    e.millisecond = static_cast<int>(rounded.ofDay % 60000LL);
     return e;
 }
 
@@ -76,7 +119,7 @@ std::string CsvField(const std::string& text) {
     return out + '"';
 }
 
-MillisecondEpoch RoundToMillisecond(Mjd utc) { return FromMilliseconds(TotalMilliseconds(utc)); }
+MillisecondEpoch RoundToMillisecond(Mjd utc) { return FromMilliseconds(UtcMilliseconds(utc)); }
 
 std::string IsoUtc(Mjd utc) {
     const MillisecondEpoch e = RoundToMillisecond(utc);
@@ -99,10 +142,11 @@ std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
     std::vector<long long> ms;
     ms.reserve(utcEpochs.size());
     for (const Mjd utc : utcEpochs) {
-        const long long m = TotalMilliseconds(utc);
-        if (std::fabs(static_cast<Real>(m) - utc * static_cast<Real>(MillisecondsPerDay)) > EpochTolerance)
+        const DayMilliseconds m = UtcMilliseconds(utc);
+        if (std::fabs(MillisecondRemainder(utc, m)) > EpochTolerance)
             return "the epoch " + IsoUtc(utc) + " is not on a whole millisecond";
-        ms.push_back(m);
+        // The interval in elapsed time: a leap second is one of its seconds.
+        ms.push_back(ElapsedMilliseconds(m));
     }
     if (ms.size() == 1) return {};
     const long long step = ms[1] - ms[0];
@@ -127,11 +171,12 @@ std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine) {
 
 std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, const Sp3Description& description) {
     std::vector<std::string> lines;
-    const long long first = TotalMilliseconds(points.front().epoch);
-    const long long interval = points.size() > 1 ? TotalMilliseconds(points[1].epoch) - first : 0;
+    const DayMilliseconds first = UtcMilliseconds(points.front().epoch);
+    const long long interval =
+        points.size() > 1 ? ElapsedMilliseconds(UtcMilliseconds(points[1].epoch)) - ElapsedMilliseconds(first) : 0;
     const MillisecondEpoch start = FromMilliseconds(first);
-    const long long day = first / MillisecondsPerDay;
-    const long long ofDay = first - day * MillisecondsPerDay;
+    const long long day = first.day;
+    const long long ofDay = first.ofDay;
     const long long week = (day - GpsWeekZeroMjd) / 7;
     const long long secondsOfWeek = ((day - GpsWeekZeroMjd) - 7 * week) * MillisecondsPerDay + ofDay;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/earth_orientation.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
@@ -160,27 +161,32 @@ GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::strin
                                 const OutputContext& out, const std::string& positionsPath) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
     const TimeGrid grid = ReadTimeGrid(settings);
-    const Real stepDays = static_cast<Real>(grid.stepSeconds) / SecondsPerDay;
 
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     OrientationAtEpochs orientationAtEpochs(orientation);
     GridEpochs epochs;
-    Mjd utc = grid.begin;
+    // The epochs are k whole steps of elapsed time from the begin (one
+    // rounding each; the running sum of the steps drifts by its roundings,
+    // some 6 us in 12 hours of 1-s steps), counted on the clock of the
+    // begin: a leap second is one of the seconds of a step, and 23:59:60 a
+    // grid epoch like any other.  Without a leap second from the begin on,
+    // the clock reads UTC itself and the epochs are begin + k step/86400.
+    const UtcClock clock(grid.begin);
+    const Mjd begin = clock.FromUtc(grid.begin);
+    const Mjd end = clock.FromUtc(grid.end);
     long long k = 0;
+    Mjd reading = begin;
     do {
+        const Mjd utc = clock.ToUtc(reading);
         const OrientationValues values = orientationAtEpochs.At(utc);
         positions.WriteLine(Fixed(utc, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
                             Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
         epochs.written.push_back(OrientedEpoch{utc, PoleOf(values)});
-        // The epoch the row names: k whole steps from the begin, one
-        // rounding, whereas the sum of the steps drifts by their roundings
-        // (some 6 us in 12 hours of 1-s steps).
-        const Mjd named = grid.begin + static_cast<Real>(k * grid.stepSeconds) / SecondsPerDay;
-        epochs.named.push_back(OrientedEpoch{named, PoleOf(EarthOrientationAt(orientation, named))});
+        epochs.named.push_back(OrientedEpoch{utc, PoleOf(values)});
         ++k;
-        utc = utc + stepDays;
-    } while (!(utc > grid.end + GridEndTolerance));
+        reading = begin + static_cast<Real>(k * grid.stepSeconds) / SecondsPerDay;
+    } while (!(reading > end + GridEndTolerance));
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
         !warning.empty())

@@ -98,8 +98,10 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
 // --------------------
 // The epochs of one time grid of the settings (ReadTimeGrid), appended to
 // xyz.tmp in layout B with the xp, yp and UT1 - UTC of the ERP table at
-// each (EarthOrientationAt): t = begin, then t = t + step/86400 until
-// t > end + GridEndTolerance; at least one line, begin = end gives one.
+// each (EarthOrientationAt): the epochs begin + k steps of elapsed time
+// (counted on the UtcClock of the begin, so a leap second is one second of
+// a step; without one, begin + k step/86400 in UTC, one rounding each) up
+// to end + GridEndTolerance; at least one line, begin = end gives one.
 //
 // Given:
 //   settings       the open settings file, positioned before the begin line
@@ -109,9 +111,9 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
 //                  goes to the report
 //   positionsPath  the scratch file (xyz.tmp)
 // Returned:
-//   the epochs of the lines written (UTC, the running sum of the steps) and
-//   the epochs the lines name (UTC, begin + k steps), each with the Earth
-//   orientation at it as computed (xp, yp in radians)
+//   the epochs of the lines written and the epochs the lines name (UTC,
+//   the same: begin + k steps), each with the Earth orientation at it as
+//   computed (xp, yp in radians)
 // Throws IoError for a failed file operation, for what ReadEarthOrientation
 // and ReadTimeGrid refuse, and for a UT1 - UTC carried beyond
 // ErpLimitUt1MinusUtc as in LoadSp3Positions.

@@ -288,9 +288,8 @@ Mjd SettingsMoment(TextReader& settings, const std::string& what) {
         settings.FailNumber(fields + ": " + problem);
     if (const std::string problem = UtcMomentProblem(moment); !problem.empty())
         settings.FailNumber(fields + ": " + problem);
-    // 23:59:60 is held as an SP3 epoch of the leap second is.
-    if (v[5] == 60) return CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L) + 1.0L - LeapSecondEpochOffset;
-    return CalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
+    // 23:59:60 is the leap second of a day of 86401 s, as in an SP3 epoch.
+    return UtcCalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
 }
 
 }  // namespace
@@ -306,21 +305,25 @@ std::optional<Mjd> EpochLineToMjd(std::string_view line) {
     std::int16_t v[6] = {};
     if (!EpochFields(line, v) || !MomentRangeProblem(v).empty() || !UtcMomentProblem(v).empty())
         return std::nullopt;
-    // 23:59:60: just below the next day, as an atomic-scale epoch of the
-    // leap second is held.
-    if (v[5] == 60) return CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L) + 1.0L - LeapSecondEpochOffset;
+    // 23:59:60 (UTC only): the leap second of a day of 86401 s.
+    if (v[5] == 60) return UtcCalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
     return CalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
 }
 
 std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& scale) {
-    if (!scale.atomic) return EpochLineToMjd(line);
+    if (!scale.atomic) {
+        std::int16_t v[6] = {};
+        if (!EpochFields(line, v) || !MomentRangeProblem(v).empty() || !UtcMomentProblem(v).empty())
+            return std::nullopt;
+        // On a day that ends with a leap second the fraction counts 86401 s.
+        return UtcCalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
+    }
     const std::optional<AtomicEpoch> epoch = AtomicEpochOf(line, scale);
     if (!epoch) return std::nullopt;
     const UtcWholeSecond* utc = &epoch->utc;
-    if (utc->second == 86400) {
-        // 23:59:60: just below the next day.
-        return static_cast<Real>(utc->day + 1) - LeapSecondEpochOffset;
-    }
+    // 23:59:60 (second 86400) and every other second of a day that ends
+    // with a leap second: the fraction of 86401 s.
+    if (EndsWithLeapSecond(utc->day)) return UtcFromDaySecond(utc->day, static_cast<Real>(utc->second));
     const CalendarDate date = MjdToCalendar(static_cast<Real>(utc->day));
     const auto hour = static_cast<std::int16_t>(utc->second / 3600);
     const auto minute = static_cast<std::int16_t>(utc->second % 3600 / 60);

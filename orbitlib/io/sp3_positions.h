@@ -68,14 +68,6 @@ inline constexpr Sp3TimeScale Sp3TimeScales[] = {
     {"BDT", true, 33}, {"TAI", true, 0},  {"UTC", false, 0}, {"GLO", false, 0},
 };
 
-// An epoch 23:59:60 UTC (the leap second that an atomic-scale epoch can
-// fall on) is held as this many days before 0 h of the next day: the last
-// MJD below the next day that the 10 decimals of xyz.tmp write, so that it
-// stays after 23:59:59 and before 0 h in the file too.  With the TAI - UTC
-// of the day that the leap second ends it stands for 23:59:60 less
-// 8.64 microseconds (a few centimetres of a satellite's path); it prints as
-// 24 0 0.00 of that day.
-inline constexpr Real LeapSecondEpochOffset = 1e-10L;
 
 // FindSp3TimeScale
 // ----------------
@@ -90,7 +82,8 @@ std::optional<Sp3TimeScale> FindSp3TimeScale(std::string_view text);
 // integers, through CalendarToMjd.  The fraction of the second is not used.
 // The line must name a moment of UTC: the second 60 is one only at 23:59 of
 // a day that ends with a leap second (TAI - UTC one more on the next day),
-// and it is held as LeapSecondEpochOffset before the next day.
+// and it is the UTC epoch of that second (time_scales.h: the day's fraction
+// counts 86401 s); the other seconds give the plain MJD of the fields.
 //
 // Given:
 //   line  an SP3 line beginning with "* "
@@ -105,11 +98,11 @@ std::optional<Mjd> EpochLineToMjd(std::string_view line);
 // EpochLineToUtc
 // --------------
 // The UTC epoch of an SP3 epoch line on the given time scale: on UTC (and
-// GLO) EpochLineToMjd; on an atomic scale the whole seconds of the line are
-// converted by AtomicToUtc and the UTC date and time are formed as
-// CalendarToMjd forms them (so a file relabelled to UTC gives the same
-// bits).  The second 23:59:60 of a leap second is held as
-// LeapSecondEpochOffset before the next day (see there).
+// GLO) the fields through UtcCalendarToMjd; on an atomic scale the whole
+// seconds of the line are converted by AtomicToUtc and the UTC date and time
+// are formed as UtcCalendarToMjd forms them (so a file relabelled to UTC
+// gives the same bits).  On a day that ends with a leap second, 23:59:60
+// included, the day's fraction counts 86401 s (time_scales.h).
 //
 // Given:
 //   line   an SP3 line beginning with "* "
@@ -222,8 +215,8 @@ struct TimeGrid {
 // The three settings lines of a time grid: begin as six integers (year
 // month day hour minute second), end as six integers in the same order,
 // and the step in whole seconds (16-bit integers; the rest of each line is
-// ignored).  The second 23:59:60 of a leap second is held as
-// LeapSecondEpochOffset before the next day, as an SP3 epoch.
+// ignored).  The second 23:59:60 of a leap second, and every second of its
+// day, is the UTC epoch of a day of 86401 s, as an SP3 epoch.
 //
 // Given:
 //   settings  the settings file or text, positioned before the begin line

@@ -203,7 +203,10 @@ TEST(ErfaOracle, EquationOfTheEquinoxes) {
 // drifting rows of the leap-second history) to 2030.  The sampled dates
 // include every step day and the half day before it.  ERFA forms the value in
 // double (~1e-14 s); eraDat warns of a "dubious year" (status 1) beyond its
-// release and fails below 0.
+// release and fails below 0.  From 1972 the epoch is a UTC epoch whose day
+// may end with a leap second (its fraction counts 86401 s, ERFA's quasi-JD),
+// and TT - UTC is that of eraUtctai (the fraction given apart from the day,
+// ~1e-11 s): half a day into a day that ends with a leap second is 43200.5 s.
 TEST(ErfaOracle, TtMinusUtcFrom1962) {
     std::vector<double> mjds;
     for (double m = 37665.0; m < 62502.0; m += 10.25) mjds.push_back(m);
@@ -224,8 +227,17 @@ TEST(ErfaOracle, TtMinusUtcFrom1962) {
         ASSERT_GE(status, 0) << m;
         Real difference = 0.0L;
         UtcToTt(static_cast<Mjd>(m), difference);
-        EXPECT_VVD(difference * SecondsPerDay, taiMinusUtc + 32.184, 1e-12L,
-                   ("TT - UTC at MJD " + std::to_string(m)).c_str());
+        if (m < 41317.0) {
+            EXPECT_VVD(difference * SecondsPerDay, taiMinusUtc + 32.184, 1e-12L,
+                       ("TT - UTC at MJD " + std::to_string(m)).c_str());
+            continue;
+        }
+        const double day = std::floor(m);
+        double a1, a2;
+        ASSERT_GE(eraUtctai(MjdZero + day, m - day, &a1, &a2), 0) << m;
+        const Real erfa = (static_cast<Real>(a1) - static_cast<Real>(MjdZero + day) + static_cast<Real>(a2) -
+                           static_cast<Real>(m - day)) * SecondsPerDay + 32.184L;
+        EXPECT_VVD(difference * SecondsPerDay, erfa, 2e-11L, ("TT - UTC at UTC epoch MJD " + std::to_string(m)).c_str());
     }
 }
 

@@ -154,6 +154,52 @@ TEST(Propagation, EccentricOrbitOverADayAgainstKeplersEquation) {
     RecordProperty("worst_position_error_km", Show(worst));
 }
 
+// The steps count elapsed seconds: a leap second between the start and an
+// output epoch is one second of the motion.  The eccentric orbit above,
+// started at UTC epochs around the leap second at the end of 2016-12-31
+// (MJD 57753; its fraction counts 86401 s), is asked for UTC epochs; the
+// elapsed time to each, by the leap-second history (1 s from 23:59:60 on
+// when the start precedes it), is the time of Kepler's equation.  Counting
+// UTC as if every day had 86400 s loses that second: some 3 km here.  A
+// start and an epoch on the same side take the same bits as a propagation
+// on a day without a leap second.
+TEST(Propagation, ALeapSecondIsOneSecondOfTheMotion) {
+    const Real e = 0.7L;
+    const Real perigee = 7000.0L;
+    const Real a = perigee / (1.0L - e);
+    const Real perigeeSpeed = std::sqrt(TestEarthGM * (1.0L + e) / perigee);
+    const Real leapDay = 57753.0L;
+    const auto onLeapDay = [&](Real second) { return leapDay + second / 86401.0L; };
+    struct Case {
+        const char* what;
+        Mjd start;
+        Mjd epoch;
+        Real elapsed;  // s
+    } cases[] = {
+        {"from the day before to 0 h after the leap second", 57752.5L, 57754.0L, 43200.0L + 86401.0L},
+        {"from the day before to the leap second itself", 57752.5L, onLeapDay(86400.0L), 43200.0L + 86400.0L},
+        {"from the day before to half a second into it", 57752.5L, onLeapDay(86400.5L), 43200.0L + 86400.5L},
+        {"from noon of the leap-second day to 1 h after it", onLeapDay(43200.0L), 57754.0L + 1.0L / 24.0L,
+         43201.0L + 3600.0L},
+        {"from 23:59:00 to 23:59:60", onLeapDay(86340.0L), onLeapDay(86400.0L), 60.0L},
+        {"from the leap second to 0 h", onLeapDay(86400.0L), 57754.0L, 1.0L},
+        {"from 0 h after it, no leap second between", 57754.0L, 57754.5L, 43200.0L},
+        {"before it, no leap second between", 57751.0L, 57752.0L, 86400.0L},
+    };
+    for (const Case& c : cases) {
+        Propagation propagation(TwoBody{}, c.start, Vector3(perigee, 0, 0), Vector3(0, perigeeSpeed, 0));
+        const Real error = Norm(propagation.StateAt(c.epoch).position - KeplerPosition(a, e, c.elapsed));
+        EXPECT_LT(error, 1e-4L) << c.what << ": km off Kepler's position after " << Show(c.elapsed) << " s";
+        EXPECT_EQ(propagation.Epoch(), c.start) << c.what << ": the start epoch reads back";
+    }
+    // No leap second between: the steps count the UTC values themselves.
+    Propagation plain(TwoBody{}, 57754.0L, Vector3(perigee, 0, 0), Vector3(0, perigeeSpeed, 0));
+    plain.AdvanceTo(57754.5L);
+    Mjd sum = 57754.0L;
+    for (int k = 0; k < 72; ++k) sum = sum + 600.0L / 86400.0L;
+    EXPECT_EQ(plain.StepEnd(), sum) << "72 steps of 600 s, summed as UTC values";
+}
+
 TEST(Propagation, CircularOrbitOverADayAgainstTheAnalyticPosition) {
     const CircularOrbit orbit;
     const Real n = std::sqrt(TestEarthGM / (orbit.a * orbit.a * orbit.a));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "orbitlib/io/calendar.h"
 #include "tests/support/check.h"
@@ -14,6 +15,10 @@ using orbitlib::CalendarToMjd;
 using orbitlib::MjdToCalendar;
 using orbitlib::Real;
 using orbitlib::SplitDayTime;
+using orbitlib::CalendarDate;
+using orbitlib::Mjd;
+using orbitlib::UtcCalendarToMjd;
+using orbitlib::UtcToCalendar;
 
 // Day fractions of the forward conversion are sums of a few divisions:
 // a few units of the last place of an extended real near 5e4 (7e-15 each).
@@ -132,3 +137,43 @@ TEST(CalendarConversions, EveryDayOfTheValidRangeAgainstTheCivilCalendar) {
 }
 
 }  // namespace
+
+// UTC dates of a day that ends with a leap second (2016-12-31, MJD 57753:
+// 86401 s, its fraction counting them) and of the days around it, both
+// ways: 23:59:60 has its own epoch below the next day and reads back as
+// 23:59:60; a day without a leap second gives CalendarToMjd's epoch and
+// MjdToCalendar's fields, to the bit.
+TEST(UtcCalendar, TheLeapSecondBothWays) {
+    struct Case {
+        int day, month, year, hour, minute;
+        Real second;
+        Real mjd;
+        const char* why;
+    } cases[] = {
+        {31, 12, 2016, 0, 0, 0.0L, 57753.0L, "0 h of the day that ends with the leap second"},
+        {31, 12, 2016, 12, 0, 0.0L, 57753.0L + 43200.0L / 86401.0L, "noon: 43200 of its 86401 s"},
+        {31, 12, 2016, 23, 59, 59.0L, 57753.0L + 86399.0L / 86401.0L, "23:59:59"},
+        {31, 12, 2016, 23, 59, 60.0L, 57753.0L + 86400.0L / 86401.0L, "23:59:60, the leap second"},
+        {31, 12, 2016, 23, 59, 60.5L, 57753.0L + 86400.5L / 86401.0L, "half-way through the leap second"},
+        {1, 1, 2017, 0, 0, 0.0L, 57754.0L, "0 h after it"},
+        {30, 6, 2012, 23, 59, 60.0L, 56108.0L + 86400.0L / 86401.0L, "the leap second of 2012-06-30"},
+    };
+    for (const Case& c : cases) {
+        const auto d = static_cast<std::int16_t>(c.day), m = static_cast<std::int16_t>(c.month),
+                   y = static_cast<std::int16_t>(c.year), h = static_cast<std::int16_t>(c.hour),
+                   mi = static_cast<std::int16_t>(c.minute);
+        const Mjd utc = UtcCalendarToMjd(d, m, y, h, mi, c.second);
+        EXPECT_VVD(utc, c.mjd, 1e-15L, c.why);
+        const CalendarDate back = UtcToCalendar(c.mjd);
+        EXPECT_EQ((std::vector<int>{back.year, back.month, back.day, back.hour, back.minute}),
+                  (std::vector<int>{c.year, c.month, c.day, c.hour, c.minute}))
+            << c.why;
+        EXPECT_VVD(back.second, c.second, 1e-9L, c.why);
+    }
+    EXPECT_LT(UtcCalendarToMjd(31, 12, 2016, 23, 59, 60.999L), 57754.0L) << "the leap second precedes 0 h";
+    // Days without a leap second: the plain conversions.
+    for (const Mjd t : {57752.25L, 57754.0L + 1.0L / 3.0L, 56232.0L + 330.0L / 86400.0L})
+        EXPECT_EQ(UtcToCalendar(t), MjdToCalendar(t));
+    EXPECT_EQ(UtcCalendarToMjd(1, 11, 2012, 0, 5, 30.0L), CalendarToMjd(1, 11, 2012, 0, 5, 30.0L));
+    EXPECT_EQ(UtcCalendarToMjd(30, 12, 2016, 23, 59, 59.0L), CalendarToMjd(30, 12, 2016, 23, 59, 59.0L));
+}

@@ -114,7 +114,8 @@ TEST(EarthOrientationTable, ThroughALeapSecond) {
     } cases[] = {
         {57753.5L, -0.408L, "at the first line"},
         {57753.75L, -36.408125L + 36.0L, "a quarter of the way, before the leap second: TAI - UTC 36 s"},
-        {57754.0L - 1e-10L, -36.40825L + 36.0L, "23:59:60, held just before the next day"},
+        {57753.0L + 86400.0L / 86401.0L, -36.408L - 0.0005L * (86400.0L / 86401.0L - 0.5L) + 36.0L,
+         "23:59:60, below the next day (its day counts 86401 s): still TAI - UTC 36 s"},
         {57754.0L, -36.40825L + 37.0L, "0 h after the leap second: TAI - UTC 37 s"},
         {57754.25L, -36.408375L + 37.0L, "three quarters of the way"},
         {57754.5L, 0.5915L, "at the second line"},

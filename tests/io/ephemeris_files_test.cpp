@@ -137,6 +137,59 @@ TEST(EpochText, IsoUtcRoundsToTheMillisecond) {
     EXPECT_EQ(IsoUtc(56232.0L + 0.0123456L), "2012-11-01T00:17:46.660Z");
 }
 
+// The leap second at the end of 2016-12-31 (MJD 57753, a day of 86401 s
+// whose fraction counts them): 23:59:60 is written as 23:59:60 in every
+// calendar field (ISO text of the CSV tables, SP3 epoch lines), and a grid of
+// elapsed time across it (23:55:00, 23:59:60, 00:04:59: 300 s each) is one
+// SP3 grid of 300 s, read back by the SP3 reader to its epochs.
+TEST(EpochText, TheLeapSecondIsLabelled235960) {
+    const auto onLeapDay = [](Real second) { return 57753.0L + second / 86401.0L; };
+    const struct {
+        Mjd utc;
+        const char* iso;
+    } cases[] = {
+        {onLeapDay(86399.0L), "2016-12-31T23:59:59.000Z"},
+        {onLeapDay(86400.0L), "2016-12-31T23:59:60.000Z"},
+        {onLeapDay(86400.25L), "2016-12-31T23:59:60.250Z"},
+        {onLeapDay(86400.9996L), "2017-01-01T00:00:00.000Z"},
+        {57754.0L, "2017-01-01T00:00:00.000Z"},
+        {onLeapDay(43200.0L), "2016-12-31T12:00:00.000Z"},
+        {57752.5L, "2016-12-30T12:00:00.000Z"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsoUtc(c.utc), c.iso);
+
+    WorkingDirectory scratch("sp3_leap_second");
+    std::vector<EphemerisPoint> points = Track(5);
+    const Mjd epochs[] = {onLeapDay(86100.0L), onLeapDay(86400.0L), 57754.0L + 299.0L / 86400.0L,
+                          57754.0L + 599.0L / 86400.0L, 57754.0L + 899.0L / 86400.0L};
+    for (std::size_t k = 0; k < points.size(); ++k) points[k].epoch = epochs[k];
+    EXPECT_EQ(Sp3GridProblem(std::vector<Mjd>(std::begin(epochs), std::end(epochs))), "")
+        << "300 s of elapsed time each";
+    EXPECT_NE(Sp3GridProblem({onLeapDay(86100.0L), 57754.0L, 57754.0L + 300.0L / 86400.0L}), "")
+        << "23:55:00, 00:00:00, 00:05:00: 301 s, then 300 s";
+    Sp3Description description;
+    description.vehicleId = "E31";
+    const std::vector<std::string> lines = Sp3Lines(points, description);
+    EXPECT_EQ(lines[1].substr(24, 14), "  300.00000000") << "interval, columns 25-38";
+    std::vector<std::string> epochLines;
+    for (const std::string& line : lines)
+        if (line.rfind("*  ", 0) == 0) epochLines.push_back(line);
+    EXPECT_EQ(epochLines, (std::vector<std::string>{
+                              "*  2016 12 31 23 55  0.00000000", "*  2016 12 31 23 59 60.00000000",
+                              "*  2017  1  1  0  4 59.00000000", "*  2017  1  1  0  9 59.00000000",
+                              "*  2017  1  1  0 14 59.00000000"}));
+    WriteLinesFile("orbit.sp3", lines);
+    std::ostringstream console;
+    TextWriter report("report.prt", TextWriter::Mode::Create);
+    const OutputContext out{console, report};
+    const Observations read = LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp");
+    report.Close();
+    ASSERT_EQ(read.size(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) EXPECT_VVD(read[k].utc, epochs[k], 1e-14L, "epoch read back");
+    const std::vector<std::string> csv = EphemerisCsvLines(points);
+    EXPECT_EQ(csv[2].substr(0, 25), "2016-12-31T23:59:60.000Z,") << "the CSV row of the leap second";
+}
+
 TEST(CsvTables, EveryRowHoldsTheColumnsOfTheHeader) {
     const std::vector<std::string> ephemeris = EphemerisCsvLines(Track(3));
     ASSERT_EQ(ephemeris.size(), 4u);

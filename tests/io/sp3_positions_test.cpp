@@ -329,9 +329,10 @@ TEST(LoadSp3Positions, TheConsoleEndsAtTheRefusedLine) {
 void WriteGridSettings(const std::vector<std::string>& lines) { WriteLines("grid.ini", lines); }
 
 // The epochs a grid names are k whole steps after its begin, to the last
-// bits, however long the grid; the lines of xyz.tmp keep the running sum of
+// bits, however long the grid, and the lines of xyz.tmp (which the classic
+// model's report rows follow) hold the same epochs: not the running sum of
 // the steps, whose roundings add up (microseconds in half a day of 1-s
-// steps), and the classic model's report rows follow those lines.
+// steps).
 TEST(WriteOrientationGrid, NamedEpochsAreWholeStepsFromTheBegin) {
     WorkingDirectory dir("grid_named");
     WriteGridSettings({"2012 11 2 0 0 0", "2012 11 2 12 0 0", "1"});
@@ -348,7 +349,8 @@ TEST(WriteOrientationGrid, NamedEpochsAreWholeStepsFromTheBegin) {
             std::max(worstWritten, std::fabs((grid.written[k].utc - begin) * 86400.0L - static_cast<Real>(k)));
     }
     EXPECT_LT(worstNamed, 1e-8L) << "seconds off the whole steps";
-    EXPECT_GT(worstWritten, 1e-6L) << "the running sum drifts, which is why the rows name the others";
+    EXPECT_LT(worstWritten, 1e-8L) << "xyz.tmp's lines are formed from the index too";
+    for (std::size_t k = 0; k < grid.named.size(); ++k) ASSERT_EQ(grid.written[k].utc, grid.named[k].utc) << k;
     EXPECT_EQ(grid.named.back().utc, begin + 0.5L) << "the end epoch exactly";
 }
 
@@ -380,20 +382,59 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
     EXPECT_EQ(FileLines("xyz.tmp"),
               (std::vector<std::string>{"    56232.8333333333    0.145158    0.311580    0.3466503"}));
 
-    // The leap second 2016-12-31 23:59:60 is held just below the next day,
-    // as an SP3 epoch in it is, and a second later is 0 h.
+    // The steps are of elapsed time: a 1-s grid from 23:59:59 to 0 h passes
+    // 23:59:60, the second 86400 of a day of 86401 s (as an SP3 epoch in it
+    // is held), and a grid may begin at the leap second.
     WriteGridSettings({"2016 12 31 23 59 59", "2017 1 1 0 0 0", "1", "2016 12 31 23 59 60", "2016 12 31 23 59 60",
                        "1"});
     TextReader leap("grid.ini");
     WriteOrientationGrid(leap, 1, "", o.out);
     WriteOrientationGrid(leap, 2, "", o.out);
     const auto leapLines = FileLines("xyz.tmp");
-    ASSERT_EQ(leapLines.size(), 3u);
-    EXPECT_EQ(leapLines[0].substr(0, 20), "    57753.9999884259");
-    EXPECT_EQ(leapLines[1].substr(0, 20), "    57754.0000000000");
-    EXPECT_EQ(leapLines[2].substr(0, 20), "    57753.9999999999") << "23:59:60";
+    ASSERT_EQ(leapLines.size(), 4u);
+    EXPECT_EQ(leapLines[0].substr(0, 20), Fixed(57753.0L + 86399.0L / 86401.0L, 20, 10)) << "23:59:59";
+    EXPECT_EQ(leapLines[1].substr(0, 20), Fixed(57753.0L + 86400.0L / 86401.0L, 20, 10)) << "23:59:60";
+    EXPECT_EQ(leapLines[2].substr(0, 20), "    57754.0000000000");
+    EXPECT_EQ(leapLines[3].substr(0, 20), Fixed(57753.0L + 86400.0L / 86401.0L, 20, 10)) << "23:59:60";
     o.report.Close();
     EXPECT_EQ(Text("report.prt"), "") << "the grid writer adds nothing to the report";
+}
+
+// A 300-s grid across the leap second at the end of 2016-12-31, with an ERP
+// file whose UT1 - UTC steps up by the second at 2017-01-01 0 h (UT1 - TAI
+// runs on, 0.4 ms a day).  From 23:50:00 the steps of elapsed time reach
+// 23:59:60 and then 00:04:59; from 23:40:01 they reach 00:00:00.  The
+// 23:59:60 row takes the old day's UT1 - UTC carried to its end (-0.4080 s),
+// the 00:00:00 row and every later one the new day's (0.5920 s at 0 h).
+TEST(WriteOrientationGrid, AcrossALeapSecondEachRowTakesItsDaysUt1MinusUtc) {
+    WorkingDirectory dir("grid_leap_second");
+    const std::string head = "               10**-6\"        .1us    .1us/d";
+    WriteLines("leap.erp", {"version 2", "EOP  SOLUTION", "  MJD         X        Y     UT1-UTC    LOD", head,
+                            "57752.00   100000   200000  -4072000   4000", "57753.00   100000   200000  -4076000   4000",
+                            "57754.00   100000   200000   5920000   4000", "57755.00   100000   200000   5916000   4000"});
+    WriteGridSettings({"2016 12 31 23 50  0", "2017  1  1  0 10  0", "300", "2016 12 31 23 40  1",
+                       "2017  1  1  0  5  0", "300"});
+    Outputs o;
+    TextReader settings("grid.ini");
+    const GridEpochs first = WriteOrientationGrid(settings, 1, "leap.erp", o.out);
+    const std::vector<std::string> firstLines = FileLines("xyz.tmp");
+    const GridEpochs second = WriteOrientationGrid(settings, 1, "leap.erp", o.out);
+    const std::vector<std::string> secondLines = FileLines("xyz.tmp");
+    const auto onLeapDay = [](Real second) { return Fixed(57753.0L + second / 86401.0L, 20, 10); };
+    const auto line = [](const std::string& epoch, const char* ut1) {
+        return epoch + "    0.100000    0.200000" + ut1;
+    };
+    EXPECT_EQ(firstLines, (std::vector<std::string>{line(onLeapDay(85800.0L), "   -0.4079972"),
+                                                    line(onLeapDay(86100.0L), "   -0.4079986"),
+                                                    line(onLeapDay(86400.0L), "   -0.4080000"),
+                                                    line(Fixed(57754.0L + 299.0L / 86400.0L, 20, 10), "    0.5919986"),
+                                                    line(Fixed(57754.0L + 599.0L / 86400.0L, 20, 10), "    0.5919972")}))
+        << "23:50:00, 23:55:00, 23:59:60, 00:04:59, 00:09:59";
+    ASSERT_EQ(secondLines.size(), 6u) << "23:40:01 to 00:05:00";
+    EXPECT_EQ(secondLines[4], line("    57754.0000000000", "    0.5920000")) << "the 00:00:00 row: the new day's";
+    EXPECT_EQ(secondLines[3].substr(0, 20), onLeapDay(86101.0L)) << "23:55:01";
+    EXPECT_EQ(first.named.size(), 5u);
+    EXPECT_EQ(second.named[4].utc, 57754.0L) << "five steps of 300 s from 23:40:01, the leap second one of them";
 }
 
 TEST(WriteOrientationGrid, RefusalsNameTheSettingsLine) {
@@ -533,14 +574,17 @@ TEST(Sp3TimeSystem, TheHeaderStatesTheScaleOfTheEpochs) {
 
 // Epochs on both sides of the leap seconds of 2012-07-01, 2015-07-01 and
 // 2017-01-01 (TAI - UTC 34 -> 35, 35 -> 36, 36 -> 37 s).  The TAI instant of
-// the leap second itself is 23:59:60 of the day before, held as 1e-10 day
-// before the next day: the epochs of one file stay in strict time order.
+// the leap second itself is 23:59:60 of the day before; every second of a
+// day that ends with a leap second is its day plus the second over 86401 s,
+// so the epochs of one file stay in strict time order.
 TEST(Sp3TimeSystem, EpochsAroundLeapSeconds) {
     WorkingDirectory dir("sp3_leap_seconds");
     const std::string d = "#dP2012  6 30  0  0  0.00000000       1 u+U   IGb08 FIT  TUM";
-    const std::string leap2012 = Fixed(56109.0L - 1e-10L, 16, 10);
-    const std::string leap2015 = Fixed(57204.0L - 1e-10L, 16, 10);
-    const std::string leap2017 = Fixed(57754.0L - 1e-10L, 16, 10);
+    // A second of a day of 86401 s.
+    const auto leapDay = [](Real day, int second) { return Fixed(day + second / 86401.0L, 16, 10); };
+    const std::string leap2012 = leapDay(56108.0L, 86400);
+    const std::string leap2015 = leapDay(57203.0L, 86400);
+    const std::string leap2017 = leapDay(57753.0L, 86400);
     struct Case {
         const char* system;
         std::vector<std::string> epochs;
@@ -548,29 +592,30 @@ TEST(Sp3TimeSystem, EpochsAroundLeapSeconds) {
     } cases[] = {
         {"GPS",
          {"2012  6 30 23 59 59", "2012  7  1  0  0 14", "2012  7  1  0  0 15", "2012  7  1  0  0 16"},
-         {UtcText(2012, 6, 30, 23, 59, 44), UtcText(2012, 6, 30, 23, 59, 59), leap2012, UtcText(2012, 7, 1, 0, 0, 0)}},
+         {leapDay(56108.0L, 86384), leapDay(56108.0L, 86399), leap2012, UtcText(2012, 7, 1, 0, 0, 0)}},
         {"GAL",
          {"2015  6 30 12  0  0", "2015  7  1  0  0 15", "2015  7  1  0  0 16", "2015  7  1  0  0 17",
           "2015  7  1 12  0  0"},
-         {UtcText(2015, 6, 30, 11, 59, 44), UtcText(2015, 6, 30, 23, 59, 59), leap2015, UtcText(2015, 7, 1, 0, 0, 0),
+         {leapDay(57203.0L, 43184), leapDay(57203.0L, 86399), leap2015, UtcText(2015, 7, 1, 0, 0, 0),
           UtcText(2015, 7, 1, 11, 59, 43)}},
         {"GPS",
          {"2016 12 31 23 59 59", "2017  1  1  0  0 16", "2017  1  1  0  0 17", "2017  1  1  0  0 18"},
-         {UtcText(2016, 12, 31, 23, 59, 42), UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+         {leapDay(57753.0L, 86382), leapDay(57753.0L, 86399), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
         {"BDT",
          {"2017  1  1  0  0  2", "2017  1  1  0  0  3", "2017  1  1  0  0  4"},
-         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+         {leapDay(57753.0L, 86399), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
         {"TAI",
          {"2017  1  1  0  0 35", "2017  1  1  0  0 36", "2017  1  1  0  0 37"},
-         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+         {leapDay(57753.0L, 86399), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
         {"UTC",
          {"2016 12 31 23 59 59", "2017  1  1  0  0  0"},
-         {UtcText(2016, 12, 31, 23, 59, 59), UtcText(2017, 1, 1, 0, 0, 0)}},
+         {leapDay(57753.0L, 86399), UtcText(2017, 1, 1, 0, 0, 0)}},
         // A UTC file names the leap second itself as 23:59:60; it is held
-        // as the atomic scales' epoch of that second is.
+        // as the atomic scales' epoch of that second is.  The other seconds
+        // of the day in a UTC file are those of a day of 86401 s as well.
         {"UTC",
          {"2016 12 31 23 59 59", "2016 12 31 23 59 60", "2017  1  1  0  0  0"},
-         {UtcText(2016, 12, 31, 23, 59, 59), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
+         {leapDay(57753.0L, 86399), leap2017, UtcText(2017, 1, 1, 0, 0, 0)}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.system) + " from " + k.epochs.front());

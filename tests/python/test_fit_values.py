@@ -32,6 +32,20 @@ def test_epochs_as_datetime64_are_the_mjd_of_the_day_count():
     assert np.array_equal(observations.epochs_datetime, when.astype("datetime64[ms]"))
 
 
+def test_datetime64_on_a_day_that_ends_with_a_leap_second():
+    # 2016-12-31 (MJD 57753) has 86401 s: its epochs are the day plus the
+    # second over 86401; datetime64 has no 23:59:60, which shows as the
+    # day's last millisecond.
+    when = np.array(["2016-12-31T12:00:00", "2016-12-31T23:59:59", "2017-01-01T00:00:00"], dtype="datetime64[s]")
+    observations = orbitlib.Observations(when, np.ones((3, 3)))
+    day = np.longdouble(57753)
+    assert list(observations.epochs) == [day + np.longdouble(43200) / np.longdouble(86401),
+                                         day + np.longdouble(86399) / np.longdouble(86401), np.longdouble(57754)]
+    assert np.array_equal(observations.epochs_datetime, when.astype("datetime64[ms]"))
+    leap = orbitlib.Observations([day + np.longdouble(86400.5) / np.longdouble(86401)], np.ones((1, 3)))
+    assert leap.epochs_datetime[0] == np.datetime64("2016-12-31T23:59:59.999")
+
+
 def test_longdouble_values_keep_their_bits():
     epoch = np.longdouble("58909.123456789012345678")
     assert np.float64(epoch) != epoch  # the value needs the 80 bits

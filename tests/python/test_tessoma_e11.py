@@ -38,12 +38,8 @@ def test_e11_as_tessoma_from_python(shared_dir, monkeypatch):
     rms = [line.split()[-1] for line in report if line.startswith("  RMS error in metr")]
     assert rms == [fixed(v, 3) for v in fit.rms]
 
-    # The grid as tessoma writes it: t advances by the step from the begin.
-    epochs = []
-    t = GRID_BEGIN
-    while t <= GRID_BEGIN + np.longdouble(287) * GRID_STEP / np.longdouble(86400) + np.longdouble(1e-8):
-        epochs.append(t)
-        t = t + GRID_STEP / np.longdouble(86400)
+    # The grid as tessoma writes it: k whole steps from the begin.
+    epochs = [GRID_BEGIN + np.longdouble(k * GRID_STEP) / np.longdouble(86400) for k in range(288)]
     xp, yp, dut = orbitlib.read_erp("igs17127.erp").at(np.array(epochs, dtype=np.longdouble))
     prediction = fit.propagate(through_text(epochs, 10), pole_x=through_text(xp, 6), pole_y=through_text(yp, 6),
                                ut1_utc=through_text(dut, 7))

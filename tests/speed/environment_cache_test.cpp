@@ -234,40 +234,63 @@ TEST(EnvironmentCache, PropagationsWithAndWithoutItAgreeBitForBit) {
         const char* why;
     };
     WorkerPool pool(5);
-    const Case cases[] = {
-        {nullptr, "no cache"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity), "cache without helpers"},
-        {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &pool), "cache with helpers"},
-    };
     constexpr int Steps = 6;
-    std::vector<PositionVelocity> first;
-    for (const Case& c : cases) {
-        Propagation<ForceModel> propagation(ClassicModel(field, 1e-10L, ShareEnvironments(c.cache)), 56232.0L, kPosition,
-                                            kVelocity);
-        std::vector<PositionVelocity> states;
-        for (int i = 1; i <= 2 * Steps; ++i) states.push_back(propagation.StateAt(56232.0L + i * 300.0L / 86400.0L));
-        ASSERT_EQ(propagation.StepCount(), Steps) << c.why;
-        if (first.empty()) {
-            first = states;
-        } else {
-            for (std::size_t i = 0; i < states.size(); ++i) {
-                EXPECT_TRUE(SameBits(states[i].position, first[i].position)) << c.why << ", epoch " << i;
-                EXPECT_TRUE(SameBits(states[i].velocity, first[i].velocity)) << c.why << ", epoch " << i;
+    // From 2012-11-01 0 h, and from 2016-12-31 23:30:00 through the leap
+    // second (a day of 86401 s; 300 s of elapsed time apart, the epochs
+    // after it read one second earlier on the clock), whose steps tell the
+    // model and the store the UTC of their instants.
+    struct Start {
+        Mjd start;
+        Mjd (*epoch)(int);
+        const char* what;
+    };
+    const Start starts[] = {
+        {56232.0L, [](int i) { return 56232.0L + i * 300.0L / 86400.0L; }, "2012-11-01 0 h"},
+        {57753.0L + 84600.0L / 86401.0L,
+         [](int i) {
+             const Real elapsed = i * 300.0L;
+             return elapsed <= 1800.0L ? 57753.0L + (84600.0L + elapsed) / 86401.0L
+                                       : 57754.0L + (elapsed - 1801.0L) / 86400.0L;
+         },
+         "2016-12-31 23:30, across the leap second"},
+    };
+    for (const Start& from : starts) {
+        const Case cases[] = {
+            {nullptr, "no cache"},
+            {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity), "cache without helpers"},
+            {std::make_shared<EnvironmentCache>(EnvironmentCache::DefaultCapacity, &pool), "cache with helpers"},
+        };
+        std::vector<PositionVelocity> first;
+        for (const Case& c : cases) {
+            Propagation<ForceModel> propagation(ClassicModel(field, 1e-10L, ShareEnvironments(c.cache)), from.start,
+                                                kPosition, kVelocity);
+            std::vector<PositionVelocity> states;
+            for (int i = 1; i <= 2 * Steps; ++i) states.push_back(propagation.StateAt(from.epoch(i)));
+            ASSERT_EQ(propagation.StepCount(), Steps) << c.why << ", " << from.what;
+            if (first.empty()) {
+                first = states;
+            } else {
+                for (std::size_t i = 0; i < states.size(); ++i) {
+                    EXPECT_TRUE(SameBits(states[i].position, first[i].position))
+                        << c.why << ", epoch " << i << ", " << from.what;
+                    EXPECT_TRUE(SameBits(states[i].velocity, first[i].velocity))
+                        << c.why << ", epoch " << i << ", " << from.what;
+                }
             }
-        }
-        if (c.cache) {
-            // The instants announced before each step are exactly those the
-            // step evaluates: any other bits would be computed in vain, and
-            // the step's own would be computed again.  (Entries count those
-            // still being computed ahead.)  The propagation's model asks the
-            // shared cache once per instant; the other 21 of the 29
-            // evaluations of a step find the environment among its recent ones.
-            const EnvironmentCache::Statistics stats = c.cache->Stats();
-            EXPECT_EQ(stats.lookups, 8u * Steps) << c.why;
-            const int ahead = GaussRadauIntegrator<ForceModel>::LookAheadSteps;
-            const std::size_t expected = 8u * (c.cache->Workers() != nullptr ? Steps + ahead : Steps);
-            EXPECT_EQ(stats.entries, expected) << c.why;
-            EXPECT_LE(stats.computations, expected) << c.why;
+            if (c.cache) {
+                // The instants announced before each step are exactly those the
+                // step evaluates: any other bits would be computed in vain, and
+                // the step's own would be computed again.  (Entries count those
+                // still being computed ahead.)  The propagation's model asks the
+                // shared cache once per instant; the other 21 of the 29
+                // evaluations of a step find the environment among its recent ones.
+                const EnvironmentCache::Statistics stats = c.cache->Stats();
+                EXPECT_EQ(stats.lookups, 8u * Steps) << c.why;
+                const int ahead = GaussRadauIntegrator<ForceModel>::LookAheadSteps;
+                const std::size_t expected = 8u * (c.cache->Workers() != nullptr ? Steps + ahead : Steps);
+                EXPECT_EQ(stats.entries, expected) << c.why << ", " << from.what;
+                EXPECT_LE(stats.computations, expected) << c.why << ", " << from.what;
+            }
         }
     }
 }
