@@ -8,6 +8,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "apps/common/progress.h"
 #include "orbitlib/core/constants.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/text_fields.h"
@@ -76,17 +77,33 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     orbitlib::WriteLinesFile(csv, orbitlib::ComparisonCsvLines(points, names));
     context.summary.files.push_back({csv, "predicted and observed TRS positions and their differences (CSV)"});
 
+    // The deviations of the predicted positions (formal and predicted),
+    // from the fit's covariance carried along the same epochs.
+    std::vector<orbitlib::Mjd> allEpochs;
+    std::vector<orbitlib::PositionVelocity> states;
+    for (const orbitlib::ComparisonPoint& point : points) {
+        allEpochs.push_back(point.epoch);
+        states.push_back(point.crs);
+    }
+    const std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, allEpochs, states);
+    context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;
         std::vector<orbitlib::Mjd> epochs;
-        for (const orbitlib::ComparisonPoint& point : points) {
+        std::vector<orbitlib::PositionSigma> fileSigmas;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const orbitlib::ComparisonPoint& point = points[i];
             if (point.file != static_cast<int>(f)) continue;
             differences.push_back(orbitlib::MetresPerKilometre * (point.predicted - point.observed));
             rac.push_back(point.radialAlongCross);
             epochs.push_back(point.epoch);
+            fileSigmas.push_back(sigmas[i]);
         }
-        if (!epochs.empty())
+        if (!epochs.empty()) {
             context.summary.comparison.push_back(orbitlib::ComparisonFiguresOf(names[f], differences, rac, epochs));
+            context.summary.comparison.back().sigma = orbitlib::SigmaFiguresOf(fileSigmas);
+        }
     }
 }
 

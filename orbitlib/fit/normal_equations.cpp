@@ -60,6 +60,7 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     const PseudoInverseResult inverse = PseudoInverse(normal, RankThreshold);
     result.rank = inverse.rank;
     result.list = inverse.list;
+    result.unitCovariance = inverse.inverse;
     result.rmsBefore = std::sqrt(sumBefore / static_cast<Real>(std::max(result.points, 1LL)));
 
     for (int j = 1; j <= n; ++j) {
