@@ -142,6 +142,11 @@ struct FitOutcome {
     std::vector<Mjd> residualEpochs;  // UTC
     std::vector<Vector3> residualsBefore, residualsAfter;
     std::string failure;  // FitFailureText: empty when the fit is plausible
+    // The pseudo-inverse of the last normal matrix, m x m row after row (in
+    // the parameters' steps), and the RMS it is scaled by: the covariance
+    // that the deviations of the predicted positions are carried from.
+    std::vector<Real> unitCovariance;
+    Real covarianceRms = 0.0L;
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the
@@ -172,6 +177,10 @@ struct Prediction {
     std::vector<Mjd> epochs;  // UTC
     std::vector<Vector3> crsPosition, crsVelocity;  // km, km/s
     std::vector<Vector3> trsPosition, trsVelocity;  // km, km/s (relative to the Earth)
+    // The deviations of each position (PositionSigmas), m: predicted and
+    // formal, radial, along-track and cross-track, and 3-D.
+    std::vector<Vector3> sigmaRac, formalSigmaRac;
+    std::vector<Real> sigma3d, formalSigma3d;
 };
 
 // Predict
