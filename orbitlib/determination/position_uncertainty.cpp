@@ -63,11 +63,27 @@ Real ResidualCorrelationFactor(const std::vector<ResidualRow>& rows) {
     return std::sqrt(1.0L + 2.0L * sum);
 }
 
+Real UnmodelledRms(const std::vector<ResidualRow>& rows, Real rms) {
+    if (rows.size() < 2) return 0.0L;
+    Real sum = 0.0L;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Vector3 d = rows[i].after - rows[i - 1].after;
+        sum += Dot(d, d);
+    }
+    const Real n = 3.0L * static_cast<Real>(rows.size() - 1);
+    const Real white = 0.5L * sum / n;
+    // rms^2 - white is the covariance of consecutive residuals; for white
+    // noise it scatters about 0 by rms^2 / sqrt(n): only what lies beyond
+    // two of those counts.
+    return std::sqrt(std::fmax(rms * rms - white - 2.0L * rms * rms / std::sqrt(n), 0.0L));
+}
+
 UncertaintyScale UncertaintyScaleOf(const OrbitDetermination& determination) {
     const FitResult& fit = determination.Fit();
     UncertaintyScale scale;
     scale.correlationFactor = ResidualCorrelationFactor(fit.lastSolution.table);
     scale.residualRms = fit.lastSolution.rmsAfter;
+    scale.unmodelledRms = UnmodelledRms(fit.lastSolution.table, scale.residualRms);
     scale.lastObservation = fit.observationEpochs.empty() ? fit.fitEpoch : fit.observationEpochs.back();
     scale.arcDays = scale.lastObservation - fit.fitEpoch;
     const bool classic = determination.Model().kind == ModelKind::Classic;
@@ -88,7 +104,7 @@ UncertaintyScale UncertaintyScaleOf(const OrbitDetermination& determination) {
 Vector3 GrowthDeviation(const UncertaintyScale& scale, Mjd utc) {
     const Real dt = std::fmax(utc - scale.lastObservation, 0.0L);
     const Real arc = std::fmax(scale.arcDays, ShortestArc);
-    const Real along = scale.residualRms * (scale.growthAtEnd + scale.growthRate * (dt / arc) *
+    const Real along = scale.unmodelledRms * (scale.growthAtEnd + scale.growthRate * (dt / arc) *
                                                                     std::pow(scale.periodDays / arc, scale.growthPower));
     return {GrowthRadialShare * along, along, GrowthCrossShare * along};
 }
@@ -156,12 +172,12 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
             PositionSigma& s = sigmas[e];
             s.formal = RadialAlongCrossDeviation(c, crs[e].position, crs[e].velocity);
             const Vector3 growth = GrowthDeviation(scale, utc[e]);
-            Real total = 0.0L;
-            for (int k = 1; k <= 3; ++k) {
+            // Per component, and in 3-D from the formal 3-D figure (the
+            // same sum, so that without scale and growth the predicted
+            // figures are the formal ones to the bit).
+            for (int k = 1; k <= 3; ++k)
                 s.predicted.rac(k) = std::sqrt(f2 * s.formal.rac(k) * s.formal.rac(k) + growth(k) * growth(k));
-                total += s.predicted.rac(k) * s.predicted.rac(k);
-            }
-            s.predicted.total = std::sqrt(total);
+            s.predicted.total = std::sqrt(f2 * s.formal.total * s.formal.total + Dot(growth, growth));
         }
     }
     return sigmas;

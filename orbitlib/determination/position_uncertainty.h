@@ -26,7 +26,10 @@
 //      since the last observation, the more so the fewer revolutions (of
 //      period P) the arc holds to tell it from the state.  It is added as an
 //      empirical along-track term (GrowthDeviation)
-//        s(dt) = rho (a + b (dt / T) (P / T)^q),
+//        s(dt) = rho_u (a + b (dt / T) (P / T)^q),
+//      rho_u the part of rho that is no white noise (UnmodelledRms), so
+//      that a fit whose model is right (white residuals) keeps its formal
+//      figure,
 //      a quarter of it radial and a quarter cross-track.  a, b and q per
 //      model were calibrated on one- and two-day arcs of Galileo E11, E12
 //      and QZSS J01 of 2012-10-21 to 10-31 (30 comparison days per model)
@@ -86,6 +89,8 @@ struct UncertaintyScale {
     Real correlationFactor = 1.0L;
     // The post-fit RMS of one coordinate, m (rmsAfter of the last solution).
     Real residualRms = 0.0L;
+    // The part of it that is no white noise, m (UnmodelledRms).
+    Real unmodelledRms = 0.0L;
     Mjd lastObservation = 0.0L;  // UTC
     Real arcDays = 0.0L;         // from the fit epoch to the last observation
     Real periodDays = 0.0L;      // of the improved orbit (its semi-major axis)
@@ -103,6 +108,17 @@ struct UncertaintyScale {
 // series); 1 for fewer than three records.
 Real ResidualCorrelationFactor(const std::vector<ResidualRow>& rows);
 
+// UnmodelledRms
+// -------------
+// The part of the post-fit RMS rms (m, per coordinate) that is no white
+// noise: sqrt(max(0, rms^2 - w^2 - 2 rms^2 / sqrt(n))), with w^2 = half the
+// mean square of the n differences of consecutive residuals (per
+// coordinate), the variance of white noise under a signal that changes
+// little from one record to the next, and 2 rms^2 / sqrt(n) twice the
+// scatter of rms^2 - w^2 for white noise alone (so that white residuals give
+// 0 but for one fit in forty); 0 for fewer than two records.
+Real UnmodelledRms(const std::vector<ResidualRow>& rows, Real rms);
+
 // UncertaintyScaleOf: the scale of a determination's fit.
 UncertaintyScale UncertaintyScaleOf(const OrbitDetermination& determination);
 
@@ -110,8 +126,8 @@ UncertaintyScale UncertaintyScaleOf(const OrbitDetermination& determination);
 // ---------------
 // The empirical deviation per radial, along-track and cross-track
 // component added to the scaled formal one at the epoch utc (UTC):
-//   s = rho (a + b (dt / T) (P / T)^q)   along-track,
-// with rho the post-fit RMS, dt the time since the last observation (0
+//   s = rho_u (a + b (dt / T) (P / T)^q)   along-track,
+// with rho_u the unmodelled part of the post-fit RMS, dt the time since the last observation (0
 // within the arc), T the arc (days, at least 1/4) and P the period; radial
 // and cross-track get the fractions GrowthRadialShare and GrowthCrossShare
 // of it.

@@ -193,7 +193,8 @@ std::string SummaryJson(const RunSummary& s) {
     if (s.sigmaScale) {
         const UncertaintyScale& u = *s.sigmaScale;
         out += ",\n  \"sigma_scale\": {\"correlation_factor\": " + Number(u.correlationFactor) +
-               ", \"residual_rms_m\": " + Number(u.residualRms) + ", \"arc_days\": " + Number(u.arcDays) +
+               ", \"residual_rms_m\": " + Number(u.residualRms) +
+               ", \"unmodelled_rms_m\": " + Number(u.unmodelledRms) + ", \"arc_days\": " + Number(u.arcDays) +
                ", \"period_days\": " + Number(u.periodDays) + ", \"growth_at_end\": " + Number(u.growthAtEnd) +
                ", \"growth_rate\": " + Number(u.growthRate) + ", \"growth_power\": " + Number(u.growthPower) + "}";
     }

@@ -85,6 +85,29 @@ TEST(ResidualCorrelationFactor, IsThatOfSeriesOfKnownCorrelation) {
     EXPECT_EQ(ResidualCorrelationFactor({}), 1.0L);
 }
 
+// A slow sine of amplitude A (RMS A / sqrt 2) under white noise of s: the
+// part that is no white noise is the sine's RMS, the noise is not counted.
+TEST(UnmodelledRms, IsTheRmsOfTheSignalUnderTheNoise) {
+    struct Case {
+        Real amplitude, noise;  // m
+    };
+    for (const Case c : {Case{0.0L, 0.05L}, Case{0.3L, 0.05L}, Case{0.3L, 0.0L}, Case{1.0L, 0.5L}}) {
+        std::mt19937 random(5);
+        std::normal_distribution<double> white(0.0, double(c.noise));
+        std::vector<ResidualRow> rows(5000);
+        Real sum = 0.0L;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Real signal = c.amplitude * std::sin(TwoPi * static_cast<Real>(i) / 500.0L);
+            for (int k = 1; k <= 3; ++k) rows[i].after(k) = signal + white(random);
+            sum += Dot(rows[i].after, rows[i].after);
+        }
+        const Real rms = std::sqrt(sum / (3.0L * static_cast<Real>(rows.size())));
+        const double expected = double(c.amplitude / std::sqrt(2.0L));
+        EXPECT_NEAR(double(UnmodelledRms(rows, rms)), expected, 0.05 * expected + 0.1 * double(c.noise))
+            << double(c.amplitude) << " " << double(c.noise);
+    }
+}
+
 // Positions of the truth orbit (classic model) at five-minute epochs from
 // the truth epoch, TRS.
 Observations Truth(int epochs) {
@@ -106,12 +129,13 @@ Observations Truth(int epochs) {
 // predicted over the next half day and compared with the noise-free truth:
 // over the draws and epochs, the RMS of the 3-D errors is the RMS of the
 // formal 3-D deviations (a loose bound: six draws), and the predicted
-// deviations are no smaller than the formal ones.
+// deviations are no smaller than the formal ones and, the residuals being
+// white, not much larger.
 TEST(PositionSigmas, FormalDeviationsAreHonestForWhiteNoise) {
     const Real noise = 0.5L;
     const int fitted = 145, compared = 144;
     std::mt19937 random(2012);
-    Real errors = 0.0L, formal = 0.0L;
+    Real errors = 0.0L, formal = 0.0L, predicted = 0.0L;
     long count = 0;
     const ElementSet start = [] {
         const PositionVelocity ofDate =
@@ -141,14 +165,19 @@ TEST(PositionSigmas, FormalDeviationsAreHonestForWhiteNoise) {
         for (std::size_t i = 0; i < sigmas.size(); ++i) {
             errors += squared[i];
             formal += sigmas[i].formal.total * sigmas[i].formal.total;
+            predicted += sigmas[i].predicted.total * sigmas[i].predicted.total;
             EXPECT_GE(sigmas[i].predicted.total, sigmas[i].formal.total);
             ++count;
         }
     }
     const double ratio = std::sqrt(double(errors / formal));
-    std::printf("actual / formal deviation over %ld epochs: %.3f\n", count, ratio);
+    const double scaled = std::sqrt(double(predicted / formal));
+    std::printf("actual / formal deviation over %ld epochs: %.3f; predicted / formal %.3f\n", count, ratio, scaled);
     EXPECT_GT(ratio, 0.5) << "actual / formal over " << count << " epochs";
     EXPECT_LT(ratio, 2.0) << "actual / formal over " << count << " epochs";
+    // White residuals: neither the correlation nor the growth term inflates
+    // the figure much.
+    EXPECT_LT(scaled, 1.5) << "predicted / formal";
 }
 
 }  // namespace
