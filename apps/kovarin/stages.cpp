@@ -8,6 +8,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "apps/common/progress.h"
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
@@ -85,8 +86,16 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
         allEpochs.push_back(point.epoch);
         states.push_back(point.crs);
     }
-    const std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, allEpochs, states);
-    context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+    // A pass that cannot be carried on costs the deviations only (a note
+    // says why), not the run.
+    std::vector<orbitlib::PositionSigma> sigmas;
+    try {
+        sigmas = orbitlib::PositionSigmas(determination, allEpochs, states);
+        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        sigmas.clear();
+        context.summary.notes.push_back(std::string("no deviations of the predicted positions: ") + error.what());
+    }
 
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;
@@ -98,11 +107,11 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
             differences.push_back(orbitlib::MetresPerKilometre * (point.predicted - point.observed));
             rac.push_back(point.radialAlongCross);
             epochs.push_back(point.epoch);
-            fileSigmas.push_back(sigmas[i]);
+            if (i < sigmas.size()) fileSigmas.push_back(sigmas[i]);
         }
         if (!epochs.empty()) {
             context.summary.comparison.push_back(orbitlib::ComparisonFiguresOf(names[f], differences, rac, epochs));
-            context.summary.comparison.back().sigma = orbitlib::SigmaFiguresOf(fileSigmas);
+            if (!sigmas.empty()) context.summary.comparison.back().sigma = orbitlib::SigmaFiguresOf(fileSigmas);
         }
     }
 }

@@ -76,12 +76,20 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
         pointEpochs.push_back(p.epoch);
         states.push_back(p.crs);
     }
-    const std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, pointEpochs, states);
+    // A pass that cannot be carried on costs the deviations only (a note
+    // says why, and the CSV has no sigma column), not the run.
+    std::vector<orbitlib::PositionSigma> sigmas;
+    try {
+        sigmas = orbitlib::PositionSigmas(determination, pointEpochs, states);
+        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        sigmas.clear();
+        context.summary.notes.push_back(std::string("no deviations of the restored positions: ") + error.what());
+    }
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
-    context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
     std::size_t first = 0;
-    for (std::size_t g = 0; g < records.gridSizes.size() && first <= sigmas.size(); ++g) {
+    for (std::size_t g = 0; !sigmas.empty() && g < records.gridSizes.size() && first <= sigmas.size(); ++g) {
         const std::size_t count = std::min(static_cast<std::size_t>(records.gridSizes[g]), sigmas.size() - first);
         orbitlib::GridSigmaFigures figures;
         figures.grid = static_cast<int>(g + 1);
