@@ -27,10 +27,10 @@
 //      period P) the arc holds to tell it from the state.  It is added as an
 //      empirical along-track term (GrowthDeviation)
 //        s(dt) = rho_u (a + b (dt / T) (P / T)^q),
-//      rho_u the part of rho that is no white noise (UnmodelledRms), so
-//      that a fit whose model is right (white residuals) keeps its formal
-//      figure,
-//      a quarter of it radial and a quarter cross-track.  a, b and q per
+//      with rho_u the part of rho that is no white noise (UnmodelledRms),
+//      so that a fit whose model is right (white residuals) keeps its
+//      formal figure; a quarter of s goes radial and a quarter
+//      cross-track.  a, b and q per
 //      model were calibrated on one- and two-day arcs of Galileo E11, E12
 //      and QZSS J01 of 2012-10-21 to 10-31 (30 comparison days per model)
 //      and checked on those of 11-01 to 11-10 (README "How far to trust the
