@@ -6,6 +6,7 @@
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/core/errors.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
@@ -190,6 +191,23 @@ void FillOutcome(FitOutcome& outcome) {
         outcome.residualsBefore.push_back(fit.lastSolution.table[i].before);
         outcome.residualsAfter.push_back(fit.lastSolution.table[i].after);
     }
+    const orbitlib::RealMatrix& x = fit.lastSolution.unitCovariance;
+    for (int i = 1; i <= x.Rows(); ++i)
+        for (int j = 1; j <= x.Columns(); ++j) outcome.unitCovariance.push_back(x(i, j));
+    outcome.covarianceRms = fit.lastSolution.rmsAfter;
+}
+
+// The deviations of the prediction's positions, when the fit holds its
+// covariance.
+void AddSigmas(const FitOutcome& fit, Prediction& p) {
+    std::vector<orbitlib::PositionVelocity> states;
+    for (std::size_t i = 0; i < p.epochs.size(); ++i) states.push_back({p.crsPosition[i], p.crsVelocity[i]});
+    for (const orbitlib::PositionSigma& s : orbitlib::PositionSigmas(*fit.determination, p.epochs, states)) {
+        p.sigmaRac.push_back(s.predicted.rac);
+        p.sigma3d.push_back(s.predicted.total);
+        p.formalSigmaRac.push_back(s.formal.rac);
+        p.formalSigma3d.push_back(s.formal.total);
+    }
 }
 
 }  // namespace
@@ -223,6 +241,22 @@ void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::E
     data->fit.velocity = outcome.improved.velocity;
     data->fit.parameters = outcome.improved;
     data->fit.observationEpochs = outcome.residualEpochs;
+    // What the deviations of predicted positions need of the last solution.
+    const int m = static_cast<int>(orbitlib::ParametersOf(outcome.kind).size());
+    if (outcome.unitCovariance.size() == static_cast<std::size_t>(m) * static_cast<std::size_t>(m)) {
+        orbitlib::RealMatrix x(m, m);
+        for (int i = 1; i <= m; ++i)
+            for (int j = 1; j <= m; ++j) x(i, j) = outcome.unitCovariance[static_cast<std::size_t>((i - 1) * m + (j - 1))];
+        data->fit.lastSolution.unitCovariance = x;
+    }
+    data->fit.lastSolution.corrections.parameters = orbitlib::ParametersOf(outcome.kind);
+    data->fit.lastSolution.rmsAfter = outcome.covarianceRms;
+    for (std::size_t i = 0; i < outcome.residualsAfter.size(); ++i) {
+        orbitlib::ResidualRow row;
+        row.before = i < outcome.residualsBefore.size() ? outcome.residualsBefore[i] : Vector3();
+        row.after = outcome.residualsAfter[i];
+        data->fit.lastSolution.table.push_back(row);
+    }
     data->speed = std::make_shared<orbitlib::SpeedMachinery>(outcome.options);
     data->field = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
     outcome.determination.emplace(std::move(data));
@@ -240,6 +274,7 @@ Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEp
                                prediction.trsPosition.push_back(s.trs.position);
                                prediction.trsVelocity.push_back(s.trs.velocity);
                            });
+    AddSigmas(fit, prediction);
     return prediction;
 }
 
@@ -259,6 +294,7 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
         comparison.differences.push_back(c.difference);
         comparison.rac.push_back(c.radialAlongCross);
     });
+    AddSigmas(fit, comparison.prediction);
     return comparison;
 }
 

@@ -151,6 +151,11 @@ struct FitOutcome {
     // UndeterminedWarnings: a line per force parameter that the rank
     // decision dropped (the programs' console warnings and summary notes).
     std::vector<std::string> warnings;
+    // The pseudo-inverse of the last normal matrix, m x m row after row (in
+    // the parameters' steps), and the RMS it is scaled by: the covariance
+    // that the deviations of the predicted positions are carried from.
+    std::vector<Real> unitCovariance;
+    Real covarianceRms = 0.0L;
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the
@@ -181,6 +186,10 @@ struct Prediction {
     std::vector<Mjd> epochs;  // UTC
     std::vector<Vector3> crsPosition, crsVelocity;  // km, km/s
     std::vector<Vector3> trsPosition, trsVelocity;  // km, km/s (relative to the Earth)
+    // The deviations of each position (PositionSigmas), m: predicted and
+    // formal, radial, along-track and cross-track, and 3-D.
+    std::vector<Vector3> sigmaRac, formalSigmaRac;
+    std::vector<Real> sigma3d, formalSigma3d;
 };
 
 // Predict

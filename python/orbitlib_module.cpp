@@ -566,6 +566,15 @@ void BindFit(py::module_& m) {
         .def_property_readonly("trs_position", [](const Prediction& p) { return Vectors(p.trsPosition); }, "Positions (n, 3), km, TRS.")
         .def_property_readonly("trs_velocity", [](const Prediction& p) { return Vectors(p.trsVelocity); },
                                "Velocities (n, 3), km/s, TRS, relative to the rotating Earth.")
+        .def_property_readonly("sigma", [](const Prediction& p) { return Reals(p.sigma3d); },
+                               "Predicted 3-D deviation of each position (n,), m: the fit's covariance carried to the "
+                               "epoch, scaled for real data (README \"How far to trust the deviations\").")
+        .def_property_readonly("sigma_rac", [](const Prediction& p) { return Vectors(p.sigmaRac); },
+                               "Predicted deviations, radial, along-track, cross-track (n, 3), m.")
+        .def_property_readonly("formal_sigma", [](const Prediction& p) { return Reals(p.formalSigma3d); },
+                               "Formal 3-D deviation of each position (n,), m: the fit's covariance carried to the epoch.")
+        .def_property_readonly("formal_sigma_rac", [](const Prediction& p) { return Vectors(p.formalSigmaRac); },
+                               "Formal deviations, radial, along-track, cross-track (n, 3), m.")
         .def("__len__", [](const Prediction& p) { return p.epochs.size(); }, "Number of epochs.")
         .def(PickledShared<Prediction>());
 
@@ -580,6 +589,10 @@ void BindFit(py::module_& m) {
                                "The same differences as radial, along-track, cross-track (n, 3), m, in the frame of the "
                                "predicted CRS state (radial r/|r|, cross-track along r x v).")
         .def_property_readonly("prediction", [](const Comparison& c) { return c.prediction; }, "The Prediction at the epochs.")
+        .def_property_readonly("sigma", [](const Comparison& c) { return Reals(c.prediction.sigma3d); },
+                               "Predicted 3-D deviation of each predicted position (n,), m (Prediction.sigma).")
+        .def_property_readonly("formal_sigma", [](const Comparison& c) { return Reals(c.prediction.formalSigma3d); },
+                               "Formal 3-D deviation of each predicted position (n,), m (Prediction.formal_sigma).")
         .def("__len__", [](const Comparison& c) { return c.prediction.epochs.size(); }, "Number of epochs.")
         .def(PickledShared<Comparison>());
 

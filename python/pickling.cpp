@@ -162,11 +162,15 @@ orbitlib::EarthOrientation GetTable(ByteReader& r) {
 void Put(ByteWriter& w, const Prediction& p) {
     w.Numbers(p.epochs);
     for (const auto* v : {&p.crsPosition, &p.crsVelocity, &p.trsPosition, &p.trsVelocity}) w.Vectors(*v);
+    for (const auto* v : {&p.sigmaRac, &p.formalSigmaRac}) w.Vectors(*v);
+    for (const auto* v : {&p.sigma3d, &p.formalSigma3d}) w.Numbers(*v);
 }
 Prediction GetPrediction(ByteReader& r) {
     Prediction p;
     p.epochs = r.Numbers();
     for (auto* v : {&p.crsPosition, &p.crsVelocity, &p.trsPosition, &p.trsVelocity}) *v = r.Vectors();
+    for (auto* v : {&p.sigmaRac, &p.formalSigmaRac}) *v = r.Vectors();
+    for (auto* v : {&p.sigma3d, &p.formalSigma3d}) *v = r.Numbers();
     return p;
 }
 
@@ -336,6 +340,8 @@ std::string Saved(const FitOutcome& f) {
     const auto& table = f.determination ? f.determination->Model().orientation : nullptr;
     w.Integer(table ? 1 : 0);
     if (table) Put(w, *table);
+    w.Numbers(f.unitCovariance);
+    w.Number(f.covarianceRms);
     return std::move(w).Bytes();
 }
 template <>
@@ -377,6 +383,8 @@ FitOutcome Restored<FitOutcome>(const std::string& bytes) {
     for (std::size_t k = 0; k < warnings; ++k) f.warnings.push_back(r.Text());
     std::shared_ptr<const orbitlib::EarthOrientation> table;
     if (r.Integer() != 0) table = std::make_shared<const orbitlib::EarthOrientation>(GetTable(r));
+    f.unitCovariance = r.Numbers();
+    f.covarianceRms = r.Number();
     r.End();
     RebuildDetermination(f, std::move(table));
     return f;

@@ -61,6 +61,7 @@ ComparisonSummary PredictAndCompare(const orbitlib::OrbitDetermination& determin
                     point.predicted = c.predicted;
                     point.observed = c.observed;
                     point.radialAlongCross = c.radialAlongCross;
+                    point.crs = c.crs;
                     points->push_back(point);
                 }
                 ++summary.epochs;

@@ -8,6 +8,8 @@
 #include "orbitlib/forces/force_model.h"
 #include "apps/common/progress.h"
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/errors.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/text_fields.h"
@@ -76,17 +78,41 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     orbitlib::WriteLinesFile(csv, orbitlib::ComparisonCsvLines(points, names));
     context.summary.files.push_back({csv, "predicted and observed TRS positions and their differences (CSV)"});
 
+    // The deviations of the predicted positions (formal and predicted),
+    // from the fit's covariance carried along the same epochs.
+    std::vector<orbitlib::Mjd> allEpochs;
+    std::vector<orbitlib::PositionVelocity> states;
+    for (const orbitlib::ComparisonPoint& point : points) {
+        allEpochs.push_back(point.epoch);
+        states.push_back(point.crs);
+    }
+    // A pass that cannot be carried on costs the deviations only (a note
+    // says why), not the run.
+    std::vector<orbitlib::PositionSigma> sigmas;
+    try {
+        sigmas = orbitlib::PositionSigmas(determination, allEpochs, states);
+        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        sigmas.clear();
+        context.summary.notes.push_back(std::string("no deviations of the predicted positions: ") + error.what());
+    }
+
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;
         std::vector<orbitlib::Mjd> epochs;
-        for (const orbitlib::ComparisonPoint& point : points) {
+        std::vector<orbitlib::PositionSigma> fileSigmas;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const orbitlib::ComparisonPoint& point = points[i];
             if (point.file != static_cast<int>(f)) continue;
             differences.push_back(orbitlib::MetresPerKilometre * (point.predicted - point.observed));
             rac.push_back(point.radialAlongCross);
             epochs.push_back(point.epoch);
+            if (i < sigmas.size()) fileSigmas.push_back(sigmas[i]);
         }
-        if (!epochs.empty())
+        if (!epochs.empty()) {
             context.summary.comparison.push_back(orbitlib::ComparisonFiguresOf(names[f], differences, rac, epochs));
+            if (!sigmas.empty()) context.summary.comparison.back().sigma = orbitlib::SigmaFiguresOf(fileSigmas);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "apps/tessoma/stages.h"
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "orbitlib/forces/force_model.h"
 #include "apps/common/progress.h"
 #include "orbitlib/core/errors.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/initial_orbit.h"
 #include "orbitlib/io/named_file.h"
@@ -31,6 +34,7 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
                                 determination.FitEpoch(), origin);
     records.gridEpochs.insert(records.gridEpochs.end(), epochs.named.begin(), epochs.named.end());
+    records.gridSizes.push_back(static_cast<long>(epochs.named.size()));
     records.writtenEpochs.insert(records.writtenEpochs.end(), epochs.written.begin(), epochs.written.end());
 }
 
@@ -64,8 +68,39 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());
 
+    // The deviations of the restored positions (formal and predicted), from
+    // the fit's covariance carried to the epochs of the points.
+    std::vector<orbitlib::Mjd> pointEpochs;
+    std::vector<orbitlib::PositionVelocity> states;
+    for (const orbitlib::EphemerisPoint& p : points) {
+        pointEpochs.push_back(p.epoch);
+        states.push_back(p.crs);
+    }
+    // A pass that cannot be carried on costs the deviations only (a note
+    // says why, and the CSV has no sigma column), not the run.
+    std::vector<orbitlib::PositionSigma> sigmas;
+    try {
+        sigmas = orbitlib::PositionSigmas(determination, pointEpochs, states);
+        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        sigmas.clear();
+        context.summary.notes.push_back(std::string("no deviations of the restored positions: ") + error.what());
+    }
+    std::vector<orbitlib::Real> sigma3d;
+    for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
+    std::size_t first = 0;
+    for (std::size_t g = 0; !sigmas.empty() && g < records.gridSizes.size() && first <= sigmas.size(); ++g) {
+        const std::size_t count = std::min(static_cast<std::size_t>(records.gridSizes[g]), sigmas.size() - first);
+        orbitlib::GridSigmaFigures figures;
+        figures.grid = static_cast<int>(g + 1);
+        figures.epochs = static_cast<long>(count);
+        figures.sigma = orbitlib::SigmaFiguresOf(std::span<const orbitlib::PositionSigma>(sigmas).subspan(first, count));
+        context.summary.gridSigma.push_back(figures);
+        first += count;
+    }
+
     const std::string csv = context.program + ".csv";
-    orbitlib::WriteLinesFile(csv, orbitlib::EphemerisCsvLines(points));
+    orbitlib::WriteLinesFile(csv, orbitlib::EphemerisCsvLines(points, sigma3d));
     context.summary.files.push_back({csv, "the restored orbit: CRS and TRS position and velocity per grid epoch (CSV)"});
 
     const std::string sp3 = context.program + ".sp3";

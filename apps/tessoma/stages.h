@@ -17,6 +17,7 @@ struct RestorationRecords {
     // Earth orientation: as named, and as xyz.tmp's lines were formed.
     std::vector<orbitlib::OrientedEpoch> gridEpochs;
     std::vector<orbitlib::OrientedEpoch> writtenEpochs;
+    std::vector<long> gridSizes;  // epochs per grid, in the order of the settings
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and

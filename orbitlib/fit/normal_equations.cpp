@@ -61,6 +61,7 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
     const RealMatrix inverse = InverseOnKept(normal, decision);
     result.rank = decision.rank;
     result.list = decision.list;
+    result.unitCovariance = inverse;
     result.rmsBefore = std::sqrt(sumBefore / static_cast<Real>(std::max(result.points, 1LL)));
 
     for (int j = 1; j <= n; ++j) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orbitlib/fit/parameters.h"
+#include "orbitlib/fit/pseudo_inverse.h"
 #include "orbitlib/fit/partials_record.h"
 #include "orbitlib/core/vectors.h"
 
@@ -53,6 +54,10 @@ struct NormalEquationsResult {
     // the normal matrix (the covariance of the unknowns scaled by the
     // a-posteriori RMS of unit weight).
     CorrectionVector standardDeviations;
+    // X itself, n x n in the steps of the parameters: the covariance of the
+    // unknowns (in steps) is X rmsAfter^2.  Kept for the propagation of the
+    // covariance to predicted positions.
+    RealMatrix unitCovariance;
     ResidualSummary residuals;
     std::vector<ResidualRow> table;  // one row per record
 

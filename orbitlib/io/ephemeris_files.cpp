@@ -222,17 +222,24 @@ std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, con
     return lines;
 }
 
-std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points) {
+std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points,
+                                           const std::vector<Real>& sigma3d) {
+    const bool sigma = !sigma3d.empty();
+    if (sigma && sigma3d.size() != points.size())
+        throw std::invalid_argument("the deviations of the table differ in number from its points");
     std::vector<std::string> lines{
-        "utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,"
-        "trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s"};
-    for (const EphemerisPoint& p : points) {
+        std::string("utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,"
+                    "trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s") +
+        (sigma ? ",sigma_3d_m" : "")};
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const EphemerisPoint& p = points[i];
         std::string row = IsoUtc(p.epoch);
         AddField(row, Coordinate(p.epoch, 11));
         for (const PositionVelocity* state : {&p.crs, &p.trs}) {
             for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->position(k), 9));
             for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->velocity(k), 12));
         }
+        if (sigma) AddField(row, Coordinate(sigma3d[i], 4));
         lines.push_back(row);
     }
     return lines;

@@ -29,6 +29,7 @@ struct ComparisonPoint {
     Vector3 observed;   // km, TRS
     Vector3 radialAlongCross;  // predicted - observed, m (RadialAlongCross)
     int file = 0;       // 0-based index of the comparison file of the epoch
+    PositionVelocity crs;  // predicted, km, km/s, CRS
 };
 
 // The calendar date and time of an epoch rounded to the millisecond, on the
@@ -96,8 +97,10 @@ std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine);
 //   utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,
 //   trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s
 // then one row per point: IsoUtc, MJD (11 decimals), positions (9 decimals),
-// velocities (12 decimals).
-std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points);
+// velocities (12 decimals).  With sigma3d (one per point) a last column
+// sigma_3d_m: the predicted 3-D deviation of the position, m (4 decimals).
+std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points,
+                                           const std::vector<Real>& sigma3d = {});
 
 // CsvField
 // --------

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "orbitlib/fit/parameters.h"
 #include "orbitlib/io/ephemeris_files.h"
@@ -85,6 +86,19 @@ std::string Minute(Mjd utc) {
     return text;
 }
 
+// The deviation fields of a comparison file or a grid (empty when none
+// were formed): the predicted ones, then the formal ones.
+std::string SigmaJson(const SigmaFigures& f) {
+    if (!f.present) return {};
+    std::string out;
+    for (const auto& [prefix, s] : {std::pair<const char*, const RadialAlongCrossSigma*>{"", &f.predicted},
+                                    {"formal_", &f.formal}})
+        out += std::string(", \"") + prefix + "sigma_3d_m\": " + Number(s->total) + ", \"" + prefix +
+               "sigma_radial_m\": " + Number(s->rac(1)) + ", \"" + prefix + "sigma_along_m\": " + Number(s->rac(2)) +
+               ", \"" + prefix + "sigma_cross_m\": " + Number(s->rac(3));
+    return out;
+}
+
 }  // namespace
 
 void FitSummaryPart(const FitResult& fit, RunSummary& summary) {
@@ -165,10 +179,25 @@ std::string SummaryJson(const RunSummary& s) {
                            ", \"rms_3d_m\": " + Number(c.rms3d) + ", \"max_3d_m\": " + Number(c.max3d) +
                            ", \"rms_radial_m\": " + Number(c.rmsRadialAlongCross(1)) +
                            ", \"rms_along_m\": " + Number(c.rmsRadialAlongCross(2)) +
-                           ", \"rms_cross_m\": " + Number(c.rmsRadialAlongCross(3)) + "}");
+                           ", \"rms_cross_m\": " + Number(c.rmsRadialAlongCross(3)) + SigmaJson(c.sigma) + "}");
         out += ",\n  \"comparison\": " + Join(days, "    ");
     }
     if (s.tableEpochs >= 0) out += ",\n  \"table_epochs\": " + std::to_string(s.tableEpochs);
+    if (!s.gridSigma.empty()) {
+        std::vector<std::string> grids;
+        for (const GridSigmaFigures& g : s.gridSigma)
+            grids.push_back("{\"grid\": " + std::to_string(g.grid) + ", \"epochs\": " + std::to_string(g.epochs) +
+                            SigmaJson(g.sigma) + "}");
+        out += ",\n  \"table_sigma\": " + Join(grids, "    ");
+    }
+    if (s.sigmaScale) {
+        const UncertaintyScale& u = *s.sigmaScale;
+        out += ",\n  \"sigma_scale\": {\"correlation_factor\": " + Number(u.correlationFactor) +
+               ", \"residual_rms_m\": " + Number(u.residualRms) +
+               ", \"unmodelled_rms_m\": " + Number(u.unmodelledRms) + ", \"arc_days\": " + Number(u.arcDays) +
+               ", \"period_days\": " + Number(u.periodDays) + ", \"growth_at_end\": " + Number(u.growthAtEnd) +
+               ", \"growth_rate\": " + Number(u.growthRate) + ", \"growth_power\": " + Number(u.growthPower) + "}";
+    }
     std::vector<std::string> files;
     for (const OutputFile& f : s.files)
         files.push_back("{\"name\": " + JsonString(f.name) + ", \"holds\": " + JsonString(f.holds) + "}");

@@ -4,10 +4,12 @@
 // comparison per comparison file (kovarin) or the table (tessoma).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/fit/improve.h"
 
 namespace orbitlib {
@@ -28,6 +30,16 @@ struct ComparisonFigures {
     Real rms3d = 0.0L;               // m, sqrt(mean |d|^2)
     Real max3d = 0.0L;               // m, largest |d|
     Vector3 rmsRadialAlongCross;     // m, per component
+    // The RMS over the epochs of the deviations of the predicted positions
+    // (formal and predicted, PositionSigmas), when formed.
+    SigmaFigures sigma;
+};
+
+// The RMS deviations of the positions of one grid of tessoma's table.
+struct GridSigmaFigures {
+    int grid = 0;       // 1, 2, ... in the order of the settings
+    long epochs = 0;
+    SigmaFigures sigma;
 };
 
 // An output file of the run, with what it holds.
@@ -49,6 +61,10 @@ struct RunSummary {
     std::vector<ParameterEstimate> parameters;
     std::vector<ComparisonFigures> comparison;  // kovarin
     long tableEpochs = -1;      // tessoma: grid epochs tabulated; -1: none
+    std::vector<GridSigmaFigures> gridSigma;  // tessoma: per grid
+    // What scaled the formal deviations to the predicted ones (when any
+    // were formed).
+    std::optional<UncertaintyScale> sigmaScale;
     std::vector<OutputFile> files;
     std::vector<std::string> notes;  // e.g. why a file was not written
 };

@@ -37,6 +37,7 @@ struct Outcome {
     std::string console;
     std::string errors;
     std::string report;
+    std::string files;  // the JSON summary and the CSV table (the deviations in them)
 };
 
 // The program in dir, with the knobs given as shell assignments ("" for the
@@ -50,6 +51,8 @@ Outcome Run(const std::string& program, const fs::path& dir, const std::string& 
     outcome.console = Text(dir / "console.out");
     outcome.errors = Text(dir / "errors.out");
     outcome.report = Text(dir / (program + ".prt"));
+    for (const char* ending : {".json", ".csv"})
+        if (fs::exists(dir / (program + ending))) outcome.files += Text(dir / (program + ending));
     return outcome;
 }
 
@@ -99,6 +102,7 @@ void ExpectSameBytes(const std::string& program, const fs::path& source, const s
         EXPECT_EQ(fast.status, slow.status) << how;
         EXPECT_TRUE(fast.report == slow.report) << program << ".prt differs, " << how;
         EXPECT_TRUE(fast.console == slow.console) << "the console output differs, " << how;
+        EXPECT_TRUE(fast.files == slow.files) << program << ".json or " << program << ".csv differs, " << how;
         EXPECT_TRUE(fast.errors == slow.errors) << "the error line differs, " << how << ":\n" << fast.errors;
     }
     std::error_code ignored;

@@ -6,6 +6,7 @@ every printed digit."""
 import csv
 import decimal
 import json
+import pickle
 import re
 
 import numpy as np
@@ -111,6 +112,21 @@ def test_e11_from_python_matches_kovarin(shared_dir, monkeypatch):
     for row, predicted, rac in zip(rows, comparison.prediction.trs_position, comparison.rac):
         assert [row["pred_x_km"], row["pred_y_km"], row["pred_z_km"]] == [fixed(v, 6) for v in predicted]
         assert [row["radial_m"], row["along_m"], row["cross_m"]] == [fixed(v, 3) for v in rac]
+
+    # The deviations of the predicted positions: per comparison file the RMS
+    # of the module's is kovarin's (the same covariance along the same
+    # passes), predicted and formal; a pickled fit gives the same.
+    days = json.loads((shared_dir / "kovarin.json").read_text())["comparison"]
+    files = [row["file"] for row in rows]
+    for day in days:
+        mine = [k for k, f in enumerate(files) if f == day["file"]]
+        for key, values in (("sigma_3d_m", comparison.sigma), ("formal_sigma_3d_m", comparison.formal_sigma)):
+            rms = float(np.sqrt(np.mean(np.asarray(values, dtype=float)[mine] ** 2)))
+            assert abs(rms - day[key]) <= 1e-9 * day[key], (day["file"], key)
+        along = float(np.sqrt(np.mean(np.asarray(comparison.prediction.sigma_rac, dtype=float)[mine, 1] ** 2)))
+        assert abs(along - day["sigma_along_m"]) <= 1e-9 * day["sigma_along_m"]
+    again = pickle.loads(pickle.dumps(fit)).compare(later)
+    assert np.array_equal(again.sigma, comparison.sigma)
 
 
 

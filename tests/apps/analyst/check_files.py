@@ -71,7 +71,7 @@ def read_csv(path, columns):
 
 
 EPHEMERIS = ["utc", "mjd_utc"] + ["%s_%s" % (frame, name) for frame in ("crs", "trs")
-                                  for name in ("x_km", "y_km", "z_km", "vx_km_s", "vy_km_s", "vz_km_s")]
+                                  for name in ("x_km", "y_km", "z_km", "vx_km_s", "vy_km_s", "vz_km_s")] + ["sigma_3d_m"]
 COMPARISON = ["utc", "mjd_utc", "file", "pred_x_km", "pred_y_km", "pred_z_km", "obs_x_km", "obs_y_km",
               "obs_z_km", "dx_m", "dy_m", "dz_m", "radial_m", "along_m", "cross_m"]
 
@@ -98,6 +98,19 @@ def check_tessoma(directory):
           % (len(records), vehicle, header["frame"], header["interval"], worst_p * 1e6, worst_v * 1e6))
     summary = json.load(open(os.path.join(directory, "tessoma.json")))
     check(summary["table_epochs"] == len(rows), "JSON table epochs")
+    # The deviations: one entry per grid, their epochs adding up to the
+    # table; the RMS of the CSV's sigma column over the rows is that of the
+    # grids; the 3-D figures are the root sum of squares of the components
+    # and the predicted ones no smaller than the formal ones.
+    grids = summary["table_sigma"]
+    check(sum(g["epochs"] for g in grids) == len(rows), "epochs of the grids' deviations")
+    sigma = [float(r["sigma_3d_m"]) for r in rows]
+    check(all(s > 0 for s in sigma), "positive deviations in tessoma.csv")
+    rms = math.sqrt(sum(s * s for s in sigma) / len(sigma))
+    grid_rms = math.sqrt(sum(g["epochs"] * g["sigma_3d_m"] ** 2 for g in grids) / len(rows))
+    check(abs(rms - grid_rms) <= 1e-4 + 1e-4 * rms, "RMS of sigma_3d_m %.6g vs the grids' %.6g" % (rms, grid_rms))
+    for g in grids:
+        check_sigma_fields(g, "grid %d" % g["grid"])
     return rows
 
 
@@ -159,6 +172,16 @@ def check_velocities(rows):
           % (worst["crs"], worst["trs"]))
 
 
+def check_sigma_fields(entry, what):
+    for prefix in ("", "formal_"):
+        parts = [entry[prefix + "sigma_%s_m" % c] for c in ("radial", "along", "cross")]
+        total = entry[prefix + "sigma_3d_m"]
+        check(all(p >= 0 for p in parts) and total > 0, what + ": " + prefix + "deviations")
+        check(abs(math.sqrt(sum(p * p for p in parts)) - total) <= 1e-9 + 1e-9 * total,
+              what + ": " + prefix + "sigma_3d_m is the root sum of squares of its components")
+    check(entry["sigma_3d_m"] >= entry["formal_sigma_3d_m"], what + ": predicted below formal")
+
+
 def check_kovarin(directory):
     rows = read_csv(os.path.join(directory, "kovarin.csv"), COMPARISON)
     summary = json.load(open(os.path.join(directory, "kovarin.json")))
@@ -181,6 +204,7 @@ def check_kovarin(directory):
         for c in ("radial", "along", "cross"):
             rms = math.sqrt(sum(float(r[c + "_m"]) ** 2 for r in mine) / len(mine))
             check(abs(rms - day["rms_%s_m" % c]) < 2e-3, "%s RMS of %s" % (c, day["file"]))
+        check_sigma_fields(day, day["file"])
     names = [p["name"] for p in summary["fit"]["parameters"]]
     check(len(names) >= 7 and names[:3] == ["x", "y", "z"], "parameters " + str(names))
     check(len(summary["fit"]["rms_per_iteration_m"]) == 4, "RMS per iteration")
