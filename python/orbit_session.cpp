@@ -169,6 +169,7 @@ void FillOutcome(FitOutcome& outcome) {
     outcome.improved = d.Improved();
     outcome.sigma = d.Deviations();
     outcome.failure = orbitlib::FitFailureText(d.Failure());
+    outcome.dragWarning = d.DragWarning();
     for (const orbitlib::IterationFigures& f : d.Iterations()) {
         IterationFigures figures;
         static_cast<orbitlib::IterationFigures&>(figures) = f;

@@ -142,6 +142,7 @@ struct FitOutcome {
     std::vector<Mjd> residualEpochs;  // UTC
     std::vector<Vector3> residualsBefore, residualsAfter;
     std::string failure;  // FitFailureText: empty when the fit is plausible
+    std::string dragWarning;  // OrbitDetermination::DragWarning: empty above its height
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

@@ -630,6 +630,9 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
                                  "The residuals of the last iteration after its (linearised) correction (n, 3), m, TRS.");
     result.def_readonly("failure", &FitOutcome::failure,
                         "Why the fit plainly failed, '' when it is plausible (fit() raises FitFailedError then).");
+    result.def_readonly("drag_warning", &FitOutcome::dragWarning,
+                        "The warning of an orbit whose perigee lies below 1500 km, where the atmospheric drag that "
+                        "the force models lack moves the satellite by metres a day; '' above.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");

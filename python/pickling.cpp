@@ -11,7 +11,7 @@ namespace orbitpy {
 namespace {
 
 // The format of the bytes; a change of any layout below changes it.
-constexpr std::int64_t FormatVersion = 1;
+constexpr std::int64_t FormatVersion = 2;
 
 class ByteWriter {
 public:
@@ -331,6 +331,7 @@ std::string Saved(const FitOutcome& f) {
     w.Vectors(f.residualsBefore);
     w.Vectors(f.residualsAfter);
     w.Text(f.failure);
+    w.Text(f.dragWarning);
     const auto& table = f.determination ? f.determination->Model().orientation : nullptr;
     w.Integer(table ? 1 : 0);
     if (table) Put(w, *table);
@@ -371,6 +372,7 @@ FitOutcome Restored<FitOutcome>(const std::string& bytes) {
     f.residualsBefore = r.Vectors();
     f.residualsAfter = r.Vectors();
     f.failure = r.Text();
+    f.dragWarning = r.Text();
     std::shared_ptr<const orbitlib::EarthOrientation> table;
     if (r.Integer() != 0) table = std::make_shared<const orbitlib::EarthOrientation>(GetTable(r));
     r.End();

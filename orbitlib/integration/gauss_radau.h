@@ -144,6 +144,14 @@ public:
     }
     int LookAheadDepth() const { return lookAheadSteps_; }
 
+    // SetStepsUnannounced
+    // -------------------
+    // While set, the steps tell the right-hand side nothing of their
+    // instants and leave what was announced ahead as it stands: for steps
+    // off the grid that the look-ahead follows (to a kink of the force and
+    // back to the grid), whose instants no other propagation shares.
+    void SetStepsUnannounced(bool unannounced) { unannounced_ = unannounced; }
+
     // ResetIntegrator
     // ---------------
     // Starts a new propagation arc: StepCoefficients and DividedDifferences
@@ -194,8 +202,11 @@ public:
             DifferencesToCoefficients(2);
         }
 
-        // Four fixed passes over the seven Radau nodes.
-        for (int pass = 1; pass <= 4; ++pass) {
+        // Four fixed passes over the seven Radau nodes, then (when
+        // SetCorrectorPasses allows more) further passes until one changes
+        // the acceleration polynomial by no more than the rounding.
+        for (int pass = 1; pass <= mostPasses_; ++pass) {
+            const std::array<Vector3, N + 1> before = stepCoefficients_;
             for (int k = 2; k <= N; ++k) {
                 Vector3 xk;
                 Vector3 vk;
@@ -213,6 +224,8 @@ public:
                 dividedDifferences_[k] = d;
                 DifferencesToCoefficients(k);
             }
+            lastPasses_ = pass;
+            if (pass >= FixedPasses && PassConverged(before, h, f1)) break;
         }
 
         utc = utc0 + h / SecondsPerDay;
@@ -257,6 +270,38 @@ public:
         }
     }
 
+    // SetCorrectorPasses
+    // ------------------
+    // The most passes over the nodes a step may take (FixedPasses..
+    // MaxCorrectorPasses): FixedPasses, the default, takes exactly four;
+    // more lets a step whose predictor is far off (the first step, a step
+    // after a kink of the force or a change of the step size, a long step
+    // of a low orbit, whose corrector contracts slowly) go on until a pass
+    // changes the acceleration polynomial over the step by no more than
+    // ConvergedChange of the acceleration.
+    static constexpr int FixedPasses = 4;
+    static constexpr int MaxCorrectorPasses = 16;
+    static constexpr Real ConvergedChange = 1.0e-12L;
+    void SetCorrectorPasses(int most) {
+        mostPasses_ = most < FixedPasses ? FixedPasses : (most > MaxCorrectorPasses ? MaxCorrectorPasses : most);
+    }
+    int CorrectorPasses() const { return mostPasses_; }
+    // The passes the last step took.
+    int LastPasses() const { return lastPasses_; }
+
+    // ResetPredictor
+    // --------------
+    // The next step starts its corrector from the acceleration at its start
+    // alone, not from the differences of the step before: for a step that
+    // starts at a kink of the force or after a step of another size, whose
+    // differences would mislead it.
+    void ResetPredictor() {
+        for (auto& b : stepCoefficients_) b = Vector3();
+        for (auto& g : dividedDifferences_) g = Vector3();
+        for (auto& r : stepHistory_) r = StepHistoryRecord();
+        historyCount_ = 0;
+    }
+
     // Read-only views of the state, indices from 1 as above.
     const IntegratorConstants& Constants() const { return constants_; }
     const Vector3& StepCoefficient(int k) const { return stepCoefficients_[k]; }       // k = 1..8
@@ -289,6 +334,24 @@ public:
     }
 
 private:
+    // True when the pass that turned before into the current coefficients
+    // changed the acceleration polynomial over the step h (the sum of the
+    // changes of B[k] |h|^(k-1), k = 2..8) by no more than ConvergedChange
+    // |f1| in every coordinate: some 1e-7 mm of the position a day.
+    bool PassConverged(const std::array<Vector3, N + 1>& before, Real h, const Vector3& f1) const {
+        if (mostPasses_ == FixedPasses) return true;
+        for (int c = 1; c <= 3; ++c) {
+            Real change = 0.0L;
+            Real power = 1.0L;
+            for (int k = 2; k <= N; ++k) {
+                power = power * std::fabs(h);
+                change = change + std::fabs(stepCoefficients_[k](c) - before[k](c)) * power;
+            }
+            if (change > ConvergedChange * Norm(f1)) return false;
+        }
+        return true;
+    }
+
     // When the right-hand side takes the hint, it learns the instants of the
     // step before the first evaluation: the start utc0 (UTC) and utc0 +
     // NodeTimeDays[k], formed exactly as the evaluations below form them;
@@ -302,6 +365,7 @@ private:
         if constexpr (requires(const RightHandSide& rhs, const Mjd* instants, int count) {
                           rhs.PrepareInstants(instants, count, count);
                       }) {
+            if (unannounced_) return;
             Mjd instants[(1 + MaxLookAheadSteps) * N];
             int count = 0;
             const auto addStep = [&](Mjd startUtc) {
@@ -369,11 +433,14 @@ private:
     std::array<Vector3, N + 1> dividedDifferences_{};  // elements 2..8 used
     std::array<StepHistoryRecord, 3> stepHistory_{};   // records 1 (older) and 2 (newer)
     std::uint8_t historyCount_ = 0;
+    int mostPasses_ = FixedPasses;
+    int lastPasses_ = 0;
     // The look-ahead: its depth, and what has been announced so far (the
     // start of the farthest step told, how many steps beyond the current
     // one that is, the step size and the start expected of the next step;
     // the two starts UTC).
     int lookAheadSteps_ = LookAheadSteps;
+    bool unannounced_ = false;
     bool announced_ = false;
     Mjd horizon_ = 0.0L;
     int stepsAhead_ = 0;
