@@ -7,6 +7,7 @@
 // at any number of threads.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -90,50 +91,63 @@ Mjd SampleEpoch(int k) { return kEpoch + k * 300.0L / SecondsPerDay; }
 
 }  // namespace
 
-TEST(PreciseSteps, ADayOfEachOrbitClassWithinACentimetreOfSmallSteps) {
-    const auto table = Table();
-    const ForceModel model = orbittest::PreciseModel(LoadGravityField(), table, kCoefficients);
-    const Real R = EarthRadius;
-    // Perigee speeds of the eccentric orbits: 600-s steps turn a transfer
-    // orbit through 0.93 rad there, a Molniya orbit through 0.78 rad.
-    const OrbitClass classes[] = {
-        {"low 400 km, equatorial", R + 400.0L, 0.001L, 0.0L, 0.0L, 0.0L, true, 300.0L},
-        {"low 400 km, i 51.6, eclipse season", R + 400.0L, 0.001L, 51.6L, 5.0L, 0.0L, false, 300.0L},
-        {"low 250 km", R + 250.0L, 0.001L, 51.6L, 0.0L, 0.0L, false, 300.0L},
-        {"polar 500 km", R + 500.0L, 0.001L, 90.0L, 10.0L, 0.0L, false, 300.0L},
-        {"sun-synchronous 700 km", R + 700.0L, 0.001L, 98.2L, 20.0L, 0.0L, false, 300.0L},
-        {"navigation, eclipse season", 29600.0L, 0.0L, 56.0L, 5.0L, 0.0L, false, 600.0L},
-        {"geostationary, eclipse season", 42164.0L, 0.0002L, 0.0L, 0.0L, 0.0L, true, 600.0L},
-        {"transfer 200 x 35786 km", (6578.0L + 42164.0L) / 2.0L, 35586.0L / 48742.0L, 28.0L, 5.0L, 180.0L, false,
-         200.0L},
-        {"Molniya", 26554.0L, 0.72L, 63.4L, 10.0L, 270.0L, false, 200.0L},
-    };
-    for (const OrbitClass& c : classes) {
-        const PositionVelocity start = StartOf(c, *table);
-        Propagation<ForceModel> bounded(model, kEpoch, start.position, start.velocity);
-        EXPECT_EQ(bounded.GridStep(), c.gridStep) << c.name;
+// Perigee speeds of the eccentric orbits: 600-s steps turn a transfer orbit
+// through 0.93 rad there, a Molniya orbit through 0.78 rad.
+const OrbitClass kClasses[] = {
+    {"low 400 km, equatorial", EarthRadius + 400.0L, 0.001L, 0.0L, 0.0L, 0.0L, true, 300.0L},
+    {"low 400 km, i 51.6, eclipse season", EarthRadius + 400.0L, 0.001L, 51.6L, 5.0L, 0.0L, false, 300.0L},
+    {"low 250 km", EarthRadius + 250.0L, 0.001L, 51.6L, 0.0L, 0.0L, false, 300.0L},
+    {"polar 500 km", EarthRadius + 500.0L, 0.001L, 90.0L, 10.0L, 0.0L, false, 300.0L},
+    {"sun-synchronous 700 km", EarthRadius + 700.0L, 0.001L, 98.2L, 20.0L, 0.0L, false, 300.0L},
+    {"navigation, eclipse season", 29600.0L, 0.0L, 56.0L, 5.0L, 0.0L, false, 600.0L},
+    {"geostationary, eclipse season", 42164.0L, 0.0002L, 0.0L, 0.0L, 0.0L, true, 600.0L},
+    {"transfer 200 x 35786 km", (6578.0L + 42164.0L) / 2.0L, 35586.0L / 48742.0L, 28.0L, 5.0L, 180.0L, false,
+     200.0L},
+    {"Molniya", 26554.0L, 0.72L, 63.4L, 10.0L, 270.0L, false, 200.0L},
+};
 
-        // The reference: plain 10-s steps through the kinks (two of them,
-        // 10 and 20 s, differ by at most 7 mm after a day of a low orbit).
-        GaussRadauIntegrator<WithoutBoundaries> reference(WithoutBoundaries{model});
-        Mjd t0 = kEpoch, t = kEpoch;
-        Vector3 x0, v0, x = start.position, v = start.velocity;
-        Real largest = 0.0L;
-        int dark = 0;
-        for (int k = 1; k <= kSamples; ++k) {
-            for (int j = 0; j < 30; ++j) reference.IntegrationStep(10.0L, t0, x0, v0, t, x, v);
-            const Vector3 position = bounded.StateAt(SampleEpoch(k)).position;
-            largest = std::max(largest, Norm(position - x));
-            dark += SunlitFraction(x, model.Environment(SampleEpoch(k)).radiationSun) < 1.0L;
-        }
-        std::printf("%-38s grid %3.0Lf s, %4ld steps, %3d samples in shadow: %.3Lf mm from 10-s steps\n", c.name,
-                    bounded.GridStep(), bounded.StepCount(), dark, largest * 1e6L);
-        if (c.beta < 10.0L) {
-            EXPECT_GT(dark, 0) << c.name << ": the orbit passes through the shadow";
-        }
-        EXPECT_LT(largest, 1e-5L) << c.name << ": within a centimetre after a day";
+class ADayOfAnOrbitClass : public ::testing::TestWithParam<OrbitClass> {};
+
+TEST_P(ADayOfAnOrbitClass, WithinACentimetreOfSmallSteps) {
+    const OrbitClass& c = GetParam();
+    const auto table = Table();
+    // On a store of the environments, so that each instant is computed
+    // once (the same bits as without).
+    const ForceModel model =
+        orbittest::PreciseModel(LoadGravityField(), table, kCoefficients,
+                                ShareEnvironments(EnvironmentCacheOf(PreciseEnvironment, table)));
+    const PositionVelocity start = StartOf(c, *table);
+    Propagation<ForceModel> bounded(model, kEpoch, start.position, start.velocity);
+    EXPECT_EQ(bounded.GridStep(), c.gridStep);
+
+    // The reference: plain 10-s steps through the kinks (two of them, 10
+    // and 20 s, differ by at most 7 mm after a day of a low orbit).
+    GaussRadauIntegrator<WithoutBoundaries> reference(WithoutBoundaries{model});
+    Mjd t0 = kEpoch, t = kEpoch;
+    Vector3 x0, v0, x = start.position, v = start.velocity;
+    Real largest = 0.0L;
+    int dark = 0;
+    for (int k = 1; k <= kSamples; ++k) {
+        for (int j = 0; j < 30; ++j) reference.IntegrationStep(10.0L, t0, x0, v0, t, x, v);
+        const Vector3 position = bounded.StateAt(SampleEpoch(k)).position;
+        largest = std::max(largest, Norm(position - x));
+        dark += SunlitFraction(x, model.Environment(SampleEpoch(k)).radiationSun) < 1.0L;
     }
+    std::printf("%-38s grid %3.0Lf s, %4ld steps, %3d samples in shadow: %.3Lf mm from 10-s steps\n", c.name,
+                bounded.GridStep(), bounded.StepCount(), dark, largest * 1e6L);
+    if (c.beta < 10.0L) {
+        EXPECT_GT(dark, 0) << "the orbit passes through the shadow";
+    }
+    EXPECT_LT(largest, 1e-5L) << "within a centimetre after a day";
 }
+
+INSTANTIATE_TEST_SUITE_P(PreciseSteps, ADayOfAnOrbitClass, ::testing::ValuesIn(kClasses),
+                         [](const ::testing::TestParamInfo<OrbitClass>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 TEST(PreciseSteps, GridStepFromThePerigeeSpeed) {
     // 600/n s, n the least that turns the orbit through at most 0.36 rad at
