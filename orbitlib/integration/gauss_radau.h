@@ -7,8 +7,9 @@
 // Their Origin and Evolution, IAU Colloq. 83, Reidel (1985), pp. 185-202.
 //
 // Each step of h seconds evaluates the right-hand side at the start of the
-// step and four times at each of the seven Gauss-Radau nodes (29 calls); there
-// is no error estimate and no step-size control.  Inside a step the
+// step and four times at each of the seven Gauss-Radau nodes (29 calls), or,
+// when SetCorrectorPasses allows more, until its corrector has converged;
+// there is no error estimate and no step-size control.  Inside a step the
 // acceleration is the polynomial a(s) = sum_k StepCoefficients[k] s^(k-1), s in
 // seconds from the start of the step, and EvaluateStep integrates it twice to
 // give the position and velocity at any s.
@@ -204,7 +205,7 @@ public:
 
         // Four fixed passes over the seven Radau nodes, then (when
         // SetCorrectorPasses allows more) further passes until one changes
-        // the acceleration polynomial by no more than the rounding.
+        // the acceleration polynomial by no more than ConvergedChange.
         for (int pass = 1; pass <= mostPasses_; ++pass) {
             const std::array<Vector3, N + 1> before = stepCoefficients_;
             for (int k = 2; k <= N; ++k) {
@@ -337,7 +338,8 @@ private:
     // True when the pass that turned before into the current coefficients
     // changed the acceleration polynomial over the step h (the sum of the
     // changes of B[k] |h|^(k-1), k = 2..8) by no more than ConvergedChange
-    // |f1| in every coordinate: some 1e-7 mm of the position a day.
+    // |f1| in every coordinate; the next pass would change it by some
+    // (h w)^2 of that again (0.1 for a low orbit in 300 s).
     bool PassConverged(const std::array<Vector3, N + 1>& before, Real h, const Vector3& f1) const {
         if (mostPasses_ == FixedPasses) return true;
         for (int c = 1; c <= 3; ++c) {

@@ -33,9 +33,9 @@ inline constexpr Real MaximumPropagationSpan = 366.0L;
 // satellite (0.09 rad in 600 s) and a geostationary one (0.04 rad) keep the
 // 600-s step; a low orbit (0.6 to 0.7 rad in 600 s) takes 300 s, a
 // transfer or Molniya orbit at its perigee (0.8 to 0.95 rad) 200 s.  Over
-// a day each stays within a millimetre of a converged integration, where
-// 600-s steps of a low orbit leave up to 2 cm and those of an eccentric
-// orbit decimetres at its perigee.
+// a day each stays within some 2 mm of a converged integration, where
+// 600-s steps of a low orbit leave up to 4 cm in sunlight and those of a
+// transfer orbit decimetres at its perigee.
 inline constexpr Real MaximumStepAngle = 0.36L;
 // The shortest grid step chosen so, s (an orbit below the Earth's surface
 // asks for less).
@@ -70,7 +70,8 @@ inline Real GridStepOf(const Vector3& position, const Vector3& velocity, Real gm
 }
 
 // The steps a long propagation announces ahead to a right-hand side that
-// prepares its time-only work on other threads (four hours): enough for the
+// prepares its time-only work on other threads (four hours of 600-s steps,
+// two of 300-s ones): enough for the
 // helpers to keep ahead of the integration, little enough to hold.
 inline constexpr int DeepLookAheadSteps = 24;
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct OrbitClass {
     bool equatorial;
     Real gridStep;  // s, the one GridStepOf chooses
 };
+
+void PrintTo(const OrbitClass& c, std::ostream* os) { *os << c.name; }
 
 PositionVelocity StartOf(const OrbitClass& c, const EarthOrientation& table) {
     const Vector3 s = Unit(ComputePreciseEnvironment(kEpoch, table).radiationSun);
