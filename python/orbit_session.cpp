@@ -178,6 +178,7 @@ void FillOutcome(FitOutcome& outcome) {
     outcome.sigma = d.Deviations();
     outcome.failure = orbitlib::FitFailureText(d.Failure());
     outcome.warnings = orbitlib::UndeterminedWarnings(d.Undetermined());
+    outcome.dragWarning = d.DragWarning();
     for (const orbitlib::IterationFigures& f : d.Iterations()) {
         IterationFigures figures;
         static_cast<orbitlib::IterationFigures&>(figures) = f;

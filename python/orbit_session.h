@@ -156,6 +156,7 @@ struct FitOutcome {
     // that the deviations of the predicted positions are carried from.
     std::vector<Real> unitCovariance;
     Real covarianceRms = 0.0L;
+    std::string dragWarning;  // OrbitDetermination::DragWarning: empty above its height
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

@@ -647,6 +647,9 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
     result.def_readonly("warnings", &FitOutcome::warnings,
                         "The programs' warnings on the fit: a line per force parameter that the rank decision "
                         "dropped (it keeps its value), [] when every parameter was determined.");
+    result.def_readonly("drag_warning", &FitOutcome::dragWarning,
+                        "The warning of an orbit whose perigee lies below 1500 km, where the atmospheric drag that "
+                        "the force models lack moves the satellite by metres a day; '' above.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");

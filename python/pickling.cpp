@@ -11,7 +11,7 @@ namespace orbitpy {
 namespace {
 
 // The format of the bytes; a change of any layout below changes it.
-constexpr std::int64_t FormatVersion = 1;
+constexpr std::int64_t FormatVersion = 2;
 
 class ByteWriter {
 public:
@@ -337,6 +337,7 @@ std::string Saved(const FitOutcome& f) {
     w.Text(f.failure);
     w.Integer(static_cast<std::int64_t>(f.warnings.size()));
     for (const std::string& line : f.warnings) w.Text(line);
+    w.Text(f.dragWarning);
     const auto& table = f.determination ? f.determination->Model().orientation : nullptr;
     w.Integer(table ? 1 : 0);
     if (table) Put(w, *table);
@@ -381,6 +382,7 @@ FitOutcome Restored<FitOutcome>(const std::string& bytes) {
     f.failure = r.Text();
     const std::size_t warnings = r.Count(8);
     for (std::size_t k = 0; k < warnings; ++k) f.warnings.push_back(r.Text());
+    f.dragWarning = r.Text();
     std::shared_ptr<const orbitlib::EarthOrientation> table;
     if (r.Integer() != 0) table = std::make_shared<const orbitlib::EarthOrientation>(GetTable(r));
     f.unitCovariance = r.Numbers();

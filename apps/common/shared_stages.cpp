@@ -111,6 +111,13 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
     context.summary.model = orbitlib::ModelKindName(model.kind);
     orbitlib::FitSummaryPart(determination.Fit(), context.summary);
+    // A fit of a low orbit: on the console, in the report and among the
+    // summary's notes.
+    if (const std::string drag = determination.DragWarning(); !drag.empty()) {
+        context.out.ConsoleLine("warning: " + drag);
+        context.out.ReportLine("warning: " + drag);
+        context.summary.notes.push_back(drag);
+    }
     context.fitFailure = orbitlib::FitFailureText(determination.Failure());
     if (determination.Failure()) context.fitFailureAdvice =
             orbitlib::FitFailureAdvice(determination.Failure()->kind, context.values.startFromPositions);

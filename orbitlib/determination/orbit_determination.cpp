@@ -1,12 +1,15 @@
 #include "orbitlib/determination/orbit_determination.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/core/decimals.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/fit/normal_equations.h"
+#include "orbitlib/forces/constants.h"
 
 namespace orbitlib {
 
@@ -126,6 +129,24 @@ const FitResult& OrbitDetermination::Fit() const { return data_->fit; }
 const std::optional<FitFailureReason>& OrbitDetermination::Failure() const { return data_->failure; }
 const std::vector<UndeterminedParameter>& OrbitDetermination::Undetermined() const { return data_->undetermined; }
 const std::shared_ptr<SpeedMachinery>& OrbitDetermination::Speed() const { return data_->speed; }
+
+std::string OrbitDetermination::DragWarning() const {
+    const Vector3& r = data_->fit.position;
+    const Vector3& v = data_->fit.velocity;
+    const Vector3 h(r(2) * v(3) - r(3) * v(2), r(3) * v(1) - r(1) * v(3), r(1) * v(2) - r(2) * v(1));
+    const Vector3 vh(v(2) * h(3) - v(3) * h(2), v(3) * h(1) - v(1) * h(3), v(1) * h(2) - v(2) * h(1));
+    const Real radius = Norm(r);
+    if (!(radius > 0.0L)) return {};
+    const Real e = Norm((1.0L / EarthGM) * vh - (1.0L / radius) * r);
+    const Real height = Dot(h, h) / (EarthGM * (1.0L + e)) - EarthRadius;
+    if (!(height < DragWarningHeight)) return {};
+    char heights[64];
+    std::snprintf(heights, sizeof heights, "%.0Lf km above the Earth at its perigee, below the %.0Lf", height,
+                  DragWarningHeight);
+    return std::string("the fitted orbit comes down to ") + heights +
+           " km under which atmospheric drag, which the force model does not hold, moves a satellite by metres "
+           "or more along its track in a day: the fit and its prediction are off by that much";
+}
 const std::shared_ptr<const GravityField>& OrbitDetermination::Field() const { return data_->field; }
 
 ForceModel OrbitDetermination::ImprovedForceModel() const {

@@ -92,6 +92,16 @@ ForceModel ForceModelOf(const ModelDescription& model, const GravityField& field
 
 // What a determination found; immutable, and cheap to copy (the copies
 // share it).
+// The height of the perigee above the Earth's equatorial radius below
+// which a fitted orbit gets DragWarning, km.  Neither model has
+// atmospheric drag; its along-track effect after t is some 1.5 a t^2 (the
+// orbit's decay speeds it up), and at 1500 km the air of a mean solar
+// activity (some 5e-16 kg/m^3) gives a satellite of 0.01 m^2/kg (drag
+// coefficient 2.2) a = 3e-10 m/s^2: some 3 m in a day, 20 m at 1000 km,
+// hundreds of metres at 700 km.  A navigation satellite (20000 km) is far
+// above it.
+inline constexpr Real DragWarningHeight = 1500.0L;
+
 class OrbitDetermination {
 public:
     struct Data;
@@ -120,6 +130,10 @@ public:
     // The parameters that the rank decision dropped in some iteration, in
     // the order of the list (UndeterminedParameters).
     const std::vector<UndeterminedParameter>& Undetermined() const;
+    // The warning of an improved orbit whose perigee (of the osculating
+    // orbit at the fit epoch) lies below DragWarningHeight, without
+    // "warning: "; empty otherwise.
+    std::string DragWarning() const;
 
     // The force model with the improved coefficients, on the run's store.
     ForceModel ImprovedForceModel() const;

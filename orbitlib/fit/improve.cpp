@@ -63,7 +63,8 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     if (!observations.records.empty()) {
         const Real span = observations.records.back().Epoch - fitEpoch;
         if (span >= 0.0L && span <= MaximumPropagationSpan) {
-            const auto steps = static_cast<std::size_t>(span * SecondsPerDay / PropagationStep) + 2 + DeepLookAheadSteps;
+            const Real step = Propagation<ForceModel>::GridStepFor(model, position, velocity);
+            const auto steps = static_cast<std::size_t>(span * SecondsPerDay / step) + 2 + DeepLookAheadSteps;
             model.ReserveInstants(steps * IntegratorNodeCount);
         }
     }

@@ -47,8 +47,8 @@ void ApplyPassResult(int j, const Vector3& pt, PartialsRecord& record) {
 // One pass of ComputePartials with what it has produced: pass j from the
 // fit epoch (UTC) with its start.
 struct PassProgress {
-    PassProgress(int j, const ForceModel& model, Mjd fitEpochUtc, const PassStart& start)
-        : pass(j, model, fitEpochUtc, start) {}
+    PassProgress(int j, const ForceModel& model, Mjd fitEpochUtc, const PassStart& start, Real gridStep)
+        : pass(j, model, fitEpochUtc, start, gridStep) {}
     PartialsPass pass;
     std::vector<Vector3> terrestrial;  // the chunk's positions, km, TRS
     std::size_t completed = 0;         // records of the chunk with a position
@@ -71,10 +71,10 @@ ForceModel PartialsPass::ModelOfPass(const ForceModel& model, const PassStart& s
     return copy;
 }
 
-PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start)
+PartialsPass::PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start, Real gridStep)
     : pass_(j),
       previous_(fitEpoch),
-      propagation_(ModelOfPass(model, start), fitEpoch, start.position, start.velocity) {
+      propagation_(ModelOfPass(model, start), fitEpoch, start.position, start.velocity, gridStep) {
     // The passes walk the same instants: whichever is ahead announces them,
     // and the threads the passes leave free compute them before the passes
     // arrive.
@@ -271,8 +271,12 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
     const ParameterValues saved{position, velocity, model.Values()};
     const int passCount = static_cast<int>(parameters.size()) + 1;
     std::vector<std::unique_ptr<PassProgress>> passes;
+    // Every pass on the grid of the undisplaced orbit, so that a displaced
+    // one never differs from it by a step of another length.
+    const Real gridStep = Propagation<ForceModel>::GridStepFor(model, position, velocity);
     for (int j = 0; j < passCount; ++j)
-        passes.push_back(std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, parameters, saved)));
+        passes.push_back(
+            std::make_unique<PassProgress>(j, model, fitEpoch, PerturbState(j, parameters, saved), gridStep));
 
     // A model that shares its time-only work has the passes share the
     // rotations of the epochs to the TRS as well.

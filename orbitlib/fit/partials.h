@@ -63,9 +63,9 @@ PassStart PerturbState(int j, const ParameterList& parameters, const ParameterVa
 // state but the model's store of time environments, which is thread-safe and
 // gives every pass the bits it would compute itself.  A pass is used by one
 // thread at a time.  Every epoch is UTC.  Epochs must come in non-decreasing
-// order from the fit epoch: the integration steps 600 s forward while the
-// end of its step is earlier than utc - 1e-8 day and evaluates the step at
-// the offset of utc.
+// order from the fit epoch: the integration steps forward (600 s, or the
+// grid step of a model with step boundaries) while the end of its step is
+// earlier than utc - 1e-8 day and evaluates the step at the offset of utc.
 class PartialsPass {
 public:
     // Given:
@@ -73,7 +73,9 @@ public:
     //   model      the force model (copied, with the force values of start)
     //   fitEpoch   start epoch, UTC
     //   start      the pass's start state and force values (PerturbState)
-    PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start);
+    //   gridStep   the grid step of a model with step boundaries, s (0:
+    //              that of the pass's own start, Propagation's GridStepFor)
+    PartialsPass(int j, const ForceModel& model, Mjd fitEpoch, const PassStart& start, Real gridStep = 0.0L);
 
     int Pass() const { return pass_; }
     // The force values the pass propagates with.

@@ -1,5 +1,7 @@
 #include "orbitlib/forces/force_model.h"
 
+#include "orbitlib/forces/constants.h"
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -80,6 +82,8 @@ void ForceModel::operator()(Mjd utc, const Vector3& position, const Vector3& vel
 }
 
 TimeEnvironment ForceModel::EnvironmentAt(Mjd utc) const { return sharing_ ? sharing_->At(utc) : Environment(utc); }
+
+Real ForceModel::GravitationalParameter() const { return EarthGM; }
 
 std::optional<Real> ForceModel::FirstBoundary(Mjd t0, Mjd t1, Real h,
                                               const std::function<Vector3(Real)>& positionAt) const {

@@ -186,6 +186,10 @@ public:
     // (StepBoundaryInStep).
     bool HasStepBoundaries() const { return recipe_->HasStepBoundaries(); }
 
+    // The Earth's GM of the central term, km^3/s^2 (the propagation chooses
+    // its grid step from the orbit with it).
+    Real GravitationalParameter() const;
+
     // StepBoundaryInStep
     // ------------------
     // The first boundary of any term of the recipe within an integration

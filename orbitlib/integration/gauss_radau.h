@@ -7,8 +7,9 @@
 // Their Origin and Evolution, IAU Colloq. 83, Reidel (1985), pp. 185-202.
 //
 // Each step of h seconds evaluates the right-hand side at the start of the
-// step and four times at each of the seven Gauss-Radau nodes (29 calls); there
-// is no error estimate and no step-size control.  Inside a step the
+// step and four times at each of the seven Gauss-Radau nodes (29 calls), or,
+// when SetCorrectorPasses allows more, until its corrector has converged;
+// there is no error estimate and no step-size control.  Inside a step the
 // acceleration is the polynomial a(s) = sum_k StepCoefficients[k] s^(k-1), s in
 // seconds from the start of the step, and EvaluateStep integrates it twice to
 // give the position and velocity at any s.
@@ -154,6 +155,14 @@ public:
     void SetClock(const UtcClock& clock) { clock_ = clock; }
     const UtcClock& Clock() const { return clock_; }
 
+    // SetStepsUnannounced
+    // -------------------
+    // While set, the steps tell the right-hand side nothing of their
+    // instants and leave what was announced ahead as it stands: for steps
+    // off the grid that the look-ahead follows (to a kink of the force and
+    // back to the grid), whose instants no other propagation shares.
+    void SetStepsUnannounced(bool unannounced) { unannounced_ = unannounced; }
+
     // ResetIntegrator
     // ---------------
     // Starts a new propagation arc: StepCoefficients and DividedDifferences
@@ -204,8 +213,11 @@ public:
             DifferencesToCoefficients(2);
         }
 
-        // Four fixed passes over the seven Radau nodes.
-        for (int pass = 1; pass <= 4; ++pass) {
+        // Four fixed passes over the seven Radau nodes, then (when
+        // SetCorrectorPasses allows more) further passes until one changes
+        // the acceleration polynomial by no more than ConvergedChange.
+        for (int pass = 1; pass <= mostPasses_; ++pass) {
+            const std::array<Vector3, N + 1> before = stepCoefficients_;
             for (int k = 2; k <= N; ++k) {
                 Vector3 xk;
                 Vector3 vk;
@@ -223,6 +235,8 @@ public:
                 dividedDifferences_[k] = d;
                 DifferencesToCoefficients(k);
             }
+            lastPasses_ = pass;
+            if (pass >= FixedPasses && PassConverged(before, h, f1)) break;
         }
 
         utc = utc0 + h / SecondsPerDay;
@@ -267,6 +281,38 @@ public:
         }
     }
 
+    // SetCorrectorPasses
+    // ------------------
+    // The most passes over the nodes a step may take (FixedPasses..
+    // MaxCorrectorPasses): FixedPasses, the default, takes exactly four;
+    // more lets a step whose predictor is far off (the first step, a step
+    // after a kink of the force or a change of the step size, a long step
+    // of a low orbit, whose corrector contracts slowly) go on until a pass
+    // changes the acceleration polynomial over the step by no more than
+    // ConvergedChange of the acceleration.
+    static constexpr int FixedPasses = 4;
+    static constexpr int MaxCorrectorPasses = 16;
+    static constexpr Real ConvergedChange = 1.0e-12L;
+    void SetCorrectorPasses(int most) {
+        mostPasses_ = most < FixedPasses ? FixedPasses : (most > MaxCorrectorPasses ? MaxCorrectorPasses : most);
+    }
+    int CorrectorPasses() const { return mostPasses_; }
+    // The passes the last step took.
+    int LastPasses() const { return lastPasses_; }
+
+    // ResetPredictor
+    // --------------
+    // The next step starts its corrector from the acceleration at its start
+    // alone, not from the differences of the step before: for a step that
+    // starts at a kink of the force or after a step of another size, whose
+    // differences would mislead it.
+    void ResetPredictor() {
+        for (auto& b : stepCoefficients_) b = Vector3();
+        for (auto& g : dividedDifferences_) g = Vector3();
+        for (auto& r : stepHistory_) r = StepHistoryRecord();
+        historyCount_ = 0;
+    }
+
     // Read-only views of the state, indices from 1 as above.
     const IntegratorConstants& Constants() const { return constants_; }
     const Vector3& StepCoefficient(int k) const { return stepCoefficients_[k]; }       // k = 1..8
@@ -299,6 +345,25 @@ public:
     }
 
 private:
+    // True when the pass that turned before into the current coefficients
+    // changed the acceleration polynomial over the step h (the sum of the
+    // changes of B[k] |h|^(k-1), k = 2..8) by no more than ConvergedChange
+    // |f1| in every coordinate; the next pass would change it by some
+    // (h w)^2 of that again (0.1 for a low orbit in 300 s).
+    bool PassConverged(const std::array<Vector3, N + 1>& before, Real h, const Vector3& f1) const {
+        if (mostPasses_ == FixedPasses) return true;
+        for (int c = 1; c <= 3; ++c) {
+            Real change = 0.0L;
+            Real power = 1.0L;
+            for (int k = 2; k <= N; ++k) {
+                power = power * std::fabs(h);
+                change = change + std::fabs(stepCoefficients_[k](c) - before[k](c)) * power;
+            }
+            if (change > ConvergedChange * Norm(f1)) return false;
+        }
+        return true;
+    }
+
     // When the right-hand side takes the hint, it learns the instants of the
     // step before the first evaluation: the start utc0 (UTC) and utc0 +
     // NodeTimeDays[k], formed exactly as the evaluations below form them;
@@ -312,6 +377,7 @@ private:
         if constexpr (requires(const RightHandSide& rhs, const Mjd* instants, int count) {
                           rhs.PrepareInstants(instants, count, count);
                       }) {
+            if (unannounced_) return;
             Mjd instants[(1 + MaxLookAheadSteps) * N];
             int count = 0;
             const auto addStep = [&](Mjd startUtc) {
@@ -379,11 +445,14 @@ private:
     std::array<Vector3, N + 1> dividedDifferences_{};  // elements 2..8 used
     std::array<StepHistoryRecord, 3> stepHistory_{};   // records 1 (older) and 2 (newer)
     std::uint8_t historyCount_ = 0;
+    int mostPasses_ = FixedPasses;
+    int lastPasses_ = 0;
     // The look-ahead: its depth, and what has been announced so far (the
     // start of the farthest step told, how many steps beyond the current
     // one that is, the step size and the start expected of the next step;
     // the two starts UTC).
     int lookAheadSteps_ = LookAheadSteps;
+    bool unannounced_ = false;
     bool announced_ = false;
     UtcClock clock_;
     Mjd horizon_ = 0.0L;

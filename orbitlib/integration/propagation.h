@@ -27,8 +27,51 @@ inline constexpr Real StepEndTolerance = 1.0e-8L;
 // SP3 epoch line, the wrong comparison file), which would keep the
 // integration stepping for hours only to give a meaningless orbit.
 inline constexpr Real MaximumPropagationSpan = 366.0L;
+// A grid step of a right-hand side with step boundaries turns the orbit
+// through at most this angle at the speed of its perigee, rad: a step of
+// 600/n s (n whole), n the least that keeps within it.  A navigation
+// satellite (0.09 rad in 600 s) and a geostationary one (0.04 rad) keep the
+// 600-s step; a low orbit (0.6 to 0.7 rad in 600 s) takes 300 s, a
+// transfer or Molniya orbit at its perigee (0.8 to 0.95 rad) 200 s.  Over
+// a day each stays within some 2 mm of a converged integration, where
+// 600-s steps of a low orbit leave up to 4 cm in sunlight and those of a
+// transfer orbit decimetres at its perigee.
+inline constexpr Real MaximumStepAngle = 0.36L;
+// The shortest grid step chosen so, s (an orbit below the Earth's surface
+// asks for less).
+inline constexpr Real ShortestGridStep = 10.0L;
+
+// GridStepOf
+// ----------
+// The grid step of a propagation with step boundaries from its start
+// state (position km, velocity km/s, geocentric, GM km^3/s^2): 600/n s with
+// n the least whole number for which 600/n s at the angular speed of the
+// perigee of the osculating orbit, |r x v| / q^2 with q = |r x v|^2 /
+// (GM (1 + e)) its perigee distance, is at most MaximumStepAngle; never
+// shorter than ShortestGridStep.  A state without angular momentum or not
+// finite gets the shortest.
+inline Real GridStepOf(const Vector3& position, const Vector3& velocity, Real gm) {
+    const Vector3 h(position(2) * velocity(3) - position(3) * velocity(2),
+                    position(3) * velocity(1) - position(1) * velocity(3),
+                    position(1) * velocity(2) - position(2) * velocity(1));
+    const Real r = Norm(position);
+    const Real h2 = Dot(h, h);
+    // The eccentricity vector's length: |v x h / GM - r / |r||.
+    const Vector3 vh(velocity(2) * h(3) - velocity(3) * h(2), velocity(3) * h(1) - velocity(1) * h(3),
+                     velocity(1) * h(2) - velocity(2) * h(1));
+    const Real e = Norm((1.0L / gm) * vh - (1.0L / r) * position);
+    const Real perigee = h2 / (gm * (1.0L + e));
+    const Real rate = std::sqrt(h2) / (perigee * perigee);
+    const Real most = PropagationStep / ShortestGridStep;
+    if (!(rate > 0.0L) || !std::isfinite(rate)) return ShortestGridStep;
+    const Real n = std::ceil(PropagationStep * rate / MaximumStepAngle);
+    if (!(n < most)) return ShortestGridStep;
+    return n <= 1.0L ? PropagationStep : PropagationStep / n;
+}
+
 // The steps a long propagation announces ahead to a right-hand side that
-// prepares its time-only work on other threads (four hours): enough for the
+// prepares its time-only work on other threads (four hours of 600-s steps,
+// two of 300-s ones): enough for the
 // helpers to keep ahead of the integration, little enough to hold.
 inline constexpr int DeepLookAheadSteps = 24;
 
@@ -69,6 +112,25 @@ inline constexpr int DeepLookAheadSteps = 24;
 // instants everywhere but next to a boundary.  Without boundaries every step
 // is one of 600 s.
 //
+// The grid of such a right-hand side is one of GridStepOf the start state
+// (with the right-hand side's GravitationalParameter()), or the step given
+// to the constructor: 600 s for a navigation or geostationary orbit, 300 s
+// for a low one, 200 s for a transfer or Molniya orbit.  On a grid of 600
+// s every step takes the integrator's four fixed corrector passes, so such
+// an orbit gets the bits of a propagation without boundaries wherever it
+// crosses none.  On a finer grid every step iterates its corrector to
+// convergence, and a step whose length differs from the one before (a
+// step to a boundary, and the one after it) starts its corrector afresh:
+// the differences of a step of another length, extrapolated, are a
+// predictor far off, and four passes, each of which shrinks its error only
+// by some (h w)^2 (0.46 for a low orbit in 600 s), leave metres a day.
+//
+// The steps that end off the grid (to a boundary, and from one to the grid)
+// are not announced (GaussRadauIntegrator::SetStepsUnannounced): the
+// look-ahead stays on the grid, where the steps of every pass and
+// iteration meet, instead of announcing a window of steps of the length of
+// a step to a boundary, whose instants no propagation ever reaches.
+//
 // Output epochs must not precede the start of the current step: the
 // integration only moves forward, and an earlier epoch would be a
 // backward extrapolation of the step polynomial (before the first step, a
@@ -86,7 +148,10 @@ public:
     //   utcEpoch         start epoch, UTC
     //   position         km, frame of integration
     //   velocity         km/s, frame of integration
-    Propagation(RightHandSide rightHandSide, Mjd utcEpoch, const Vector3& position, const Vector3& velocity)
+    //   gridStep         the grid step of a right-hand side with boundaries, s
+    //                    (0: GridStepOf the start state); ignored without
+    Propagation(RightHandSide rightHandSide, Mjd utcEpoch, const Vector3& position, const Vector3& velocity,
+                Real gridStep = 0.0L)
         : integrator_(std::move(rightHandSide)),
           epoch_(UtcClock(utcEpoch).FromUtc(utcEpoch)),
           startTime_(epoch_),
@@ -98,6 +163,23 @@ public:
         integrator_.InitIntegratorConstants();
         integrator_.ResetIntegrator();
         integrator_.SetClock(UtcClock(utcEpoch));
+        if constexpr (requires(const RightHandSide& rhs) { rhs.HasStepBoundaries(); }) {
+            if (integrator_.Rhs().HasStepBoundaries()) {
+                gridStep_ = gridStep > 0.0L ? gridStep : GridStepFor(integrator_.Rhs(), position, velocity);
+                if (gridStep_ != PropagationStep) integrator_.SetCorrectorPasses(IntegratorType::MaxCorrectorPasses);
+            }
+        }
+    }
+
+    // The grid step of a propagation of this right-hand side from the
+    // state position, velocity (km, km/s): GridStepOf with its
+    // GravitationalParameter() when it has one and step boundaries, else
+    // PropagationStep.
+    static Real GridStepFor(const RightHandSide& rhs, const Vector3& position, const Vector3& velocity) {
+        if constexpr (requires { rhs.HasStepBoundaries(); rhs.GravitationalParameter(); }) {
+            if (rhs.HasStepBoundaries()) return GridStepOf(position, velocity, rhs.GravitationalParameter());
+        }
+        return PropagationStep;
     }
 
     // AdvanceTo
@@ -173,6 +255,8 @@ public:
     const Vector3& StepEndVelocity() const { return endVelocity_; }
     // Steps taken since the start epoch.
     long StepCount() const { return stepCount_; }
+    // The grid step, s (PropagationStep without boundaries).
+    Real GridStep() const { return gridStep_; }
 
     // The integrator of the current step (StepCoefficients and the rest).
     const IntegratorType& Integrator() const { return integrator_; }
@@ -183,13 +267,15 @@ private:
     // One step to the next grid point, or to the first boundary before it.
     void BoundedStep() {
         // The grid point after lastGrid_, formed as a step end is formed.
-        const Mjd nextGrid = lastGrid_ + PropagationStep / SecondsPerDay;
+        const Mjd nextGrid = lastGrid_ + gridStep_ / SecondsPerDay;
         const bool onGrid = endTime_ == lastGrid_;
-        const Real h = onGrid ? PropagationStep : (nextGrid - endTime_) * SecondsPerDay;
+        const Real h = onGrid ? gridStep_ : (nextGrid - endTime_) * SecondsPerDay;
         const typename IntegratorType::StepState saved = integrator_.SaveStepState();
         const Mjd t0 = endTime_;
         const Vector3 x0 = endPosition_;
         const Vector3 v0 = endVelocity_;
+        OffGrid(!onGrid);
+        StartStep(h);
         integrator_.IntegrationStep(h, startTime_, startPosition_, startVelocity_, endTime_, endPosition_,
                                     endVelocity_);
         const auto boundary = integrator_.Rhs().StepBoundaryInStep(
@@ -199,12 +285,29 @@ private:
             endTime_ = t0;
             endPosition_ = x0;
             endVelocity_ = v0;
+            OffGrid(true);
+            StartStep(*boundary);
             integrator_.IntegrationStep(*boundary, startTime_, startPosition_, startVelocity_, endTime_,
                                         endPosition_, endVelocity_);
+            lastLength_ = *boundary;
             return;
         }
         endTime_ = nextGrid;
         lastGrid_ = nextGrid;
+        lastLength_ = h;
+    }
+
+    // On a fine grid, a step of another length than the last one starts its
+    // corrector afresh.
+    void StartStep(Real h) {
+        if (gridStep_ != PropagationStep && h != lastLength_) integrator_.ResetPredictor();
+    }
+
+    // Tells the integrator whether the next steps end off the grid.
+    void OffGrid(bool off) {
+        if (off == offGrid_) return;
+        offGrid_ = off;
+        integrator_.SetStepsUnannounced(off);
     }
 
     // An epoch of any time scale as text for a message.
@@ -225,7 +328,10 @@ private:
     Mjd endTime_;     // the end of the current step
     Vector3 endPosition_;
     Vector3 endVelocity_;
-    Mjd lastGrid_ = endTime_;  // the last point of the 600-s grid reached (bounded steps)
+    Mjd lastGrid_ = endTime_;  // the last point of the grid reached (bounded steps)
+    Real gridStep_ = PropagationStep;  // s
+    Real lastLength_ = 0.0L;           // the length of the last bounded step, s
+    bool offGrid_ = false;             // the steps now taken end off the grid
     long stepCount_ = 0;
 };
 

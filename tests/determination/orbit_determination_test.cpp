@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/state_vectors.h"
+#include "orbitlib/forces/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/speed/environment_cache.h"
@@ -254,3 +256,33 @@ TEST(PredictionHeadStart, ReleasedLastAnywhereInItsJob) {
 }
 
 }  // namespace
+
+TEST(DragWarning, NamesThePerigeeHeightOfAnOrbitBelow1500Kilometres) {
+    // The improved state at perigee of orbits of the given perigee height
+    // and eccentricity: below 1500 km the warning gives the height.
+    struct Row {
+        Real perigeeHeight, e;  // km
+        bool warned;
+    };
+    const Row rows[] = {
+        {400.0L, 0.001L, true},      // a low orbit
+        {1450.0L, 0.0L, true},       // just below
+        {1550.0L, 0.0L, false},      // just above
+        {250.0L, 0.73L, true},       // a transfer orbit: its apogee at 35786 km does not save it
+        {20200.0L, 0.0L, false},     // a navigation satellite
+    };
+    for (const Row& row : rows) {
+        auto data = std::make_shared<OrbitDetermination::Data>();
+        const Real q = EarthRadius + row.perigeeHeight;
+        data->fit.position = Vector3(0.6L * q, -0.8L * q, 0.0L);
+        data->fit.velocity = std::sqrt(EarthGM * (1.0L + row.e) / q) * Vector3(0.0L, 0.0L, 1.0L);
+        const std::string warning = OrbitDetermination(data).DragWarning();
+        EXPECT_EQ(!warning.empty(), row.warned) << row.perigeeHeight << " km: " << warning;
+        if (row.warned) {
+            char height[32];
+            std::snprintf(height, sizeof height, "down to %.0Lf km", row.perigeeHeight);
+            EXPECT_NE(warning.find(height), std::string::npos) << warning;
+            EXPECT_NE(warning.find("drag"), std::string::npos) << warning;
+        }
+    }
+}
