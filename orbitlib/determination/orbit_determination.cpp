@@ -70,6 +70,15 @@ private:
 
 }  // namespace
 
+FitOptions FitOptionsOf(const ModelDescription& model) {
+    FitOptions options;
+    const bool precise = model.kind == ModelKind::Precise;
+    options.editing = model.editing.value_or(precise);
+    options.untilConverged = precise;
+    options.scaledSteps = precise;
+    return options;
+}
+
 bool KeepsPositionsFileValues(const ModelDescription& model) { return RecipeRowOf(model.kind).positionsFileValues; }
 
 Observation RoundAsPositionsFile(const Observation& o) {
@@ -155,10 +164,20 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
     ElementSet initial = initialElements;
     ElementSet improved{};
     FiguresObserver figures(observer, data->iterations);
-    data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers());
+    data->fit =
+        ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(), FitOptionsOf(data->model));
     data->initialElements = initial;
     data->improvedElements = improved;
     data->failure = FitFailure(data->fit.rmsAfter);
+    if (!data->failure && data->fit.options.untilConverged && !data->fit.converged) {
+        FitFailureReason reason;
+        reason.kind = FitFailureKind::NotConverged;
+        reason.iterations = data->fit.rmsAfter.size();
+        reason.lastRms = data->fit.rmsAfter.empty() ? 0.0L : data->fit.rmsAfter.back();
+        reason.firstRms = data->fit.rmsAfter.empty() ? 0.0L : data->fit.rmsAfter.front();
+        reason.lastChange = data->fit.lastChange;
+        data->failure = reason;
+    }
     return OrbitDetermination(std::move(data));
 }
 

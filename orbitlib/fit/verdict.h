@@ -27,6 +27,7 @@ enum class FitFailureKind {
     NotFinite,   // the last RMS is no finite number
     AboveLimit,  // the last RMS is above FitRmsLimit
     RanAway,     // the last RMS grew as FitRmsGrowth says
+    NotConverged,  // the corrections did not settle in the iterations allowed
 };
 
 // Why a fit plainly failed, with the figures that show it.
@@ -35,6 +36,7 @@ struct FitFailureReason {
     std::size_t iterations = 0;  // the number of the last iteration
     Real lastRms = 0.0L;         // m, after the last iteration
     Real firstRms = 0.0L;        // m, after the first iteration
+    Real lastChange = 0.0L;      // m, NotConverged: the state change of the last iteration
 };
 
 // FitFailure
