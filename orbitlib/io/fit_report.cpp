@@ -118,6 +118,16 @@ void WriteSolution(const NormalEquationsResult& solution, const OutputContext& o
 
 void WriteImprovedState(const IterationResult& iteration, const OutputContext& out) {
     const ParameterValues& v = iteration.parameters;
+    if (iteration.editing) {
+        std::vector<std::string> edits;
+        edits.push_back("  points used" + Integer(iteration.solution.points, 7) + " of" +
+                        Integer(iteration.allPoints, 7) + "," + Integer(static_cast<long long>(iteration.edited.size()), 5) +
+                        " epochs edited; next threshold" + Field(iteration.editThreshold, 10, 3) + " m");
+        for (const EditedEpoch& e : iteration.edited)
+            edits.push_back("  edited epoch" + Field(e.utc, 18, 10) + "  residual" + Field(e.residual, 12, 3) +
+                            " m: " + e.reason);
+        out.BothBlock(edits);
+    }
     std::vector<std::string> block;
     block.push_back(" position and velosity");
     block.push_back("  " + Field(iteration.fitEpoch, 20, 10));
