@@ -122,8 +122,8 @@ void ImproveOrbitStage(RunContext& context) {
     const orbitlib::FitResult& fit = determination.Fit();
     if (fit.options.untilConverged && fit.converged)
         context.out.BothBlock({" the fit converged after " + std::to_string(fit.iterationNumber) +
-                               " iterations: the last changed the state by " + Fixed3(fit.lastChange) +
-                               " m (tolerance " + Fixed3(orbitlib::ConvergenceTolerance) + " m)"});
+                               " iterations: the last changed the state by " + Fixed3(fit.lastChange * 1000.0L) + " mm" +
+                               " (tolerance " + Fixed3(orbitlib::ConvergenceTolerance * 1000.0L) + " mm)"});
 }
 
 void RunSummaryStage(RunContext& context) {

@@ -164,6 +164,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         velocity = iteration.parameters.velocity;
         model.SetValues(iteration.parameters.force);
         iteration.solution = result.lastSolution;
+        iteration.untilConverged = options.untilConverged;
         result.pointsUsed = result.lastSolution.points;
 
         // The epochs this solution left out, and those the next one is to

@@ -47,7 +47,7 @@ inline constexpr int MaxIterations = 15;
 // ScaledStepDisplacement over the arc (and never more than the parameter's
 // own increment), so that the differences stay in the linear range on arcs
 // of weeks.
-inline constexpr Real ScaledStepDisplacement = 0.01L;  // km
+inline constexpr Real ScaledStepDisplacement = 0.1L;  // km
 
 // How an improvement runs.
 struct FitOptions {
@@ -88,6 +88,7 @@ struct IterationResult {
     // |dv| T.
     Real positionChange = 0.0L;
     Real velocityChange = 0.0L;
+    bool untilConverged = false;  // the fit iterates until converged
 };
 
 // What the improvement leaves besides the element sets and the model's

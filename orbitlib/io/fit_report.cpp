@@ -128,6 +128,12 @@ void WriteImprovedState(const IterationResult& iteration, const OutputContext& o
                             " m: " + e.reason);
         out.BothBlock(edits);
     }
+    if (iteration.untilConverged) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  state change  |dr| %.3Le m, |dv| T %.3Le m (tolerance %.3Lf m)",
+                      iteration.positionChange, iteration.velocityChange, ConvergenceTolerance);
+        out.BothBlock({text});
+    }
     std::vector<std::string> block;
     block.push_back(" position and velosity");
     block.push_back("  " + Field(iteration.fitEpoch, 20, 10));

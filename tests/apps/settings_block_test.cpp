@@ -66,7 +66,7 @@ TEST(SettingsBlock, TableOfLines) {
         // Other text: not read, with a warning that names the line.
         {"modelling notes", {"modelling notes: none"}, Outcome::NotRead, 1, ModelKind::Classic,
          "warning: kovarin.ini, line 1: not read: 'modelling notes: none' is no keyword line (the keywords after the "
-         "last list: model; blank lines and lines that begin with # are skipped)"},
+         "last list: model, editing, predicted; blank lines and lines that begin with # are skipped)"},
         {"a model name with more text", {"precise orbit of E11"}, Outcome::NotRead, 1, ModelKind::Classic,
          "not read: 'precise orbit of E11'"},
         {"a sentence about the model", {"the model is precise"}, Outcome::NotRead, 1, ModelKind::Classic,
