@@ -46,18 +46,47 @@ std::string Metres(Real value) {
     return text;
 }
 
-// The solution of the iteration on the records used, with the residual table
-// of every record (the linearised residuals after the correction of the
-// records left out as well).
+// The partials of every parameter brought to one size: column j is
+// multiplied by the power of two nearest to the inverse of its RMS (exactly,
+// without rounding), and the parameter's increment with it, so that the
+// normal equations that the pseudo-inverse solves are equilibrated.  The
+// partials of an arc of weeks differ by a factor of a thousand from one
+// parameter to another, and the pseudo-inverse of the normal matrix formed
+// from them loses the digits that the correction needs.
+void Equilibrate(std::vector<PartialsRecord>& records, ParameterList& parameters) {
+    ParameterList scaled;
+    for (std::size_t j = 1; j <= parameters.size(); ++j) {
+        Real sum = 0.0L;
+        for (const PartialsRecord& r : records)
+            for (int k = 1; k <= 3; ++k) sum += r.Partial(k, static_cast<int>(j)) * r.Partial(k, static_cast<int>(j));
+        EstimatedParameter p = parameters[j - 1];
+        if (sum > 0.0L && std::isfinite(sum)) {
+            const Real rms = std::sqrt(sum / (3.0L * static_cast<Real>(records.size())));
+            const Real factor = std::exp2(-std::round(std::log2(rms)));
+            for (PartialsRecord& r : records)
+                for (int k = 1; k <= 3; ++k) r.Partial(k, static_cast<int>(j)) *= factor;
+            p.increment *= factor;
+        }
+        scaled.Append(p);
+    }
+    parameters = scaled;
+}
+
+// The solution of the iteration on the records used (all without editing),
+// with the residual table of every record (the linearised residuals after
+// the correction of the records left out as well); with equilibrate, on the
+// equilibrated partials (Equilibrate).
 NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, const std::vector<char>& used,
-                                const ParameterList& parameters) {
+                                ParameterList parameters, bool equilibrate) {
+    std::vector<PartialsRecord> all = records;
+    if (equilibrate) Equilibrate(all, parameters);
     std::vector<PartialsRecord> subset;
-    subset.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (used[i]) subset.push_back(records[i]);
+    subset.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (used[i]) subset.push_back(all[i]);
     NormalEquationsResult solution = SolveNormalEquations(subset, parameters);
     std::vector<ResidualRow> rows;
-    ResidualTable(records, solution.corrections.Count(), solution.corrections, rows);
+    ResidualTable(all, solution.corrections.Count(), solution.corrections, rows);
     solution.table = std::move(rows);
     return solution;
 }
@@ -145,8 +174,9 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
                             observations.records, echo, calling, nullptr);
         }
         observer.PartialsComputed(observations.records);
-        result.lastSolution = options.editing ? SolveUsed(observations.records, used, parameters)
-                                              : SolveNormalEquations(observations.records, parameters);
+        result.lastSolution = options.editing || options.scaledSteps
+                                  ? SolveUsed(observations.records, used, parameters, options.scaledSteps)
+                                  : SolveNormalEquations(observations.records, parameters);
         observer.Solved(result.lastSolution);
         CheckRmsBefore(result.lastSolution);
         CheckCorrections(result.lastSolution);
