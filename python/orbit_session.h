@@ -148,6 +148,13 @@ struct FitOutcome {
     std::vector<Mjd> residualEpochs;  // UTC
     std::vector<Vector3> residualsBefore, residualsAfter;
     std::string failure;  // FitFailureText: empty when the fit is plausible
+    // Editing and convergence (FitResult): whether the fit iterated until
+    // converged and did, the points its last normal equations used, and the
+    // epochs they left out.
+    bool untilConverged = false;
+    bool converged = false;
+    long long pointsUsed = 0;
+    std::vector<orbitlib::EditedEpoch> edited;
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

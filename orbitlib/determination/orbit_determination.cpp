@@ -79,6 +79,18 @@ FitOptions FitOptionsOf(const ModelDescription& model) {
     return options;
 }
 
+std::optional<FitFailureReason> FitVerdict(const FitResult& fit) {
+    std::optional<FitFailureReason> failure = FitFailure(fit.rmsAfter);
+    if (failure || !fit.options.untilConverged || fit.converged || fit.rmsAfter.empty()) return failure;
+    FitFailureReason reason;
+    reason.kind = FitFailureKind::NotConverged;
+    reason.iterations = fit.rmsAfter.size();
+    reason.lastRms = fit.rmsAfter.back();
+    reason.firstRms = fit.rmsAfter.front();
+    reason.lastChange = fit.lastChange;
+    return reason;
+}
+
 bool KeepsPositionsFileValues(const ModelDescription& model) { return RecipeRowOf(model.kind).positionsFileValues; }
 
 Observation RoundAsPositionsFile(const Observation& o) {
@@ -168,16 +180,7 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
         ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(), FitOptionsOf(data->model));
     data->initialElements = initial;
     data->improvedElements = improved;
-    data->failure = FitFailure(data->fit.rmsAfter);
-    if (!data->failure && data->fit.options.untilConverged && !data->fit.converged) {
-        FitFailureReason reason;
-        reason.kind = FitFailureKind::NotConverged;
-        reason.iterations = data->fit.rmsAfter.size();
-        reason.lastRms = data->fit.rmsAfter.empty() ? 0.0L : data->fit.rmsAfter.back();
-        reason.firstRms = data->fit.rmsAfter.empty() ? 0.0L : data->fit.rmsAfter.front();
-        reason.lastChange = data->fit.lastChange;
-        data->failure = reason;
-    }
+    data->failure = FitVerdict(data->fit);
     return OrbitDetermination(std::move(data));
 }
 

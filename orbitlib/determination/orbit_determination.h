@@ -94,6 +94,13 @@ struct IterationFigures {
     ParameterValues after{};           // state (CRS at the fit epoch) and coefficients after the corrections
 };
 
+// FitVerdict
+// ----------
+// Why a fit failed: FitFailure of its RMS values, or else, for a fit that
+// iterated until converged and did not settle, NotConverged with the state
+// change of its last iteration; nothing for a plausible fit.
+std::optional<FitFailureReason> FitVerdict(const FitResult& fit);
+
 // ForceModelOf
 // ------------
 // The force model of a description with the coefficients of values, on the

@@ -160,7 +160,7 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     // The records the next normal equations use (editing), all at first.
     std::vector<char> used(n, 1);
     Real editThreshold = 0.0L;  // m, the threshold that chose the records used
-    const int lastIteration = options.untilConverged ? MaxIterations : IterationCount;
+    const int lastIteration = options.untilConverged ? std::max(options.maxIterations, 1) : IterationCount;
     while (result.iterationNumber != lastIteration) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);

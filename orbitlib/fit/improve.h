@@ -54,6 +54,7 @@ struct FitOptions {
     bool editing = false;          // data editing (EditScaleMultiple, EditFloor)
     bool untilConverged = false;   // iterate until converged, else IterationCount
     bool scaledSteps = false;      // increments scaled to the arc (FitParameters)
+    int maxIterations = MaxIterations;  // untilConverged: the iterations allowed
     friend bool operator==(const FitOptions&, const FitOptions&) = default;
 };
 

@@ -183,8 +183,7 @@ std::string FitFailureText(const std::optional<FitFailureReason>& failure) {
                    " m after iteration 1: the iterations ran away from the observations";
         case FitFailureKind::NotConverged:
             return "not converged: the state still changed by " + Fixed(failure->lastChange, 1, 3) +
-                   " m in iteration " + std::to_string(failure->iterations) + " of " +
-                   std::to_string(MaxIterations) + " (tolerance " + Fixed(ConvergenceTolerance, 1, 3) +
+                   " m in iteration " + std::to_string(failure->iterations) + ", the last allowed (tolerance " + Fixed(ConvergenceTolerance, 1, 3) +
                    " m), RMS " + Fixed(failure->lastRms, 1, 3) + " m";
     }
     return {};

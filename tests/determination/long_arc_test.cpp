@@ -1,18 +1,21 @@
 // Fits of long arcs with the precise model against a truth orbit of the same
 // model: the one-sided partials on increments scaled to the arc against
-// central differences, fits of two to four weeks with noise that converge
+// central differences, fits of two and four weeks with noise that converge
 // to the truth and lose no epoch, positions displaced by metres that the
-// editing names and leaves out, and a fit on increments too large for its
-// arc that does not settle.
+// editing names and leaves out, and a fit that does not settle in the
+// iterations allowed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/fit/improve.h"
 #include "orbitlib/fit/partials.h"
@@ -230,19 +233,27 @@ TEST(LongArcs, EditingNamesTheDisplacedEpochsAndFitsTheOthers) {
     EXPECT_GT(plainFit.lastSolution.rmsAfter, 10.0L * cleanFit.lastSolution.rmsAfter) << "what editing prevents";
 }
 
-TEST(LongArcs, AFitOnIncrementsTooLargeForItsArcDoesNotSettle) {
-    // Four weeks on the fixed increments of the list: the differences leave
-    // the linear range and the corrections do not settle within the
-    // iterations allowed.
+TEST(LongArcs, AFitThatDoesNotSettleFailsAsNotConverged) {
+    // Two days from a start a kilometre off, allowed two iterations: the
+    // second still corrects the state by more than the tolerance, so the
+    // fit has not converged and its verdict says so, with the change.
     const auto table = Table();
-    const ObservationSet set = TruthRecords(table, 28, 120, 2e-5L);
+    const ObservationSet set = TruthRecords(table, 2, 30, 2e-5L);
     SpeedMachinery speed(RunOptions{4, true});
-    FitOptions fixedSteps = kPreciseOptions;
-    fixedSteps.scaledSteps = false;
-    const FitResult fit = FitOf(set, table, fixedSteps, speed);
-    std::printf("  fixed increments over 28 days: %d iterations, last change %.4Lg m, RMS %.4Lg m\n",
-                fit.iterationNumber, fit.lastChange, fit.lastSolution.rmsAfter);
+    FitOptions twoIterations = kPreciseOptions;
+    twoIterations.maxIterations = 2;
+    const FitResult fit = FitOf(set, table, twoIterations, speed);
     EXPECT_FALSE(fit.converged);
-    EXPECT_EQ(fit.iterationNumber, MaxIterations);
+    EXPECT_EQ(fit.iterationNumber, 2);
     EXPECT_GE(fit.lastChange, ConvergenceTolerance);
+    const std::optional<FitFailureReason> verdict = FitVerdict(fit);
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_EQ(verdict->kind, FitFailureKind::NotConverged);
+    EXPECT_EQ(verdict->lastChange, fit.lastChange);
+    EXPECT_EQ(verdict->iterations, 2u);
+
+    // Allowed its iterations, the same fit converges and is plausible.
+    const FitResult settled = FitOf(set, table, kPreciseOptions, speed);
+    EXPECT_TRUE(settled.converged);
+    EXPECT_FALSE(FitVerdict(settled).has_value());
 }
