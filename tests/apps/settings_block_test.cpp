@@ -206,3 +206,36 @@ TEST(SettingsBlock, FollowsTheLastList) {
 }
 
 }  // namespace
+
+// The keywords of the fit beside the model: editing and predicted, their
+// values, and the model's own choice without them.
+TEST(SettingsBlock, EditingAndPredictedKeywords) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::optional<bool> editing;
+        bool fitPredicted;
+        const char* refusal;  // fragment; empty: taken
+    };
+    const Case cases[] = {
+        {{"model precise"}, std::nullopt, false, ""},
+        {{"editing off", "model precise"}, false, false, ""},
+        {{"model classic", "editing on", "predicted fit"}, true, true, ""},
+        {{"predicted skip"}, std::nullopt, false, ""},
+        {{"editing maybe"}, std::nullopt, false,
+         "the editing line names 'maybe': write 'editing on' or 'editing off'"},
+        {{"predicted"}, std::nullopt, false, "the predicted line names no value"},
+        {{"editing on", "editing off"}, std::nullopt, false, "the keyword 'editing' is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        const BlockResult result = ReadBlock(c.lines);
+        if (*c.refusal != '\0') {
+            ASSERT_TRUE(result.error.has_value());
+            EXPECT_NE(result.error->Reason().find(c.refusal), std::string::npos) << result.error->Reason();
+            continue;
+        }
+        ASSERT_TRUE(result.block.has_value()) << result.error->Reason();
+        EXPECT_EQ(result.block->editing, c.editing);
+        EXPECT_EQ(result.block->fitPredicted, c.fitPredicted);
+    }
+}
