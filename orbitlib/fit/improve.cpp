@@ -75,11 +75,15 @@ void Equilibrate(std::vector<PartialsRecord>& records, ParameterList& parameters
 // The solution of the iteration on the records used (all without editing),
 // with the residual table of every record (the linearised residuals after
 // the correction of the records left out as well); with equilibrate, on the
-// equilibrated partials (Equilibrate).
+// equilibrated partials (Equilibrate) when the points outnumber the unknowns.
 NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, const std::vector<char>& used,
                                 ParameterList parameters, bool equilibrate) {
     std::vector<PartialsRecord> all = records;
-    if (equilibrate) Equilibrate(all, parameters);
+    // Equilibrated only when the points determine the unknowns: with fewer
+    // the pseudo-inverse's choice among the solutions that fit them depends
+    // on the units of the columns, and the listed ones are kept.
+    const auto usedCount = static_cast<std::size_t>(std::count(used.begin(), used.end(), 1));
+    if (equilibrate && 3 * usedCount > parameters.size()) Equilibrate(all, parameters);
     std::vector<PartialsRecord> subset;
     subset.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
