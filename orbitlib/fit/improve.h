@@ -1,7 +1,8 @@
-// The orbit improvement: four iterations of least squares on the state
-// vector at the epoch of the first observation and the force parameters of
-// the model's recipe (ParametersOf), against observed terrestrial
-// positions.
+// The orbit improvement: iterations of least squares on the state vector at
+// the epoch of the first observation and the force parameters of the
+// model's recipe (ParametersOf), against observed terrestrial positions:
+// four (the classic model), or until the corrections settle (FitOptions),
+// with data editing when asked.
 #pragma once
 
 #include <memory>
@@ -164,8 +165,11 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // The whole improvement: the initial elements carried to FitEpoch
 // (ElementsToState, true equator and equinox of date) and handed to the
 // observer; their elements at FitEpoch become the initial elements; the state
-// is turned into the CRS (TrueOfDateToCrs) and improved by four iterations of
-// ComputePartials, SolveNormalEquations (each solution checked by
+// is turned into the CRS (TrueOfDateToCrs) and improved by iterations (four,
+// or with options.untilConverged until converged, at most
+// options.maxIterations) of ComputePartials (on the increments of
+// FitParameters), SolveNormalEquations (with editing on the records used,
+// with scaledSteps on equilibrated partials; each solution checked by
 // CheckRmsBefore, CheckCorrections and CheckRmsAfter once the observer has
 // had it) and ApplyCorrections; the improved state goes back to the true
 // equator and equinox of date (CrsToTrueOfDate) and into the improved
@@ -180,6 +184,9 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 //   observer          told of every step
 //   workers           the pool that runs the passes of ComputePartials
 //                     side by side (null: all on the calling thread)
+//   options           editing, iterating until converged, scaled increments
+//                     (the default: none, the classic model's four
+//                     iterations on all records)
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
 //                     out: the elements of the unimproved state at FitEpoch
@@ -190,12 +197,10 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Returned:
 //   improvedElements  the elements of the improved state at FitEpoch, which
 //                     rebuild that state to the rounding
-//   FitEpoch, the iteration count and the improved CRS state
+//   FitEpoch, the iteration count, the improved CRS state, whether the fit
+//   converged, the edited epochs and the points used
 // Throws OrbitDomainError for an orbit that leaves the domain of the elements
 // or becomes non-finite, and whatever the observer throws.
-//   options           editing, iterating until converged, scaled increments
-//                     (the default: none, the classic model's four
-//                     iterations on all records)
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
                        ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr,
                        const FitOptions& options = {});
