@@ -187,6 +187,10 @@ void FillOutcome(FitOutcome& outcome) {
         outcome.iterations.push_back(figures);
     }
     const orbitlib::FitResult& fit = d.Fit();
+    outcome.untilConverged = fit.options.untilConverged;
+    outcome.converged = fit.converged;
+    outcome.pointsUsed = fit.pointsUsed;
+    outcome.edited = fit.edited;
     for (std::size_t i = 0; i < fit.lastSolution.table.size() && i < fit.observationEpochs.size(); ++i) {
         outcome.residualEpochs.push_back(fit.observationEpochs[i]);
         outcome.residualsBefore.push_back(fit.lastSolution.table[i].before);

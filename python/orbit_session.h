@@ -157,6 +157,13 @@ struct FitOutcome {
     std::vector<Real> unitCovariance;
     Real covarianceRms = 0.0L;
     std::string dragWarning;  // OrbitDetermination::DragWarning: empty above its height
+    // Editing and convergence (FitResult): whether the fit iterated until
+    // converged and did, the points its last normal equations used, and the
+    // epochs they left out.
+    bool untilConverged = false;
+    bool converged = false;
+    long long pointsUsed = 0;
+    std::vector<orbitlib::EditedEpoch> edited;
 };
 
 // MergedOrientation: the precise model's Earth-orientation table of the

@@ -650,6 +650,28 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
     result.def_readonly("drag_warning", &FitOutcome::dragWarning,
                         "The warning of an orbit whose perigee lies below 1500 km, where the atmospheric drag that "
                         "the force models lack moves the satellite by metres a day; '' above.");
+    result.def_property_readonly("converged", [](const FitOutcome& f) -> py::object {
+        if (!f.untilConverged) return py::none();
+        return py::bool_(f.converged);
+    }, "Whether the corrections settled (the precise model iterates until they do); None for a fit of fixed "
+       "iterations (the classic model's four).");
+    result.def_property_readonly("iteration_count", [](const FitOutcome& f) { return f.iterations.size(); },
+                                 "The number of iterations the fit ran.");
+    result.def_readonly("points_used", &FitOutcome::pointsUsed,
+                        "The points (three per observation) that the last normal equations used.");
+    result.def_property_readonly("edited", [](const FitOutcome& f) {
+        py::list list;
+        for (const orbitlib::EditedEpoch& e : f.edited) {
+            py::dict d;
+            d["epoch"] = LongDouble(e.utc);
+            d["index"] = e.index;
+            d["residual_m"] = LongDouble(e.residual);
+            d["reason"] = e.reason;
+            list.append(d);
+        }
+        return list;
+    }, "The epochs the last normal equations left out (data editing): dicts of epoch (UTC MJD), index (of the "
+       "observation), residual_m (3-D, after the last correction) and reason.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
         const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");

@@ -338,6 +338,16 @@ std::string Saved(const FitOutcome& f) {
     w.Integer(static_cast<std::int64_t>(f.warnings.size()));
     for (const std::string& line : f.warnings) w.Text(line);
     w.Text(f.dragWarning);
+    w.Integer(f.untilConverged ? 1 : 0);
+    w.Integer(f.converged ? 1 : 0);
+    w.Integer(f.pointsUsed);
+    w.Integer(static_cast<std::int64_t>(f.edited.size()));
+    for (const orbitlib::EditedEpoch& e : f.edited) {
+        w.Number(e.utc);
+        w.Integer(static_cast<std::int64_t>(e.index));
+        w.Number(e.residual);
+        w.Text(e.reason);
+    }
     const auto& table = f.determination ? f.determination->Model().orientation : nullptr;
     w.Integer(table ? 1 : 0);
     if (table) Put(w, *table);
@@ -383,6 +393,18 @@ FitOutcome Restored<FitOutcome>(const std::string& bytes) {
     const std::size_t warnings = r.Count(8);
     for (std::size_t k = 0; k < warnings; ++k) f.warnings.push_back(r.Text());
     f.dragWarning = r.Text();
+    f.untilConverged = r.Integer() != 0;
+    f.converged = r.Integer() != 0;
+    f.pointsUsed = r.Integer();
+    const std::size_t edited = r.Count(8);
+    for (std::size_t k = 0; k < edited; ++k) {
+        orbitlib::EditedEpoch e;
+        e.utc = r.Number();
+        e.index = static_cast<std::size_t>(r.Integer());
+        e.residual = r.Number();
+        e.reason = r.Text();
+        f.edited.push_back(e);
+    }
     std::shared_ptr<const orbitlib::EarthOrientation> table;
     if (r.Integer() != 0) table = std::make_shared<const orbitlib::EarthOrientation>(GetTable(r));
     f.unitCovariance = r.Numbers();

@@ -81,6 +81,8 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     const SettingsBlock block =
         ReadSettingsBlockOf(settingsText, settingsPath, program.secondCountName, program.secondEntryLines);
     context.model = block.model;
+    context.editing = block.editing;
+    context.fitPredicted = block.fitPredicted;
     if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
     for (const std::string& warning : block.warnings) context.out.ConsoleLine(warning);
 
@@ -105,7 +107,10 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     std::string files;
     std::string lastFile;  // the fitting file of the last position so far
     ForEachListed(context, context.values.fitFileCount, [&](RunContext& run, std::uint8_t ordinal) {
-        orbitlib::Observations read = LoadSp3ListEntry(run, ordinal);
+        orbitlib::FittingFlags flags;
+        flags.fitPredicted = run.fitPredicted;
+        orbitlib::Observations read = LoadSp3ListEntry(run, ordinal, &flags);
+        if (run.manoeuvre.empty()) run.manoeuvre = flags.manoeuvre;
         const std::string name = orbitlib::TrimField(run.values.sp3FileName);
         // The fit runs forward from the first position: a file that begins
         // before the end of the one above it (the same day listed twice, or
@@ -130,9 +135,16 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
                                  "' in the fitting SP3 files " + files + ": check the object pattern (line 4 of " +
                                  program.name + ".ini)");
 
-    if (context.values.startFromPositions) StartFromPositionsStage(context);
-    Run(program.loadGravityField, context);
-    Run(program.improveOrbit, context);
+    // A manoeuvre inside the fit span: no orbit of the force model fits both
+    // sides of it, so the fit fails before it runs.
+    if (!context.manoeuvre.empty()) {
+        context.fitFailure = "a manoeuvre is flagged inside the fit span, at " + context.manoeuvre +
+                             ": fit the arcs before and after it separately";
+    } else {
+        if (context.values.startFromPositions) StartFromPositionsStage(context);
+        Run(program.loadGravityField, context);
+        Run(program.improveOrbit, context);
+    }
 
     // A fit that the observations do not determine did not run: no table.
     const bool fitted = context.determination && !(context.determination->Failure() &&
@@ -226,11 +238,11 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
     }
 }
 
-orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal) {
+orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal, orbitlib::FittingFlags* fitting) {
     context.values.sp3FileName = ReadNameLine(context, orbitlib::CutField::Name);
     context.values.erpFileName = ReadNameLine(context, orbitlib::CutField::Name);
     return orbitlib::LoadSp3Positions(ordinal, context.values.objectPattern, context.values.sp3FileName,
-                               context.values.erpFileName, context.out, context.positionsFile);
+                               context.values.erpFileName, context.out, context.positionsFile, fitting);
 }
 
 orbitlib::GridEpochs WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {

@@ -140,6 +140,11 @@ struct RunContext {
 
     RunSettings values;
     ModelChoice model;  // the settings' model line (of the keyword block)
+    std::optional<bool> editing;  // the block's editing line (nothing: the model's choice)
+    bool fitPredicted = false;    // the block's predicted line: fit flagged predictions
+    // The first position of the fitting files flagged as a manoeuvre (SP3
+    // column 79 M), for the fit-failed verdict; empty when none.
+    std::string manoeuvre;
 
     // The initial orbit as read (readInitialOrbit); after the fit, the
     // initial orbit at the fit epoch, for the element table.
@@ -231,9 +236,11 @@ void ForEachListed(RunContext& context, std::uint8_t count, const ListEntry& ent
 // One entry of an SP3 list: the Sp3FileName line, the ErpFileName line, and
 // LoadSp3Positions with the ordinal and ObjectPattern (ordinal 1 creates
 // xyz.tmp, later ordinals append).  The fitting list of both programs and
-// kovarin's comparison list.
+// kovarin's comparison list; fitting is given for an entry of the fitting
+// list (the flags of its positions, FittingFlags).
 // Returns the positions it wrote, as read.
-orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal);
+orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordinal,
+                                        orbitlib::FittingFlags* fitting = nullptr);
 
 // WriteGridListEntry
 // ------------------

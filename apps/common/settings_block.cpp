@@ -76,6 +76,28 @@ std::string TakeModel(std::string_view value, long lineNumber, SettingsBlock& bl
     return {};
 }
 
+// The keyword "editing": data editing of the fit on or off.
+std::string TakeEditing(std::string_view value, long, SettingsBlock& block) {
+    if (value == "on" || value == "off") {
+        block.editing = value == "on";
+        return {};
+    }
+    return (value.empty() ? std::string("the editing line names no value")
+                          : "the editing line names '" + std::string(value) + "'") +
+           ": write 'editing on' or 'editing off' (or leave the line out for the model's own choice)";
+}
+
+// The keyword "predicted": whether positions flagged as predicted are fitted.
+std::string TakePredicted(std::string_view value, long, SettingsBlock& block) {
+    if (value == "fit" || value == "skip") {
+        block.fitPredicted = value == "fit";
+        return {};
+    }
+    return (value.empty() ? std::string("the predicted line names no value")
+                          : "the predicted line names '" + std::string(value) + "'") +
+           ": write 'predicted fit' or 'predicted skip' (or leave the line out to skip them)";
+}
+
 // Why a line that starts like the keyword does not read as a keyword line,
 // or empty when it does; value is then the text after the keyword.
 std::string LineProblem(std::string_view text, const SettingsKeyword& keyword, std::string_view& value) {
@@ -119,6 +141,8 @@ std::string KeywordList() {
 const std::vector<SettingsKeyword>& SettingsKeywords() {
     static const std::vector<SettingsKeyword> keywords = {
         {"model", {"classic", "precise"}, "'model classic' or 'model precise'", &TakeModel},
+        {"editing", {"on", "off"}, "'editing on' or 'editing off'", &TakeEditing},
+        {"predicted", {"fit", "skip"}, "'predicted fit' or 'predicted skip'", &TakePredicted},
     };
     return keywords;
 }

@@ -11,6 +11,7 @@
 // adding its row (and the field of SettingsBlock that its row fills).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ namespace orbitapp {
 // What the keyword block of a settings file says.
 struct SettingsBlock {
     ModelChoice model;                  // the keyword "model"
+    // The keyword "editing": on or off (nothing: the model's own choice,
+    // on for the precise model, off for the classic).
+    std::optional<bool> editing;
+    // The keyword "predicted": fit the positions whose orbit-prediction flag
+    // is set ("predicted fit"), or leave them out ("predicted skip", the
+    // default).
+    bool fitPredicted = false;
     std::vector<std::string> warnings;  // one console warning per line of other text, in file order
 };
 

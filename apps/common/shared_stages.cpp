@@ -38,6 +38,12 @@ void CheckFitEpochs(const orbitlib::Observations& observations, const std::strin
                 " is earlier than the epoch " + orbitlib::MjdText(observations[i - 1].utc) + " before it");
 }
 
+std::string Fixed3(orbitlib::Real value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3Lf", value);
+    return text;
+}
+
 }  // namespace
 
 std::shared_ptr<const orbitlib::EarthOrientation> MergedEarthOrientation(const std::vector<std::string>& erpNames) {
@@ -51,6 +57,7 @@ orbitlib::ModelDescription RunModel(const RunContext& context) {
     model.kind = context.model.kind;
     if (orbitlib::RecipeOf(model.kind).environment->usesOrientation)
         model.orientation = MergedEarthOrientation(context.values.fitErpFileNames);
+    model.editing = context.editing;
     return model;
 }
 
@@ -127,6 +134,11 @@ void ImproveOrbitStage(RunContext& context) {
     const std::vector<std::string> warnings = orbitlib::UndeterminedWarnings(determination.Undetermined());
     if (!warnings.empty()) context.out.BothBlock(warnings);
     for (const std::string& line : warnings) context.summary.notes.push_back(line);
+    const orbitlib::FitResult& fit = determination.Fit();
+    if (fit.options.untilConverged && fit.converged)
+        context.out.BothBlock({" the fit converged after " + std::to_string(fit.iterationNumber) +
+                               " iterations: the last changed the state by " + Fixed3(fit.lastChange * 1000.0L) + " mm" +
+                               " (tolerance " + Fixed3(orbitlib::ConvergenceTolerance * 1000.0L) + " mm)"});
 }
 
 void RunSummaryStage(RunContext& context) {

@@ -74,6 +74,28 @@ private:
 
 }  // namespace
 
+FitOptions FitOptionsOf(const ModelDescription& model) {
+    FitOptions options;
+    const bool precise = model.kind == ModelKind::Precise;
+    options.editing = model.editing.value_or(precise);
+    options.untilConverged = precise;
+    options.scaledSteps = precise;
+    return options;
+}
+
+std::optional<FitFailureReason> FitVerdict(const FitResult& fit,
+                                           const std::vector<UndeterminedParameter>& undetermined) {
+    std::optional<FitFailureReason> failure = FitFailure(fit.rmsAfter, undetermined);
+    if (failure || !fit.options.untilConverged || fit.converged || fit.rmsAfter.empty()) return failure;
+    FitFailureReason reason;
+    reason.kind = FitFailureKind::NotConverged;
+    reason.iterations = fit.rmsAfter.size();
+    reason.lastRms = fit.rmsAfter.back();
+    reason.firstRms = fit.rmsAfter.front();
+    reason.lastChange = fit.lastChange;
+    return reason;
+}
+
 bool KeepsPositionsFileValues(const ModelDescription& model) { return RecipeRowOf(model.kind).positionsFileValues; }
 
 Observation RoundAsPositionsFile(const Observation& o) {
@@ -182,12 +204,13 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
     const std::optional<FitFailureReason> underdetermined =
         UnderdeterminedFit(3 * static_cast<long long>(set.records.size()), static_cast<int>(parameters.size()),
                            std::string(ModelKindName(data->model.kind)));
-    data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(),
-                             underdetermined ? 0 : IterationCount);
+    FitOptions options = FitOptionsOf(data->model);
+    options.notRun = underdetermined.has_value();
+    data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(), options);
     data->initialElements = initial;
     data->improvedElements = improved;
     data->undetermined = UndeterminedParameters(parameters, data->iterations, data->fit.parameters);
-    data->failure = underdetermined ? underdetermined : FitFailure(data->fit.rmsAfter, data->undetermined);
+    data->failure = underdetermined ? underdetermined : FitVerdict(data->fit, data->undetermined);
     return OrbitDetermination(std::move(data));
 }
 

@@ -37,7 +37,18 @@ struct ModelDescription {
     // (the data lines of the fitting files' ERP files); null: xp, yp and
     // UT1 - UTC 0.  The classic model takes none.
     std::shared_ptr<const EarthOrientation> orientation;
+    // Data editing: on, off, or nothing for the model's own choice (on for
+    // the precise model, off for the classic).
+    std::optional<bool> editing;
 };
+
+// FitOptionsOf
+// ------------
+// How the improvement of a description runs: the precise model iterates
+// until converged on increments scaled to the arc and edits its data unless
+// editing is off; the classic model runs its four iterations on its fixed
+// increments and edits only when editing is on.
+FitOptions FitOptionsOf(const ModelDescription& model);
 
 // KeepsPositionsFileValues
 // ------------------------
@@ -82,6 +93,15 @@ struct IterationFigures {
     std::vector<Real> deviations;      // formal standard deviations, the same
     ParameterValues after{};           // state (CRS at the fit epoch) and coefficients after the corrections
 };
+
+// FitVerdict
+// ----------
+// Why a fit failed: FitFailure of its RMS values and of the parameters the
+// rank decision dropped, or else, for a fit that iterated until converged
+// and did not settle, NotConverged with the state change of its last
+// iteration; nothing for a plausible fit.
+std::optional<FitFailureReason> FitVerdict(const FitResult& fit,
+                                           const std::vector<UndeterminedParameter>& undetermined = {});
 
 // ForceModelOf
 // ------------
@@ -176,8 +196,10 @@ std::vector<UndeterminedParameter> UndeterminedParameters(const ParameterList& p
 // The orbit of one object from its observations: the values for the model
 // (ValuesForModel), the force model of the description on the speed
 // machinery with its coefficients from 0, and the improvement (ImproveOrbit
-// of the fit: four iterations from the initial elements carried to the
-// epoch of the first observation), its passes on the machinery's pool.
+// with FitOptionsOf the model, from the initial elements carried to the
+// epoch of the first observation), its passes on the machinery's pool.  A
+// fit that iterated until converged and did not settle fails
+// (FitFailureKind::NotConverged) when it has not plainly failed otherwise.
 //
 // Given:
 //   observations     in time order (CheckObservations)

@@ -1,6 +1,8 @@
 #include "orbitlib/fit/improve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "orbitlib/elements/state_vectors.h"
@@ -25,7 +27,89 @@ void CheckState(const PositionVelocity& state, const char* what) {
         throw OrbitDomainError(std::string("the ") + what + " of the fit is not finite");
 }
 
+// The 3-D length of a vector, m.
+Real Length(const Vector3& v) { return std::sqrt(v(1) * v(1) + v(2) * v(2) + v(3) * v(3)); }
+
+// The median of values (not empty; reordered).
+Real Median(std::vector<Real>& values) {
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+    const Real upper = values[middle];
+    if (values.size() % 2 == 1) return upper;
+    const Real lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2.0L;
+}
+
+std::string Metres(Real value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3Lf m", value);
+    return text;
+}
+
+// The partials of every parameter brought to one size: column j is
+// multiplied by the power of two nearest to the inverse of its RMS (exactly,
+// without rounding), and the parameter's increment with it, so that the
+// normal equations that the pseudo-inverse solves are equilibrated.  The
+// partials of an arc of weeks differ by a factor of a thousand from one
+// parameter to another, and the pseudo-inverse of the normal matrix formed
+// from them loses the digits that the correction needs.
+void Equilibrate(std::vector<PartialsRecord>& records, ParameterList& parameters) {
+    ParameterList scaled;
+    for (std::size_t j = 1; j <= parameters.size(); ++j) {
+        Real sum = 0.0L;
+        for (const PartialsRecord& r : records)
+            for (int k = 1; k <= 3; ++k) sum += r.Partial(k, static_cast<int>(j)) * r.Partial(k, static_cast<int>(j));
+        EstimatedParameter p = parameters[j - 1];
+        if (sum > 0.0L && std::isfinite(sum)) {
+            const Real rms = std::sqrt(sum / (3.0L * static_cast<Real>(records.size())));
+            const Real factor = std::exp2(-std::round(std::log2(rms)));
+            for (PartialsRecord& r : records)
+                for (int k = 1; k <= 3; ++k) r.Partial(k, static_cast<int>(j)) *= factor;
+            p.increment *= factor;
+        }
+        scaled.Append(p);
+    }
+    parameters = scaled;
+}
+
+// The solution of the iteration on the records used (all without editing),
+// with the residual table of every record (the linearised residuals after
+// the correction of the records left out as well); with equilibrate, on the
+// equilibrated partials (Equilibrate) when the points outnumber the unknowns.
+NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, const std::vector<char>& used,
+                                ParameterList parameters, bool equilibrate) {
+    std::vector<PartialsRecord> all = records;
+    // Equilibrated only when the points determine the unknowns: with fewer
+    // the pseudo-inverse's choice among the solutions that fit them depends
+    // on the units of the columns, and the listed ones are kept.
+    const auto usedCount = static_cast<std::size_t>(std::count(used.begin(), used.end(), 1));
+    if (equilibrate && 3 * usedCount > parameters.size()) Equilibrate(all, parameters);
+    std::vector<PartialsRecord> subset;
+    subset.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (used[i]) subset.push_back(all[i]);
+    NormalEquationsResult solution = SolveNormalEquations(subset, parameters);
+    std::vector<ResidualRow> rows;
+    ResidualTable(all, solution.corrections.Count(), solution.corrections, rows);
+    solution.table = std::move(rows);
+    return solution;
+}
+
 }  // namespace
+
+ParameterList FitParameters(const ForceModel& model, Real spanSeconds, const FitOptions& options) {
+    const ParameterList listed = ParametersOf(model);
+    if (!options.scaledSteps || !(spanSeconds > 0.0L)) return listed;
+    ParameterList scaled;
+    for (EstimatedParameter p : listed) {
+        if (p.target == ParameterTarget::Velocity)
+            p.increment = std::min(p.increment, ScaledStepDisplacement / (3.0L * spanSeconds));
+        if (p.target == ParameterTarget::Force)
+            p.increment = std::min(p.increment, 2.0L * ScaledStepDisplacement / (spanSeconds * spanSeconds));
+        scaled.Append(p);
+    }
+    return scaled;
+}
 
 void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& values) {
     for (int j = 1; j <= corrections.Count(); ++j) AddToParameter(corrections.parameters[j - 1], corrections(j), values);
@@ -33,7 +117,7 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
                        ObservationSet& observations, FitObserver& observer, WorkerPool* workers,
-                       int iterations) {
+                       const FitOptions& options) {
     // The fit's own model, whose force values follow the iterations (a copy
     // shares the caller's store of time environments).
     ForceModel model = startModel;
@@ -74,19 +158,33 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
     if (workers != nullptr && model.SharesEnvironments())
         rotations = std::make_shared<ObservationRotations>(FormObservationRotations(observations.records, *workers));
     result.rotations = rotations;
-    result.lastSolution.corrections.parameters = ParametersOf(model);
-    result.lastSolution.standardDeviations.parameters = ParametersOf(model);
-    while (result.iterationNumber < iterations) {
+    result.options = options;
+    const std::size_t n = observations.records.size();
+    const Real spanSeconds = n == 0 ? 0.0L : (observations.records.back().Epoch - fitEpoch) * SecondsPerDay;
+    const ParameterList parameters = FitParameters(model, spanSeconds, options);
+    // The records the next normal equations use (editing), all at first.
+    std::vector<char> used(n, 1);
+    Real editThreshold = 0.0L;  // m, the threshold that chose the records used
+    result.lastSolution.corrections.parameters = parameters;
+    result.lastSolution.standardDeviations.parameters = parameters;
+    const int lastIteration =
+        options.notRun ? 0 : options.untilConverged ? std::max(options.maxIterations, 1) : IterationCount;
+    while (result.iterationNumber != lastIteration) {
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
         if (workers != nullptr)
-            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo,
-                            *workers, rotations.get());
-        else
-            ComputePartials(fitEpoch, position, velocity, model, result.iterationNumber, observations.records, echo);
+            ComputePartials(fitEpoch, position, velocity, model, parameters, result.iterationNumber,
+                            observations.records, echo, *workers, rotations.get());
+        else {
+            WorkerPool calling(1);
+            ComputePartials(fitEpoch, position, velocity, model, parameters, result.iterationNumber,
+                            observations.records, echo, calling, nullptr);
+        }
         observer.PartialsComputed(observations.records);
-        result.lastSolution = SolveNormalEquations(observations.records, ParametersOf(model));
+        result.lastSolution = options.editing || options.scaledSteps
+                                  ? SolveUsed(observations.records, used, parameters, options.scaledSteps)
+                                  : SolveNormalEquations(observations.records, parameters);
         observer.Solved(result.lastSolution);
         CheckRmsBefore(result.lastSolution);
         CheckCorrections(result.lastSolution);
@@ -98,12 +196,50 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         iteration.fitEpoch = fitEpoch;
         iteration.parameters = ParameterValues{position, velocity, model.Values()};
         ApplyCorrections(result.lastSolution.corrections, iteration.parameters);
+        iteration.positionChange = Length(iteration.parameters.position - position) * 1000.0L;
+        iteration.velocityChange = Length(iteration.parameters.velocity - velocity) * 1000.0L * spanSeconds;
         position = iteration.parameters.position;
         velocity = iteration.parameters.velocity;
         model.SetValues(iteration.parameters.force);
         iteration.solution = result.lastSolution;
+        iteration.untilConverged = options.untilConverged;
+        result.pointsUsed = result.lastSolution.points;
+
+        // The epochs this solution left out, and those the next one is to
+        // leave out: the records whose residual after this correction is
+        // above the threshold of the residuals of the records used.
+        bool usedChanged = false;
+        if (options.editing) {
+            const std::vector<ResidualRow>& table = result.lastSolution.table;
+            std::vector<Real> lengths;
+            for (std::size_t i = 0; i < n; ++i)
+                if (used[i]) lengths.push_back(Length(table[i].after));
+            const Real threshold =
+                lengths.empty() ? EditFloor : std::max(EditScaleMultiple * Median(lengths), EditFloor);
+            result.edited.clear();
+            for (std::size_t i = 0; i < n; ++i) {
+                const Real length = Length(table[i].after);
+                if (!used[i])
+                    result.edited.push_back({observations.records[i].Epoch, i, length,
+                                             "residual above the editing threshold " + Metres(editThreshold)});
+                const char next = length <= threshold ? 1 : 0;
+                if (next != used[i]) usedChanged = true;
+                used[i] = next;
+            }
+            iteration.editing = true;
+            iteration.edited = result.edited;
+            iteration.allPoints = 3 * static_cast<long long>(n);
+            iteration.editThreshold = threshold;
+            editThreshold = threshold;
+        }
+        result.lastChange = std::max(iteration.positionChange, iteration.velocityChange);
         observer.Corrected(iteration);
         CheckState(PositionVelocity{position, velocity}, "improved state");
+        if (options.untilConverged && result.iterationNumber >= 2 && !usedChanged &&
+            result.lastChange < ConvergenceTolerance) {
+            result.converged = true;
+            break;
+        }
     }
     result.position = position;
     result.velocity = velocity;

@@ -1,7 +1,8 @@
-// The orbit improvement: four iterations of least squares on the state
-// vector at the epoch of the first observation and the force parameters of
-// the model's recipe (ParametersOf), against observed terrestrial
-// positions.
+// The orbit improvement: iterations of least squares on the state vector at
+// the epoch of the first observation and the force parameters of the
+// model's recipe (ParametersOf), against observed terrestrial positions:
+// four (the classic model), or until the corrections settle (FitOptions),
+// with data editing when asked.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,61 @@
 
 namespace orbitlib {
 
-// Iterations of every improvement (no convergence test).
+// Iterations of an improvement without a convergence test (the classic
+// model's fit).
 inline constexpr int IterationCount = 4;
+
+// Data editing: after each iteration an epoch whose 3-D residual after the
+// correction exceeds EditScaleMultiple times the median 3-D residual of the
+// epochs used, and at least EditFloor, is left out of the next normal
+// equations; an epoch left out comes back once its residual is below that
+// threshold again.  For Gaussian noise of sigma per coordinate the median
+// 3-D residual is about 1.54 sigma, so the threshold is near 7.7 sigma: clean
+// data lose no epoch, and the floor keeps a fit of a few centimetres from
+// editing its own noise.
+inline constexpr Real EditScaleMultiple = 5.0L;
+inline constexpr Real EditFloor = 0.1L;  // m
+
+// Iterating until the corrections settle: a fit has converged when the
+// change of the state of its last iteration, the largest of |dr| and
+// |dv| T (T the span of the observations), is below ConvergenceTolerance
+// and the epochs used did not change; it stops there or after
+// MaxIterations (then it has not converged).
+inline constexpr Real ConvergenceTolerance = 0.001L;  // m
+inline constexpr int MaxIterations = 15;
+
+// The finite-difference increments scaled to the arc: a velocity increment
+// displaces the orbit by some 3 dv T along the track over the span T, a
+// force increment dF by dF T^2 / 2; both are chosen to displace it by about
+// ScaledStepDisplacement over the arc (and never more than the parameter's
+// own increment), so that the differences stay in the linear range on arcs
+// of weeks.
+inline constexpr Real ScaledStepDisplacement = 0.1L;  // km
+
+// How an improvement runs.
+struct FitOptions {
+    bool editing = false;          // data editing (EditScaleMultiple, EditFloor)
+    bool untilConverged = false;   // iterate until converged, else IterationCount
+    bool scaledSteps = false;      // increments scaled to the arc (FitParameters)
+    int maxIterations = MaxIterations;  // untilConverged: the iterations allowed
+    bool notRun = false;           // no iteration at all (a fit the observations cannot determine)
+    friend bool operator==(const FitOptions&, const FitOptions&) = default;
+};
+
+// An epoch that the last normal equations of the fit left out.
+struct EditedEpoch {
+    Mjd utc = 0.0L;            // UTC
+    std::size_t index = 0;     // of the record, from 0
+    Real residual = 0.0L;      // m, 3-D, after the last correction
+    std::string reason;
+};
+
+// FitParameters
+// -------------
+// The parameters of the model's list with their increments: as listed, or
+// with scaledSteps those of velocity and force scaled to the span of the
+// observations (ScaledStepDisplacement).
+ParameterList FitParameters(const ForceModel& model, Real spanSeconds, const FitOptions& options);
 
 // The state and force values after the corrections of one iteration.
 struct IterationResult {
@@ -27,6 +81,17 @@ struct IterationResult {
     Mjd fitEpoch = 0.0L;              // UTC
     ParameterValues parameters;       // CRS at fitEpoch
     NormalEquationsResult solution;   // the normal equations of the iteration
+    // With editing: the epochs the solution left out, the points of all
+    // records, and the threshold of the next iteration's editing (m).
+    bool editing = false;
+    std::vector<EditedEpoch> edited;
+    long long allPoints = 0;
+    Real editThreshold = 0.0L;
+    // The change of the state by this iteration's corrections (m): |dr| and
+    // |dv| T.
+    Real positionChange = 0.0L;
+    Real velocityChange = 0.0L;
+    bool untilConverged = false;  // the fit iterates until converged
 };
 
 // What the improvement leaves besides the element sets and the model's
@@ -44,6 +109,15 @@ struct FitResult {
     // formed once for its iterations (null when it formed none): the
     // comparison takes them at the epochs it shares with the fit.
     std::shared_ptr<const ObservationRotations> rotations;
+    FitOptions options{};
+    // Whether the corrections settled (untilConverged), and the change of
+    // the state by the last iteration (m, the larger of |dr| and |dv| T).
+    bool converged = false;
+    Real lastChange = 0.0L;
+    // The epochs the last normal equations left out (editing), and the
+    // points those equations used.
+    std::vector<EditedEpoch> edited;
+    long long pointsUsed = 0;
 };
 
 // What the improvement tells as it goes, in this order: the elements it
@@ -92,8 +166,11 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // The whole improvement: the initial elements carried to FitEpoch
 // (ElementsToState, true equator and equinox of date) and handed to the
 // observer; their elements at FitEpoch become the initial elements; the state
-// is turned into the CRS (TrueOfDateToCrs) and improved by four iterations of
-// ComputePartials, SolveNormalEquations (each solution checked by
+// is turned into the CRS (TrueOfDateToCrs) and improved by iterations (four,
+// or with options.untilConverged until converged, at most
+// options.maxIterations) of ComputePartials (on the increments of
+// FitParameters), SolveNormalEquations (with editing on the records used,
+// with scaledSteps on equilibrated partials; each solution checked by
 // CheckRmsBefore, CheckCorrections and CheckRmsAfter once the observer has
 // had it) and ApplyCorrections; the improved state goes back to the true
 // equator and equinox of date (CrsToTrueOfDate) and into the improved
@@ -108,8 +185,10 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 //   observer          told of every step
 //   workers           the pool that runs the passes of ComputePartials
 //                     side by side (null: all on the calling thread)
-//   iterations        how many (IterationCount; 0 for a fit that is not to
-//                     run: the elements are carried to FitEpoch and told,
+//   options           editing, iterating until converged, scaled increments
+//                     (the default: none, the classic model's four
+//                     iterations on all records; notRun for a fit that is not
+//                     to run: the elements are carried to FitEpoch and told,
 //                     the improved state is the unimproved one)
 // Given and returned:
 //   initialElements   in: the elements of the initial-orbit reader;
@@ -121,11 +200,12 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // Returned:
 //   improvedElements  the elements of the improved state at FitEpoch, which
 //                     rebuild that state to the rounding
-//   FitEpoch, the iteration count and the improved CRS state
+//   FitEpoch, the iteration count, the improved CRS state, whether the fit
+//   converged, the edited epochs and the points used
 // Throws OrbitDomainError for an orbit that leaves the domain of the elements
 // or becomes non-finite, and whatever the observer throws.
 FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements, const ForceModel& startModel,
                        ObservationSet& observations, FitObserver& observer, WorkerPool* workers = nullptr,
-                       int iterations = IterationCount);
+                       const FitOptions& options = {});
 
 }  // namespace orbitlib

@@ -267,7 +267,13 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& team, const ObservationRotations* rotations) {
-    const ParameterList parameters = ParametersOf(model);
+    ComputePartials(fitEpoch, position, velocity, model, ParametersOf(model), iterationNumber, records, echo, team,
+                    rotations);
+}
+
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     const ParameterList& parameters, int iterationNumber, std::vector<PartialsRecord>& records,
+                     const PassEchoSink& echo, WorkerPool& team, const ObservationRotations* rotations) {
     const ParameterValues saved{position, velocity, model.Values()};
     const int passCount = static_cast<int>(parameters.size()) + 1;
     std::vector<std::unique_ptr<PassProgress>> passes;

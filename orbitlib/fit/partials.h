@@ -187,6 +187,12 @@ void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const For
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      WorkerPool& workers, const ObservationRotations* rotations);
+// The same with the passes displaced by the increments of parameters (a
+// list of the model's parameters in its order, whose increments may differ
+// from those of ParametersOf the model: FitParameters).
+void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
+                     const ParameterList& parameters, int iterationNumber, std::vector<PartialsRecord>& records,
+                     const PassEchoSink& echo, WorkerPool& workers, const ObservationRotations* rotations);
 void ComputePartials(Mjd fitEpoch, Vector3 position, Vector3 velocity, const ForceModel& model,
                      int iterationNumber, std::vector<PartialsRecord>& records, const PassEchoSink& echo,
                      int threads = 1);

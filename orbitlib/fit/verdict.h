@@ -42,6 +42,7 @@ enum class FitFailureKind {
     NotFinite,   // the last RMS is no finite number
     AboveLimit,  // the last RMS is above FitRmsLimit
     RanAway,     // the last RMS grew as FitRmsGrowth says
+    NotConverged,  // the corrections did not settle in the iterations allowed
 };
 
 // Why a fit plainly failed, with the figures that show it.
@@ -55,6 +56,7 @@ struct FitFailureReason {
     std::string model;           // Underdetermined: the model's name
     // StateUndetermined: the parameters of the state that were dropped.
     std::vector<UndeterminedParameter> dropped;
+    Real lastChange = 0.0L;      // m, NotConverged: the state change of the last iteration
 };
 
 // UnderdeterminedFit

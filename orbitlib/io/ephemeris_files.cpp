@@ -266,7 +266,13 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
 }
 
 std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
-    std::vector<std::string> lines{"utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m"};
+    const bool editing = fit.options.editing;
+    std::vector<std::string> lines{std::string("utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,"
+                                               "z_after_m") +
+                                   (editing ? ",edited" : "")};
+    std::vector<const EditedEpoch*> editedAt(fit.observationEpochs.size(), nullptr);
+    for (const EditedEpoch& e : fit.edited)
+        if (e.index < editedAt.size()) editedAt[e.index] = &e;
     const auto& table = fit.lastSolution.table;
     for (std::size_t k = 0; k < table.size() && k < fit.observationEpochs.size(); ++k) {
         const ResidualRow& row = table[k];
@@ -276,6 +282,10 @@ std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
                       IsoUtc(utc).c_str(), utc, row.point, row.before(1), row.before(2), row.before(3),
                       row.after(1), row.after(2), row.after(3));
         lines.push_back(text);
+        if (editing) {
+            lines.back().push_back(',');
+            if (editedAt[k]) lines.back().append(CsvField(editedAt[k]->reason));
+        }
     }
     return lines;
 }

@@ -125,7 +125,10 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
 // The CSV table of the fit residuals of the last iteration: the header line
 //   utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,z_after_m
 // then one row per observation (residual = observed - computed, TRS, m,
-// before and after the correction of the last iteration).
+// before and after the correction of the last iteration).  A fit that edits
+// its data adds the column edited: empty for an epoch the last normal
+// equations used, the reason for one they left out (its residuals are in
+// the row as for the others).
 std::vector<std::string> ResidualCsvLines(const FitResult& fit);
 
 // WriteLinesFile

@@ -125,6 +125,22 @@ void WriteSolution(const NormalEquationsResult& solution, const OutputContext& o
 
 void WriteImprovedState(const IterationResult& iteration, const OutputContext& out) {
     const ParameterValues& v = iteration.parameters;
+    if (iteration.editing) {
+        std::vector<std::string> edits;
+        edits.push_back("  points used" + Integer(iteration.solution.points, 7) + " of" +
+                        Integer(iteration.allPoints, 7) + "," + Integer(static_cast<long long>(iteration.edited.size()), 5) +
+                        " epochs edited; next threshold" + Field(iteration.editThreshold, 10, 3) + " m");
+        for (const EditedEpoch& e : iteration.edited)
+            edits.push_back("  edited epoch" + Field(e.utc, 18, 10) + "  residual" + Field(e.residual, 12, 3) +
+                            " m: " + e.reason);
+        out.BothBlock(edits);
+    }
+    if (iteration.untilConverged) {
+        char text[160];
+        std::snprintf(text, sizeof text, "  state change  |dr| %.3Le m, |dv| T %.3Le m (tolerance %.3Lf m)",
+                      iteration.positionChange, iteration.velocityChange, ConvergenceTolerance);
+        out.BothBlock({text});
+    }
     std::vector<std::string> block;
     block.push_back(" position and velosity");
     block.push_back("  " + Field(iteration.fitEpoch, 20, 10));
@@ -189,6 +205,10 @@ std::string FitFailureText(const std::optional<FitFailureReason>& failure) {
             return after + Fixed(failure->lastRms, 1, 3) + " m, more than " + Fixed(FitRmsGrowth, 1, 0) +
                    " times the " + Fixed(failure->firstRms, 1, 3) +
                    " m after iteration 1: the iterations ran away from the observations";
+        case FitFailureKind::NotConverged:
+            return "not converged: the state still changed by " + Fixed(failure->lastChange, 1, 3) +
+                   " m in iteration " + std::to_string(failure->iterations) + ", the last allowed (tolerance " +
+                   Fixed(ConvergenceTolerance, 1, 3) + " m), RMS " + Fixed(failure->lastRms, 1, 3) + " m";
     }
     return {};
 }
@@ -201,6 +221,9 @@ std::string FitFailureAdvice(FitFailureKind kind, bool startFromPositions) {
         case FitFailureKind::NotFinite:
         case FitFailureKind::AboveLimit:
         case FitFailureKind::RanAway: break;
+        case FitFailureKind::NotConverged:
+            return "fit a shorter arc, or look for a manoeuvre or a jump in the fitting SP3 files (the report holds "
+                   "the fit and ends there)";
     }
     if (startFromPositions)
         return "check the object pattern, the fitting SP3 files and the ERP files (the report holds the fit and ends "

@@ -85,8 +85,9 @@ PoleAndUt1 PoleOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUt
 // xyz.tmp, the console echo and the layout-A lines.
 class PositionsWriter : public Sp3Observer {
 public:
-    PositionsWriter(const OutputContext* out, OrientationAtEpochs& orientation, TextWriter* positions)
-        : out_(out), orientation_(orientation), positions_(positions) {}
+    PositionsWriter(const OutputContext* out, OrientationAtEpochs& orientation, TextWriter* positions,
+                    FittingFlags* fitting = nullptr, std::string file = {})
+        : out_(out), orientation_(orientation), positions_(positions), fitting_(fitting), file_(std::move(file)) {}
 
     void TimeScaleRead(const Sp3Positions& positions) override {
         if (out_) out_->ConsoleLine(positions.timeScaleNote);
@@ -104,6 +105,16 @@ public:
             if (out_) out_->ConsoleLine(p.note);
             return;
         }
+        const std::string epochText = TrimField(epoch.line.substr(1));
+        if (fitting_ && p.manoeuvre && fitting_->manoeuvre.empty())
+            fitting_->manoeuvre = "epoch " + epochText + " (M in column 79 of line " + std::to_string(p.lineNumber) +
+                                  " of '" + file_ + "')";
+        if (fitting_ && p.predicted && !fitting_->fitPredicted) {
+            if (out_)
+                out_->ConsoleLine("note: the position at epoch " + epochText + " is a prediction (P in column 80 of line " +
+                                  std::to_string(p.lineNumber) + "): not fitted ('predicted fit' fits it)");
+            return;
+        }
         if (positions_)
             positions_->WriteLine(PositionLine(epoch.utc, p.position(1), p.position(2), p.position(3), atEpoch_));
         observations_.push_back(Observation{epoch.utc, p.position, PoleOf(atEpoch_)});
@@ -114,6 +125,8 @@ private:
     const OutputContext* out_;
     OrientationAtEpochs& orientation_;
     TextWriter* positions_;
+    FittingFlags* fitting_;
+    std::string file_;
     OrientationValues atEpoch_;
     Observations observations_;
 };
@@ -121,7 +134,8 @@ private:
 }  // namespace
 
 Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
-                              std::string_view erpName, const OutputContext& out, const std::string& positionsPath) {
+                              std::string_view erpName, const OutputContext& out, const std::string& positionsPath,
+                              FittingFlags* fitting) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
     const std::string object = TrimField(pattern);
     const std::string name = TrimField(sp3Name);
@@ -139,7 +153,7 @@ Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::str
     TextReader sp3;
     OpenNamedFile(sp3, sp3Name);
     OrientationAtEpochs orientationAtEpochs(orientation);
-    PositionsWriter writer(&out, orientationAtEpochs, &positions);
+    PositionsWriter writer(&out, orientationAtEpochs, &positions, fitting, name);
     ReadSp3Positions(sp3, object, &writer);
     sp3.Close();
     positions.Close();

@@ -42,6 +42,15 @@ inline constexpr std::size_t Sp3EchoLength = 75;
 // epoch exceeds it by no more than this, days (about 1 ms).
 inline constexpr Real GridEndTolerance = 1e-08L;
 
+// How the flags of the positions of a fitting file are taken.
+struct FittingFlags {
+    bool fitPredicted = false;  // given: fit the positions flagged as predictions
+    // Returned: the first position flagged as a manoeuvre ("epoch
+    // 2012 11  1  8 20  0.00000000 (M in column 79 of line 123 of 'x.sp3')"),
+    // empty when none is.
+    std::string manoeuvre;
+};
+
 // LoadSp3Positions
 // ----------------
 // The positions of one object in one SP3 file (ReadSp3Positions), appended
@@ -73,9 +82,14 @@ inline constexpr Real GridEndTolerance = 1e-08L;
 // ReadEarthOrientation refuse, and (code 106, naming the ERP file and the
 // data line) for a UT1 - UTC carried to an epoch beyond ErpLimitUt1MinusUtc;
 // the console then holds the echo up to the epoch or line refused.
+//   fitting        for a fitting file (null: any other): positions flagged
+//                  as predictions (column 80 P) are left out with a console
+//                  note unless fitPredicted, and the first position flagged
+//                  as a manoeuvre (column 79 M) is named in manoeuvre
 Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::string_view sp3Name,
                               std::string_view erpName, const OutputContext& out,
-                              const std::string& positionsPath = PositionsFileName);
+                              const std::string& positionsPath = PositionsFileName,
+                              struct FittingFlags* fitting = nullptr);
 
 // ReadSp3Observations
 // -------------------

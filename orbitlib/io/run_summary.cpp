@@ -110,6 +110,13 @@ void FitSummaryPart(const FitResult& fit, RunSummary& summary) {
     summary.observations = static_cast<long>(fit.observationEpochs.size());
     summary.rank = fit.lastSolution.rank;
     summary.rmsPerIteration = fit.rmsAfter;
+    summary.fitControl = fit.options.editing || fit.options.untilConverged;
+    summary.iteratedUntilConverged = fit.options.untilConverged;
+    summary.converged = fit.converged;
+    summary.iterations = fit.iterationNumber;
+    summary.pointsUsed = fit.pointsUsed;
+    summary.edited.clear();
+    for (const EditedEpoch& e : fit.edited) summary.edited.push_back({e.utc, e.residual, e.reason});
     summary.parameters.clear();
     const ParameterList& parameters = fit.lastSolution.corrections.parameters;
     for (int j = 1; j <= static_cast<int>(parameters.size()); ++j) {
@@ -168,6 +175,17 @@ std::string SummaryJson(const RunSummary& s) {
         for (std::size_t k = 0; k < rms.size(); ++k) t += (k ? ", " : "") + rms[k];
         return t;
     }() + "],\n";
+    if (s.fitControl) {
+        if (s.iteratedUntilConverged) out += std::string("    \"converged\": ") + (s.converged ? "true" : "false") + ",\n";
+        out += "    \"iterations\": " + std::to_string(s.iterations) + ",\n";
+        out += "    \"points_used\": " + std::to_string(s.pointsUsed) + ",\n";
+        std::vector<std::string> edited;
+        for (const EditedSummary& e : s.edited)
+            edited.push_back("{\"epoch\": " + JsonString(IsoUtc(e.utc)) + ", \"epoch_mjd\": " + Number(e.utc) +
+                             ", \"residual_m\": " + Number(e.residual) + ", \"reason\": " + JsonString(e.reason) +
+                             "}");
+        out += "    \"edited\": " + Join(edited, "      ") + ",\n";
+    }
     out += "    \"frame\": \"CRS at the fit epoch\",\n";
     out += "    \"parameters\": " + Join(parameters, "      ") + "\n";
     out += "  }";
@@ -218,6 +236,16 @@ std::vector<std::string> SummaryLines(const RunSummary& s) {
     std::string rms = " RMS after each iteration (m):";
     for (const Real r : s.rmsPerIteration) rms += Printed(" %.4Lf", r);
     lines.push_back(rms);
+    if (s.fitControl) {
+        std::string settled = s.iteratedUntilConverged ? (s.converged ? " converged after " : " not converged after ")
+                                                       : " ";
+        lines.push_back(settled + std::to_string(s.iterations) + " iterations, " + std::to_string(s.pointsUsed) +
+                        " of " + std::to_string(3 * s.observations) + " points used, " +
+                        std::to_string(s.edited.size()) + " epochs edited");
+        for (const EditedSummary& e : s.edited)
+            lines.push_back(Printed(" edited %s UTC, residual %.3Lf m: %s", Minute(e.utc).c_str(), e.residual,
+                                    e.reason.c_str()));
+    }
     lines.push_back(Printed(" %-22s %-8s %26s %14s", "parameter (CRS)", "unit", "value", "formal sigma"));
     for (const ParameterEstimate& p : s.parameters)
         lines.push_back(Printed(" %-22s %-8s %26.15Lg %14.3Le", p.name.c_str(), p.unit.c_str(), p.value,

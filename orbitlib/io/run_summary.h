@@ -48,6 +48,13 @@ struct OutputFile {
     std::string holds;
 };
 
+// An epoch the fit's last normal equations left out.
+struct EditedSummary {
+    Mjd utc = 0.0L;          // UTC
+    Real residual = 0.0L;    // m, 3-D
+    std::string reason;
+};
+
 struct RunSummary {
     std::string program;        // "kovarin", "tessoma"
     std::string object;         // the name-line pattern of the element set
@@ -58,6 +65,14 @@ struct RunSummary {
     long observations = 0;      // observed positions (3 points each)
     int rank = 0;
     std::vector<Real> rmsPerIteration;  // m
+    // Editing and convergence, given when the fit edits or iterates until
+    // converged (the classic model's summary without them is as it was).
+    bool fitControl = false;
+    bool iteratedUntilConverged = false;
+    bool converged = false;
+    int iterations = 0;
+    long long pointsUsed = 0;
+    std::vector<EditedSummary> edited;
     std::vector<ParameterEstimate> parameters;
     std::vector<ComparisonFigures> comparison;  // kovarin
     long tableEpochs = -1;      // tessoma: grid epochs tabulated; -1: none
@@ -75,7 +90,8 @@ struct RunSummary {
 // epochs, the observation count, the rank and RMS of each iteration, and
 // per estimated parameter (the list of the last solution, in its order)
 // its name, unit, improved value and the formal standard deviation of the
-// last iteration.
+// last iteration; with editing or iterations until converged, whether the
+// fit converged, its iterations, the points used and the edited epochs.
 void FitSummaryPart(const FitResult& fit, RunSummary& summary);
 
 // ComparisonFiguresOf

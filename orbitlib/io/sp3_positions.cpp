@@ -142,6 +142,37 @@ std::string CutCoordinate(std::string_view line) {
     return {};
 }
 
+// The bad-value mark that a coordinate holds (0.000000 or 999999.999999),
+// named, or empty when every coordinate is a value.
+std::string BadCoordinate(Real x, Real y, Real z) {
+    const char* names[3] = {"X", "Y", "Z"};
+    const Real values[3] = {x, y, z};
+    for (int k = 0; k < 3; ++k) {
+        if (values[k] == 0.0L) return std::string(names[k]) + " = 0.000000, the bad-value mark";
+        if (std::fabs(std::fabs(values[k]) - Sp3BadCoordinate) < 5e-7L)
+            return std::string(names[k]) + " = 999999.999999, the bad-value mark";
+    }
+    return {};
+}
+
+// The coordinate whose accuracy exponent marks its standard deviation as
+// too large to be represented, named, or empty.
+std::string UnusableAccuracy(std::string_view line) {
+    struct Field {
+        const char* name;
+        Column column;
+    };
+    static constexpr Field fields[3] = {{"X", Sp3AccuracyX}, {"Y", Sp3AccuracyY}, {"Z", Sp3AccuracyZ}};
+    for (const Field& field : fields) {
+        if (line.size() < LastColumn(field.column)) continue;
+        if (FieldText(line, field.column) == Sp3UnusableAccuracy)
+            return std::string("accuracy exponent 99 of ") + field.name + " in columns " +
+                   std::to_string(field.column.start) + "-" + std::to_string(LastColumn(field.column)) +
+                   ": its standard deviation is too large to be represented";
+    }
+    return {};
+}
+
 bool IsEpochLine(std::string_view line) { return line.substr(0, Sp3EpochLineStart.size()) == Sp3EpochLineStart; }
 
 // The last line of an SP3 file; what follows it is not read.
@@ -412,9 +443,21 @@ Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Obse
                 position.lineNumber = sp3.LineNumber();
                 position.position = Vector3(x, y, z);
                 position.missing = x == 0.0L && y == 0.0L && z == 0.0L;
-                if (position.missing)
-                    position.note = "note: no position at epoch " + epochText + " (X = Y = Z = 0 in line " +
-                                    std::to_string(sp3.LineNumber()) + "): skipped";
+                const std::string where = " in line " + std::to_string(sp3.LineNumber());
+                if (position.missing) {
+                    position.note = "note: no position at epoch " + epochText + " (X = Y = Z = 0" + where +
+                                    "): skipped";
+                } else if (const std::string bad = BadCoordinate(x, y, z); !bad.empty()) {
+                    position.missing = true;
+                    position.note = "note: no position at epoch " + epochText + " (" + bad + where + "): skipped";
+                } else if (const std::string unusable = UnusableAccuracy(line); !unusable.empty()) {
+                    position.missing = true;
+                    position.note = "note: no usable position at epoch " + epochText + " (" + unusable + where +
+                                    "): skipped";
+                }
+                position.manoeuvre = line.size() >= Sp3ManoeuvreColumn && line[Sp3ManoeuvreColumn - 1] == 'M';
+                position.predicted =
+                    line.size() >= Sp3OrbitPredictionColumn && line[Sp3OrbitPredictionColumn - 1] == 'P';
                 seen.PositionRead(current);
             }
             if (IsEpochLine(line)) {

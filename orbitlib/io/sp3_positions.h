@@ -118,12 +118,36 @@ struct Sp3Position {
     std::string line;      // the line as read
     long lineNumber = 0;   // its line in the file (from 1)
     Vector3 position;      // X, Y, Z, km, in the terrestrial frame of the file
-    // X = Y = Z = 0, the SP3 mark of a missing position: no observation.
+    // No usable position, no observation: X = Y = Z = 0 (the SP3 mark of a
+    // missing position), a coordinate that holds a bad-value mark (0.000000
+    // or 999999.999999), or a standard deviation that the accuracy exponents
+    // (columns 62-63, 65-66, 68-69 of SP3-c/d) give as 99, too large to be
+    // represented.
     bool missing = false;
-    // For a missing position the console note that names the epoch and the
-    // line ("note: no position at epoch ... skipped"); empty otherwise.
+    // For a missing position the console note that names the epoch, the
+    // line and the reason ("note: no position at epoch ... skipped"); empty
+    // otherwise.
     std::string note;
+    // The flags of SP3-c/d: column 79 M (a manoeuvre of the satellite near
+    // the epoch) and column 80 P (the position is a prediction, not fitted
+    // to observations).
+    bool manoeuvre = false;
+    bool predicted = false;
 };
+
+// Columns of the accuracy exponents of X, Y and Z in an SP3-c/d position
+// line, and the exponent that marks a standard deviation too large to be
+// represented.
+inline constexpr Column Sp3AccuracyX{62, 2};
+inline constexpr Column Sp3AccuracyY{65, 2};
+inline constexpr Column Sp3AccuracyZ{68, 2};
+inline constexpr std::string_view Sp3UnusableAccuracy = "99";
+// The columns of the manoeuvre and orbit-prediction flags.
+inline constexpr std::size_t Sp3ManoeuvreColumn = 79;
+inline constexpr std::size_t Sp3OrbitPredictionColumn = 80;
+// The bad-value mark of a coordinate besides 0.000000 (the clock's mark,
+// which some files carry in a coordinate as well), km.
+inline constexpr Real Sp3BadCoordinate = 999999.999999L;
 
 // One epoch line of an SP3 file, with the object's position line after it.
 struct Sp3Epoch {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "orbitlib/fit/improve.h"
 #include "tests/apps/kovarin_report.h"
 
 namespace {
@@ -153,8 +154,11 @@ TEST(KovarinAcceptance, RealGnssOrbitsWithThePreciseModel) {
         EXPECT_EQ(run.console.rfind(" force model: precise (", 0), 0u) << "the console begins with the model";
         EXPECT_NE(run.console.find("rank of matrix   11"), std::string::npos) << "eleven unknowns determined";
         const ReportFigures f = ReadFigures(run.report);
-        ASSERT_EQ(f.rms.size(), 4u);
-        EXPECT_LT(f.rms.back(), 10.0L) << "RMS after iteration 4, m";
+        // The precise model iterates until the corrections settle.
+        ASSERT_GE(f.rms.size(), 2u);
+        ASSERT_LE(f.rms.size(), static_cast<std::size_t>(orbitlib::MaxIterations));
+        EXPECT_NE(run.console.find(" the fit converged after"), std::string::npos);
+        EXPECT_LT(f.rms.back(), 10.0L) << "RMS after the last iteration, m";
         ASSERT_EQ(f.comparison.size(), 2u * 288u);
         const DayFigures first = Rows(f.comparison, 0, 288u);
         const DayFigures second = Rows(f.comparison, 288u, 288u);
@@ -221,10 +225,10 @@ TEST(KovarinAcceptance, RealGnssOrbitsFromTheSp3AloneAsFromTheTwoLineSets) {
         EXPECT_NE(alone.console.find(" initial state from 9 positions of '"), std::string::npos);
         const ReportFigures a = ReadFigures(two.report);
         const ReportFigures b = ReadFigures(alone.report);
-        ASSERT_EQ(a.rms.size(), 4u);
-        ASSERT_EQ(b.rms.size(), 4u);
+        ASSERT_GE(a.rms.size(), 2u);
+        ASSERT_GE(b.rms.size(), 2u);
         EXPECT_LE(std::fabs(a.rms.back() - b.rms.back()), 0.001L) << "m";
-        ASSERT_EQ(b.states.size(), 4u);
+        ASSERT_EQ(b.states.size(), b.rms.size());
         EXPECT_LT(PositionChange(a.states.back(), b.states.back()), 1e-3L) << "m";
         ASSERT_EQ(a.comparison.size(), b.comparison.size());
         for (std::size_t d = 0; d < 2; ++d) {

@@ -66,7 +66,7 @@ TEST(SettingsBlock, TableOfLines) {
         // Other text: not read, with a warning that names the line.
         {"modelling notes", {"modelling notes: none"}, Outcome::NotRead, 1, ModelKind::Classic,
          "warning: kovarin.ini, line 1: not read: 'modelling notes: none' is no keyword line (the keywords after the "
-         "last list: model; blank lines and lines that begin with # are skipped)"},
+         "last list: model, editing, predicted; blank lines and lines that begin with # are skipped)"},
         {"a model name with more text", {"precise orbit of E11"}, Outcome::NotRead, 1, ModelKind::Classic,
          "not read: 'precise orbit of E11'"},
         {"a sentence about the model", {"the model is precise"}, Outcome::NotRead, 1, ModelKind::Classic,
@@ -206,3 +206,36 @@ TEST(SettingsBlock, FollowsTheLastList) {
 }
 
 }  // namespace
+
+// The keywords of the fit beside the model: editing and predicted, their
+// values, and the model's own choice without them.
+TEST(SettingsBlock, EditingAndPredictedKeywords) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::optional<bool> editing;
+        bool fitPredicted;
+        const char* refusal;  // fragment; empty: taken
+    };
+    const Case cases[] = {
+        {{"model precise"}, std::nullopt, false, ""},
+        {{"editing off", "model precise"}, false, false, ""},
+        {{"model classic", "editing on", "predicted fit"}, true, true, ""},
+        {{"predicted skip"}, std::nullopt, false, ""},
+        {{"editing maybe"}, std::nullopt, false,
+         "the editing line names 'maybe': write 'editing on' or 'editing off'"},
+        {{"predicted"}, std::nullopt, false, "the predicted line names no value"},
+        {{"editing on", "editing off"}, std::nullopt, false, "the keyword 'editing' is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        const BlockResult result = ReadBlock(c.lines);
+        if (*c.refusal != '\0') {
+            ASSERT_TRUE(result.error.has_value());
+            EXPECT_NE(result.error->Reason().find(c.refusal), std::string::npos) << result.error->Reason();
+            continue;
+        }
+        ASSERT_TRUE(result.block.has_value()) << result.error->Reason();
+        EXPECT_EQ(result.block->editing, c.editing);
+        EXPECT_EQ(result.block->fitPredicted, c.fitPredicted);
+    }
+}

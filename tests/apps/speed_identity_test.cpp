@@ -89,7 +89,11 @@ void ExpectSameBytes(const std::string& program, const fs::path& source, const s
 
     const Outcome& slow = outcomes.front();
     ASSERT_EQ(slow.status, expected.status) << program << " without sharing:\n" << slow.console << slow.errors;
-    EXPECT_NE(slow.console.find("iteration number   4"), std::string::npos) << "the fit ran to its end";
+    // The classic model runs its four iterations, the precise model until
+    // its corrections settle.
+    EXPECT_TRUE(slow.console.find("iteration number   4") != std::string::npos ||
+                slow.console.find(" the fit converged after") != std::string::npos)
+        << "the fit ran to its end";
     if (expected.status == 0) {
         EXPECT_GT(slow.report.size(), 1000u) << "a whole report";
         EXPECT_TRUE(slow.errors.empty()) << slow.errors;

@@ -55,7 +55,7 @@ TEST(RoundAsPositionsFile, IsTheTextRoundTripOfEveryField) {
         ASSERT_EQ(r.orientation.ut1MinusUtc, TextRoundTrip(o.orientation.ut1MinusUtc, 7));
         ASSERT_EQ(RoundAsPositionsFile(o.Epoch()), r.Epoch()) << "a grid epoch rounds as an observation's";
     }
-    const ModelDescription precise{ModelKind::Precise, nullptr};
+    const ModelDescription precise{ModelKind::Precise, nullptr, std::nullopt};
     const Observations some = {Observation{56232.1234567890123L, Vector3(1.23456789L, 0, 0), {}}};
     EXPECT_EQ(ValuesForModel(precise, some), some) << "the precise model takes the values as read";
     EXPECT_NE(ValuesForModel(ModelDescription{}, some), some) << "the classic model those of xyz.tmp";

@@ -36,7 +36,9 @@ std::vector<EphemerisPoint> Track(int count, Real stepSeconds = 300.0L) {
     std::vector<EphemerisPoint> points;
     for (int k = 0; k < count; ++k) {
         const Real s = k * stepSeconds;
-        const Real a = 1.4544e-4L * s;
+        // Off the axes by a phase: a coordinate of 0.000000 is the SP3 mark of
+        // a bad value, which the reader skips.
+        const Real a = 1.4544e-4L * s + 0.001L;
         EphemerisPoint p;
         p.epoch = 58910.0L + s / 86400.0L;
         p.trs.position = Vector3(29600.123456789L * std::cos(a), -29600.987654321L * std::sin(a), 1234.5678912L + s / 7);

@@ -340,6 +340,14 @@ TEST(FitFailure, PlausibleFitsPassAndAstrayOnesAreNamed) {
         if (std::string(c.reason).empty()) EXPECT_EQ(failure, "") << c.why;
         else EXPECT_EQ(failure, c.reason) << c.why;
     }
+    // A fit whose corrections did not settle names the last change.
+    FitFailureReason unsettled;
+    unsettled.kind = FitFailureKind::NotConverged;
+    unsettled.iterations = 15;
+    unsettled.lastRms = 0.15L;
+    unsettled.lastChange = 0.0375L;
+    EXPECT_EQ(FitFailureText(unsettled), "not converged: the state still changed by 0.038 m in iteration 15, the last "
+                                         "allowed (tolerance 0.001 m), RMS 0.150 m");
 }
 
 // The verdicts the observations give: fewer coordinates than unknowns

@@ -132,6 +132,51 @@ TEST(ReadSp3Positions, ValuesFromTextInMemory) {
     EXPECT_NE(e.Reason().find("hour 25 is outside 0-23"), std::string::npos) << e.Reason();
 }
 
+// The marks of SP3-c/d position lines: bad values and an unusable accuracy
+// make no position; the manoeuvre and prediction flags are read.
+TEST(ReadSp3Positions, BadValuesAccuracyAndFlags) {
+    struct Case {
+        const char* name;
+        std::string line;
+        bool missing;
+        const char* note;  // fragment
+        bool manoeuvre;
+        bool predicted;
+    };
+    const std::string good = "PE11 -16851.871939   2781.596914  24169.753071   1237.468695";
+    const Case cases[] = {
+        {"a plain SP3-a line", good, false, "", false, false},
+        {"accuracy exponents and no flag", good + " 12 11 13 110        ", false, "", false, false},
+        {"one coordinate 0.000000", "PE11 -16851.871939      0.000000  24169.753071   1237.468695", true,
+         "(Y = 0.000000, the bad-value mark in line 4)", false, false},
+        {"a coordinate 999999.999999", "PE11 -16851.871939   2781.596914 999999.999999   1237.468695", true,
+         "(Z = 999999.999999, the bad-value mark in line 4)", false, false},
+        {"accuracy exponent 99", good + " 12 99 13 110", true,
+         "no usable position at epoch 2012 11  1  0  0  0.00000000 (accuracy exponent 99 of Y in columns 65-66", false,
+         false},
+        {"a clock exponent of 999 is no position's", good + " 12 11 13 999", false, "", false, false},
+        {"a manoeuvre", good + " 12 11 13 110     M ", false, "", true, false},
+        {"a prediction", good + " 12 11 13 110      P", false, "", false, true},
+        {"both flags", good + "                  MP", false, "", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in("#cP2012 11  1  0  0  0.00000000       1 u+U   IGb08 FIT  TUM\n"
+                              "%c M  cc GPS ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc\n"
+                              "*  2012 11  1  0  0  0.00000000\n" +
+                              c.line + "\nEOF\n");
+        const Sp3Positions p = ReadSp3Positions(in, "mem.sp3", "PE11");
+        ASSERT_EQ(p.epochs.size(), 1u);
+        ASSERT_TRUE(p.epochs[0].position);
+        const Sp3Position& position = *p.epochs[0].position;
+        EXPECT_EQ(position.missing, c.missing);
+        if (c.missing) EXPECT_NE(position.note.find(c.note), std::string::npos) << position.note;
+        else EXPECT_EQ(position.note, "");
+        EXPECT_EQ(position.manoeuvre, c.manoeuvre);
+        EXPECT_EQ(position.predicted, c.predicted);
+    }
+}
+
 TEST(ReadEarthOrientation, ValuesFromTextInMemory) {
     std::istringstream in(
         "version 2\n"

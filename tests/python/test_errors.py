@@ -113,7 +113,9 @@ def test_fits_of_few_positions(example_fit, model, n, reason):
         assert result.warnings == [
             "warning: the fit does not determine Bs: the rank decision dropped it in every iteration (the other "
             "unknowns explain its partials, or it has none), so it keeps its start value 0 km/s^2; fit a longer arc"]
-        assert [i.rank for i in result.iterations] == [10] * 4
+        # the precise model iterates until the corrections settle
+        assert len(result.iterations) >= 2 and result.converged
+        assert [i.rank for i in result.iterations] == [10] * len(result.iterations)
         assert result.parameters["Bs"].value == 0
 
 

@@ -546,7 +546,10 @@ TEST(RunFaults, FitsOfFewPositions) {
                     << run.errors;
                 continue;
             }
-            EXPECT_NE(run.report.find(" iteration number   4"), std::string::npos);
+            // The classic model's four iterations; the precise model's until
+            // the corrections settle.
+            EXPECT_NE(run.report.find(row.precise ? " iteration number   2" : " iteration number   4"),
+                      std::string::npos);
             const std::string json = robust::Text(program + ".json");
             if (row.precise) {
                 EXPECT_NE(run.report.find("\n" + bs + "\n"), std::string::npos) << "the warning in the report";
