@@ -132,6 +132,17 @@ for o in E31 E32; do
 done
 head -n 1 "$runs/summary.csv" | grep -q '^day,object,sp3,program,status,model,fit_rms_m,' || fail "CSV header"
 
+# The accuracy exponents of the ++ lines come from the predicted deviation
+# of each table when its JSON has one (the grids' sigma_3d_m): 0.05 m in
+# 3-D is 28.9 mm per coordinate, within 2^5 mm; without it 0, unknown.
+grep -q '^++         0  0  0' "$runs/day.sp3" || fail "exponents without deviations: $(grep '^++' "$runs/day.sp3" | head -1)"
+sed -i 's/^  "files": \[/  "table_sigma": [{"grid": 1, "epochs": 24, "sigma_3d_m": 0.05}],\n  "files": [/' "$runs/E32/tessoma.json"
+grep -q '"sigma_3d_m": 0.05' "$runs/E32/tessoma.json" || fail "the fixture's deviation"
+sh "$many" --all --summary --merge day.sp3 -o "$runs" -p "$tessoma" "$scratch/tessoma.ini" "$data" >"$scratch/out.txt" 2>&1 ||
+  { cat "$scratch/out.txt"; fail "--summary --merge"; }
+grep -q '^++         0  5  0' "$runs/day.sp3" || fail "exponent of E32: $(grep '^++' "$runs/day.sp3" | head -1)"
+awk '$1 == "E32" && $11 == "0.050"' "$runs/summary.txt" | grep -q . || fail "sigma_m of E32: $(grep E32 "$runs/summary.txt")"
+
 # A failed object is left out and named; the rest merges.  Tables of
 # another grid are refused.
 printf 'E31\nE32\nE33\n' >"$scratch/three.txt"
