@@ -133,15 +133,24 @@ done
 head -n 1 "$runs/summary.csv" | grep -q '^day,object,sp3,program,status,model,fit_rms_m,' || fail "CSV header"
 
 # The accuracy exponents of the ++ lines come from the predicted deviation
-# of each table when its JSON has one (the grids' sigma_3d_m): 0.05 m in
-# 3-D is 28.9 mm per coordinate, within 2^5 mm; without it 0, unknown.
-grep -q '^++         0  0  0' "$runs/day.sp3" || fail "exponents without deviations: $(grep '^++' "$runs/day.sp3" | head -1)"
-sed -i 's/^  "files": \[/  "table_sigma": [{"grid": 1, "epochs": 24, "sigma_3d_m": 0.05}],\n  "files": [/' "$runs/E32/tessoma.json"
-grep -q '"sigma_3d_m": 0.05' "$runs/E32/tessoma.json" || fail "the fixture's deviation"
+# of each table (the largest sigma_3d_m of the grids in its JSON): n of 2^n
+# mm covering one coordinate's share, sigma / sqrt 3; 0, unknown, for a
+# table without one (E32's JSON without its table_sigma).
+sigma=$(tr -d ' \n' <"$runs/E31/tessoma.json" | sed -n 's/.*"table_sigma":\[\([^]]*\)\].*/\1/p' |
+  tr '{}' '\n\n' | sed -n 's/.*"sigma_3d_m":\([^,]*\).*/\1/p' | sort -g | tail -n 1)
+[ -n "$sigma" ] || fail "no table_sigma in E31's tessoma.json"
+exponent=$(awk -v s="$sigma" 'BEGIN { v = log(s * 1000 / sqrt(3)) / log(2); n = int(v); if (n < v) ++n; if (n < 1) n = 1; print n }')
+[ "$(sed -n '/^++/{p;q}' "$runs/day.sp3" | cut -c 10-12 | tr -d ' ')" = "$exponent" ] ||
+  fail "exponent of E31 (sigma $sigma m): $(grep '^++' "$runs/day.sp3" | head -1), not $exponent"
+awk -v s="$sigma" '$1 == "E31" { d = $11 - s; exit !(d < 0.0005 && d > -0.0005) }' "$runs/summary.txt" ||
+  fail "sigma_m of E31: $(grep E31 "$runs/summary.txt")"
+sed -i '/^  "table_sigma": \[/,/^  \],/d' "$runs/E32/tessoma.json"
+grep -q 'table_sigma' "$runs/E32/tessoma.json" && fail "the fixture without deviations"
 sh "$many" --all --summary --merge day.sp3 -o "$runs" -p "$tessoma" "$scratch/tessoma.ini" "$data" >"$scratch/out.txt" 2>&1 ||
   { cat "$scratch/out.txt"; fail "--summary --merge"; }
-grep -q '^++         0  5  0' "$runs/day.sp3" || fail "exponent of E32: $(grep '^++' "$runs/day.sp3" | head -1)"
-awk '$1 == "E32" && $11 == "0.050"' "$runs/summary.txt" | grep -q . || fail "sigma_m of E32: $(grep E32 "$runs/summary.txt")"
+sed -n '/^++/{p;q}' "$runs/day.sp3" | grep -q "^++       $(printf %3d "$exponent")  0  0" ||
+  fail "exponents with E32 unknown: $(grep '^++' "$runs/day.sp3" | head -1)"
+awk '$1 == "E32" && $11 == "-"' "$runs/summary.txt" | grep -q . || fail "sigma_m of E32: $(grep E32 "$runs/summary.txt")"
 
 # A failed object is left out and named; the rest merges.  Tables of
 # another grid are refused.
