@@ -658,13 +658,21 @@ std::string Exact(const Json* j) {
 // The largest predicted 3-D deviation of the table's grids (table_sigma
 // entries with sigma_3d_m), or of a comparison entry; none when the summary
 // has no such key.
-std::optional<double> TableSigma(const Json& summary) {
+const Json* LargestTableSigma(const Json& summary) {
     const Json* grids = summary.Get("table_sigma");
-    if (!grids || grids->kind != Json::Kind::Array) return std::nullopt;
-    std::optional<double> largest;
+    if (!grids || grids->kind != Json::Kind::Array) return nullptr;
+    const Json* largest = nullptr;
     for (const Json& g : grids->items)
-        if (const auto s = g.Number("sigma_3d_m"); s && std::isfinite(*s) && (!largest || *s > *largest)) largest = s;
+        if (const Json* s = g.Get("sigma_3d_m");
+            s && s->kind == Json::Kind::Number && std::isfinite(s->number) && (!largest || s->number > largest->number))
+            largest = s;
     return largest;
+}
+
+std::optional<double> TableSigma(const Json& summary) {
+    const Json* s = LargestTableSigma(summary);
+    if (!s) return std::nullopt;
+    return s->number;
 }
 
 struct SummaryRow {
@@ -739,7 +747,7 @@ int SummaryCommand(const std::string& day, const std::string& program, const std
                 p.epochs = n->text;
                 p.vEpochs = n->number;
                 p.vSigma = TableSigma(s);
-                if (p.vSigma) p.sigma = Fixed(p.vSigma, 17);
+                p.sigma = Exact(LargestTableSigma(s));
                 parts.push_back(p);
             }
         }
