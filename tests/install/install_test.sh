@@ -16,7 +16,7 @@ cmake --install "$ORBIT_BINARY_DIR" --prefix "$prefix" >"$scratch/install.log" |
 
 # What a user gets: the programs, one archive per subsystem with sources,
 # the headers in their directory layout, and the package files.
-for f in bin/kovarin bin/tessoma bin/plot_report.sh bin/many_objects.sh; do
+for f in bin/kovarin bin/tessoma bin/orbit_products bin/plot_report.sh bin/many_objects.sh; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
 
