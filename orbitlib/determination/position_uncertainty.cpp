@@ -136,6 +136,17 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
     for (int j = 0; j <= m; ++j)
         passes.push_back(std::make_unique<PartialsPass>(j, model, fitEpoch, PerturbState(j, parameters, saved)));
 
+    // A model that keeps the values of xyz.tmp fits from the epochs rounded
+    // to its decimals, so its fit epoch may lie up to half a unit of them
+    // after the exact epoch of a table row named at the fit epoch (whose
+    // position the table takes a little before its first step): such an
+    // epoch is taken at the fit epoch, which changes its deviations by
+    // nothing visible.
+    const Mjd roundingHalfUnit = 0.5L * std::pow(10.0L, -static_cast<Real>(PositionsFileEpochDecimals));
+    std::vector<Mjd> epochs(utc.begin(), utc.end());
+    for (Mjd& t : epochs)
+        if (t < fitEpoch && fitEpoch - t <= roundingHalfUnit) t = fitEpoch;
+
     WorkerPool* pool = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
     std::vector<std::vector<Vector3>> positions(static_cast<std::size_t>(m + 1));
     for (std::size_t first = 0; first < utc.size(); first += BatchEpochs) {
@@ -143,7 +154,7 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
         const auto run = [&](int j) {
             std::vector<Vector3>& p = positions[static_cast<std::size_t>(j)];
             p.resize(count);
-            for (std::size_t i = 0; i < count; ++i) p[i] = passes[static_cast<std::size_t>(j)]->PositionAt(utc[first + i]);
+            for (std::size_t i = 0; i < count; ++i) p[i] = passes[static_cast<std::size_t>(j)]->PositionAt(epochs[first + i]);
         };
         if (pool != nullptr)
             pool->Run(m + 1, run);

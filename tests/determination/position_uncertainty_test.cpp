@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/decimals.h"
+#include "orbitlib/core/errors.h"
 #include "orbitlib/determination/orbit_determination.h"
 #include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/determination/prediction.h"
@@ -109,15 +111,15 @@ TEST(UnmodelledRms, IsTheRmsOfTheSignalUnderTheNoise) {
 }
 
 // Positions of the truth orbit (classic model) at five-minute epochs from
-// the truth epoch, TRS.
-Observations Truth(int epochs) {
+// first (the truth epoch or later), TRS.
+Observations Truth(int epochs, Mjd first = orbittest::TruthEpoch) {
     const ForceModel model = orbittest::ClassicModel(LoadGravityField(), orbittest::TruthCoefficient);
     Propagation<ForceModel> truth(model, orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
     const PoleAndUt1 orientation{orbittest::TruthPoleX * ArcsecondToRadian, orbittest::TruthPoleY * ArcsecondToRadian,
                                  orbittest::TruthUt1MinusUtc};
     Observations observations;
     for (int i = 0; i < epochs; ++i) {
-        const Mjd t = orbittest::TruthEpoch + i * 300.0L / SecondsPerDay;
+        const Mjd t = first + i * 300.0L / SecondsPerDay;
         const Vector3 trs =
             CrsToTrs(t, orientation.xp, orientation.yp, orientation.ut1MinusUtc, truth.StateAt(t).position);
         observations.push_back({t, trs, orientation});
@@ -178,6 +180,35 @@ TEST(PositionSigmas, FormalDeviationsAreHonestForWhiteNoise) {
     // White residuals: neither the correlation nor the growth term inflates
     // the figure much.
     EXPECT_LT(scaled, 1.5) << "predicted / formal";
+}
+
+// The classic model fits from the epochs rounded to xyz.tmp's decimals: a
+// first observation whose rounding is later than it makes a fit epoch
+// after the exact epoch of a table row named there (a grid from the first
+// epoch of a GPS-time SP3 file, 23:59:45 UTC).  That row has its
+// deviations, those of the fit epoch; an epoch truly before the fit epoch
+// is still refused.
+TEST(PositionSigmas, ARowNamedAtTheFitEpochBeforeItsRounding) {
+    const Mjd unit = 1e-10L;
+    const Mjd first = RoundToDecimals(orbittest::TruthEpoch + 60.0L / SecondsPerDay, 10) - 0.3L * unit;
+    const ElementSet start = [&] {
+        const PositionVelocity ofDate =
+            CrsToTrueOfDate(orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
+        return StateToElements(orbittest::TruthEpoch, ofDate.position, ofDate.velocity);
+    }();
+    const auto speed = std::make_shared<SpeedMachinery>(RunOptions{2, true});
+    const OrbitDetermination found = DetermineOrbit(Truth(60, first), start, ModelDescription{}, speed);
+    ASSERT_GT(found.FitEpoch(), first);
+    const std::vector<PositionVelocity> states = {found.StartState()};
+    const Mjd named[] = {first};
+    const Mjd fitEpoch[] = {found.FitEpoch()};
+    const std::vector<PositionSigma> atNamed = PositionSigmas(found, named, states);
+    const std::vector<PositionSigma> atFit = PositionSigmas(found, fitEpoch, states);
+    ASSERT_EQ(atNamed.size(), 1u);
+    EXPECT_GT(atNamed[0].formal.total, 0.0L);
+    EXPECT_EQ(atNamed[0].formal.total, atFit[0].formal.total);
+    const Mjd before[] = {found.FitEpoch() - 10.0L * unit};
+    EXPECT_THROW(PositionSigmas(found, before, states), OrbitDomainError);
 }
 
 }  // namespace
