@@ -170,7 +170,14 @@ std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset) {
     return std::nullopt;
 }
 
-long UtcDay(Mjd utc) { return static_cast<long>(std::floor(utc)); }
+long UtcDay(Mjd utc) {
+    // No day number for an epoch that is none (a damaged input: not finite,
+    // or a billion days away); day 0 ends with no leap second, so such an
+    // epoch takes the plain path and stays what it is for its caller to
+    // refuse.
+    if (!(std::fabs(utc) < 1e9L)) return 0;
+    return static_cast<long>(std::floor(utc));
+}
 
 bool EndsWithLeapSecond(long day) {
     if (day < FirstWholeSecondDay) return false;

@@ -107,7 +107,8 @@ struct UtcWholeSecond {
 //   TAI - UTC there)
 std::optional<UtcWholeSecond> AtomicToUtc(long day, long second, long offset);
 
-// The day (MJD at 0 h) of a UTC epoch.
+// The day (MJD at 0 h) of a UTC epoch; 0 for an epoch that is not finite
+// or lies a billion days or more from MJD 0.
 long UtcDay(Mjd utc);
 
 // True for a day (MJD at 0 h, UTC) that ends with a leap second: 23:59:60
