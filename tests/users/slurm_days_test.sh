@@ -122,6 +122,7 @@ sed -e '3s/.*/@OBJECT@/' -e '4s/.*/@SP3ID@/' -e 's/^exm030[12]\.sp3/exm03@DAY@.s
 printf 'E31\nE32\n' >"$scratch/objects.txt"
 
 runner=$ORBIT_SOURCE_DIR/scripts/slurm_days.sh
+many=${ORBIT_MANY_OBJECTS:-$ORBIT_SOURCE_DIR/scripts/many_objects.sh}
 out=$scratch/runs
 status=0
 sh "$runner" --days 2020-03-01 2020-03-02 -o "$out" -p "$ORBIT_BINARY_DIR/kovarin" --cpus-per-task 2 \
@@ -156,13 +157,16 @@ ls -i "$out"/2020-061/E31/exit_status | cmp -s - "$scratch/first-day.txt" || fai
 for day in 01 02; do
   folder=2020-0$((60 + ${day#0}))
   sed "s/@DAY@/$day/g" "$scratch/template.ini" >"$scratch/local$day.ini"
-  sh "$ORBIT_SOURCE_DIR/scripts/many_objects.sh" -j 2 -o "$scratch/local$day" -p "$ORBIT_BINARY_DIR/kovarin" \
+  sh "$many" -j 2 -o "$scratch/local$day" -p "$ORBIT_BINARY_DIR/kovarin" \
     "$scratch/local$day.ini" "$scratch/objects.txt" "$data" >/dev/null
   for object in E31 E32; do
     cmp -s "$scratch/local$day/$object/kovarin.prt" "$out/$folder/$object/kovarin.prt" ||
       fail "the report of $object on 2020-03-$day differs from the local run's"
     [ "$(cat "$out/$folder/$object/exit_status")" = 0 ] || fail "$object on 2020-03-$day: exit status"
   done
-  grep -q "^$folder E31 " "$out/summary.txt" || fail "no summary row of E31 on $folder"
+  # The summary over the days: many_objects.sh's summary.csv when it makes
+  # one, else the runner's table of the days' summary.txt.
+  grep -q "^$folder,E31," "$out/summary.csv" 2>/dev/null || grep -q "^$folder E31 " "$out/summary.txt" 2>/dev/null ||
+    fail "no summary row of E31 on $folder"
 done
 echo "slurm days test passed"
