@@ -115,8 +115,9 @@ def run(client, specs, retries=3):
 
 
 def text(x):
-    """A value as the shortest decimal that reads back to it."""
-    return np.format_float_positional(np.longdouble(x), unique=True, trim="-")
+    """A value to 17 significant digits of its 80-bit value, as the programs'
+    JSON summaries write them (so the rows of both are equal as text)."""
+    return np.format_float_positional(np.longdouble(x), precision=17, unique=False, fractional=False, trim="-")
 
 
 def summary_rows(results):

@@ -14,7 +14,7 @@ import time
 
 import pytest
 
-from conftest import SOURCE_DIR
+from conftest import BINARY_DIR, SOURCE_DIR
 
 distributed = pytest.importorskip("distributed", reason="dask.distributed is not installed (Debian: python3-distributed)")
 
@@ -129,6 +129,26 @@ def test_summary_rows_and_failed_fits(data, tmp_path):
     assert float(good["fit_rms_m"]) == float(results[0]["fit"].rms[-1])
     assert 0.005 < float(good["fit_rms_m"]) < 0.02 and 0 < float(good["max_3d_m"]) < 5
     assert bad["status"] == "1" and bad["fit_rms_m"] == "" and "X99" in results[1]["reason"]
+    # The row as kovarin's JSON summary gives it for the same fit from the
+    # SP3 alone, digit for digit.
+    import json
+    run = tmp_path / "kovarin"
+    run.mkdir()
+    for name in ["exm0301.sp3", "exm0302.sp3", "exm0301.erp"]:
+        (run / name).write_bytes((data / name).read_bytes())
+    (run / "kovarin.ini").write_text("E31 from the SP3 alone\n\n\nPE31\n1\nexm0301.sp3\nexm0301.erp\n"
+                                     "1\nexm0302.sp3\nexm0301.erp\n")
+    subprocess.run([str(BINARY_DIR / "kovarin")], cwd=run, check=True, stdout=subprocess.DEVNULL)
+    text = (run / "kovarin.json").read_text()
+    summary = json.loads(text)
+    comparison = summary["comparison"][0]
+    # JSON numbers as written (json would round them to doubles first).
+    import re
+    written = lambda key: re.search(r'"%s": ([-0-9.e+]+)' % key, text).group(1)
+    assert good["fit_rms_m"] == re.search(r'"rms_per_iteration_m": \[[^]]*?([-0-9.e+]+)\]', text).group(1)
+    for column in ["rms_3d_m", "max_3d_m", "rms_radial_m", "rms_along_m", "rms_cross_m"]:
+        assert good[column] == written(column), column
+    assert int(good["epochs"]) == comparison["epochs"]
     with open(tmp_path / "out" / "fits.pickle", "rb") as f:
         again = pickle.load(f)
     assert pickle.dumps(again[0]["fit"]) == pickle.dumps(results[0]["fit"])
