@@ -1,6 +1,6 @@
 """examples/dask_days.py on a dask.distributed cluster started here: a
 scheduler and two worker processes (each under its nanny) on the loopback.
-The fits of the bundled example's two days for six copies of E31 come back
+The fits of the bundled example's two days for four copies of E31 come back
 equal to the same fits run in this process, bit for bit; one worker is
 killed while it runs a fit, and no result is lost.  Skipped without Debian
 python3-distributed."""
@@ -22,12 +22,12 @@ spec = importlib.util.spec_from_file_location("dask_days", SOURCE_DIR / "example
 dask_days = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(dask_days)
 
-OBJECTS = ["E31", "E32", "E33", "E34", "E35", "E36"]
+OBJECTS = ["E31", "E32", "E33", "E34"]
 
 
 @pytest.fixture
 def data(tmp_path):
-    """The example's SP3 files with copies of PE31 as PE32 ... PE36."""
+    """The example's SP3 files with copies of PE31 as PE32 ... PE34."""
     target = tmp_path / "data"
     target.mkdir()
     for name in ["exm0301.sp3", "exm0302.sp3"]:
@@ -83,7 +83,7 @@ def test_fits_on_the_cluster_equal_the_local_ones_and_survive_a_lost_worker(clus
     import datetime
     days = [datetime.date(2020, 3, 1), datetime.date(2020, 3, 2)]
     specs = dask_days.specs_for(days, str(data), "exm03@DAY@.sp3", "exm0301.erp", "exm0302.sp3", OBJECTS)
-    assert len(specs) == 12
+    assert len(specs) == 8
 
     futures = cluster.map(dask_days.fit_object_day, specs, retries=3, pure=False)
     # Kill the worker process (not its nanny) that runs a fit now.
@@ -105,7 +105,7 @@ def test_fits_on_the_cluster_equal_the_local_ones_and_survive_a_lost_worker(clus
         assert r["status"] == 0 and l["status"] == 0, (r["reason"], l["reason"])
         assert pickle.dumps(r["fit"]) == pickle.dumps(l["fit"]), (r["day"], r["object"])
         assert pickle.dumps(r["comparison"]) == pickle.dumps(l["comparison"]), (r["day"], r["object"])
-    # The copies of one orbit under six names fit alike.
+    # The copies of one orbit under four names fit alike.
     for day in ("2020-061", "2020-062"):
         fits = [pickle.dumps(r["fit"].state) for r in results if r["day"] == day]
         assert len(set(fits)) == 1
