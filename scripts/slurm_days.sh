@@ -174,10 +174,6 @@ if [ -z "$task_day" ]; then
   mv "$days.tmp" "$days"
 fi
 
-# Does many_objects.sh run one day of a template itself (--day)?
-day_runner=no
-if sh "$many" --help 2>/dev/null | grep -q -- '--day DAY'; then day_runner=yes; fi
-
 # The options common to every call of many_objects.sh.
 common() {
   [ -z "$program" ] || printf ' -p %s' "$(quote "$program")"
@@ -192,31 +188,9 @@ positional() {
   printf ' %s' "$(quote "$data")"
 }
 
-# One day's runs, DIR/<YYYY-DDD>/<object>/: many_objects.sh --day when it
-# has it; otherwise the day's settings made here from the template (the
-# placeholders without offsets; every object from the + lines of the day's
-# first fitting SP3 file for --all) and many_objects.sh on them.
+# One day's runs, DIR/<YYYY-DDD>/<object>/, and that day's summary.
 run_day() { # DATE FITS THREADS
-  if [ "$day_runner" = yes ]; then
-    eval "ORBIT_THREADS=$3 sh $(quote "$many") -o $(quote "$root") -j $2 $(common) --day $1 $(positional)"
-    return
-  fi
-  [ -z "$arc" ] && [ -z "$merge" ] && [ -z "$names" ] ||
-    { echo "slurm_days.sh: this many_objects.sh has no --day: --arc, --merge and -n need it" >&2; return 2; }
-  set -- "$1" "$2" "$3" $(fields_of "$(mjd_of "$1")")
-  dayfolder=$root/$4
-  mkdir -p "$dayfolder" || return 2
-  sed -e "s|@YEAR@|$6|g" -e "s|@YY@|$7|g" -e "s|@DOY@|$8|g" -e "s|@MONTH@|$9|g" \
-    -e "s|@DAY@|${10}|g" -e "s|@GPSWEEK@|${11}|g" -e "s|@DOW@|${12}|g" "$template" >"$dayfolder/template.ini" || return 2
-  objects=$list
-  if [ "$every" = yes ]; then
-    sp3=$(sed -n 6p "$dayfolder/template.ini" | awk '{ print $1 }')
-    objects=$dayfolder/objects.txt
-    [ -r "$data/$sp3" ] || { echo "slurm_days.sh: $1: cannot read the first fitting SP3 file '$data/$sp3'" >&2; return 2; }
-    awk '/^\+/ { s = substr($0, 10, 51); for (k = 1; k + 2 <= length(s); k += 3) { v = substr(s, k, 3); if (v ~ /^[A-Z][0-9][0-9]$/) print v } }
-         /^\*/ { exit }' "$data/$sp3" >"$objects" || return 2
-  fi
-  eval "ORBIT_THREADS=$3 sh $(quote "$many") -o $(quote "$dayfolder") -j $2 $(common) $(quote "$dayfolder/template.ini") $(quote "$objects") $(quote "$data")"
+  eval "ORBIT_THREADS=$3 sh $(quote "$many") -o $(quote "$root") -j $2 $(common) --day $1 $(positional)"
 }
 
 # In an array task: run the day, then record its exit status.
@@ -311,22 +285,9 @@ for id in $jobs; do
   while [ -n "$(squeue -h -j "$id" -o %i 2>/dev/null)" ]; do sleep "$poll"; done
 done
 
-# The summary of every day (many_objects.sh --summary), then the verdict.
-if [ "$day_runner" = yes ]; then
-  eval "sh $(quote "$many") -o $(quote "$root") $(common) --summary --days $first $last $(positional)" \
-    >"$state/summary.log" 2>&1 || true
-else
-  : >"$root/summary.txt"
-  while read -r i folder date; do
-    [ -f "$root/$folder/template.ini" ] || continue
-    objects=$list; [ "$every" = no ] || objects=$root/$folder/objects.txt
-    eval "sh $(quote "$many") --summary -o $(quote "$root/$folder") $(common | sed 's/ --all//') \
-      $(quote "$root/$folder/template.ini") $(quote "$objects") $(quote "$data")" >/dev/null 2>&1 || true
-    [ -f "$root/$folder/summary.txt" ] || continue
-    [ -s "$root/summary.txt" ] || sed -n '1s/^/day      /p' "$root/$folder/summary.txt" >>"$root/summary.txt"
-    sed -e 1d -e "s/^/$folder /" "$root/$folder/summary.txt" >>"$root/summary.txt"
-  done <"$days"
-fi
+# The summaries over all days (many_objects.sh --summary), then the verdict.
+eval "sh $(quote "$many") -o $(quote "$root") $(common) --summary --days $first $last $(positional)" \
+  >"$state/summary.log" 2>&1 || true
 [ ! -s "$root/summary.txt" ] || cat "$root/summary.txt"
 
 : >"$state/failed.txt"
