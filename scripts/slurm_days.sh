@@ -129,8 +129,8 @@ if [ -n "$program" ]; then
 fi
 
 # Day arithmetic on the Modified Julian Date (proleptic Gregorian).
-# mjd_of YYYY-MM-DD; fields_of MJD prints "YYYY-DDD YYYY-MM-DD YEAR YY DOY
-# MONTH DAY GPSWEEK DOW".
+# mjd_of YYYY-MM-DD; fields_of MJD prints "YYYY-DDD YYYY-MM-DD" (the
+# day's folder and its date).
 mjd_of() {
   printf '%s\n' "$1" | awk -F- '
     NF != 3 || $1 !~ /^[0-9][0-9][0-9][0-9]$/ || $2 !~ /^[0-9][0-9]$/ || $3 !~ /^[0-9][0-9]$/ { exit 1 }
@@ -152,13 +152,14 @@ fields_of() {
       d = int((4 * c + 3) / 1461); e = c - int(1461 * d / 4); m = int((5 * e + 2) / 153)
       day = e - int((153 * m + 2) / 5) + 1; month = m + 3 - 12 * int(m / 10); year = 100 * b + d - 4800 + int(m / 10)
       doy = mjd + 2400001 - jdn(year, 1, 1) + 1
-      week = int((mjd - 44244) / 7); dow = (mjd - 44244) % 7
-      printf "%04d-%03d %04d-%02d-%02d %04d %02d %03d %02d %02d %04d %d\n", year, doy, year, month, day, year, year % 100, doy, month, day, week, dow
+      printf "%04d-%03d %04d-%02d-%02d\n", year, doy, year, month, day
     }'
 }
 
-first_mjd=$(mjd_of "$first") || die "the first day '$first' is not a date YYYY-MM-DD"
-last_mjd=$(mjd_of "$last") || die "the last day '$last' is not a date YYYY-MM-DD"
+# A date is valid when it comes back from its day number unchanged.
+valid_mjd() { mjd=$(mjd_of "$1") && [ "$(fields_of "$mjd" | awk '{ print $2 }')" = "$1" ] && echo "$mjd"; }
+first_mjd=$(valid_mjd "$first") || die "the first day '$first' is not a date YYYY-MM-DD"
+last_mjd=$(valid_mjd "$last") || die "the last day '$last' is not a date YYYY-MM-DD"
 [ "$first_mjd" -le "$last_mjd" ] || die "the last day $last is before the first $first"
 
 # The days, one line each: index (from 0), folder name, date.
