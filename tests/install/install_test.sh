@@ -16,9 +16,10 @@ cmake --install "$ORBIT_BINARY_DIR" --prefix "$prefix" >"$scratch/install.log" |
 
 # What a user gets: the programs, one archive per subsystem with sources,
 # the headers in their directory layout, and the package files.
-for f in bin/kovarin bin/tessoma bin/orbit_products bin/plot_report.sh bin/many_objects.sh; do
+for f in bin/kovarin bin/tessoma bin/orbit_products bin/plot_report.sh bin/many_objects.sh bin/slurm_days.sh; do
   [ -x "$prefix/$f" ] || fail "$f not installed"
 done
+sh "$prefix/bin/slurm_days.sh" --help | grep -q -- '--resubmit-failed' || fail "installed slurm_days.sh --help"
 
 # The installed many_objects.sh finds tessoma beside itself when it is not
 # on the PATH.
