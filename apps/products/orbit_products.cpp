@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "orbitlib/io/ephemeris_files.h"
+
 namespace {
 
 constexpr int NotFound = 2;
@@ -625,15 +627,7 @@ RunOutcome OutcomeOf(const std::string& folder, const std::string& program) {
 // ---------------------------------------------------------------------------
 // The summary table.
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
+using orbitlib::CsvField;  // RFC 4180 quoting, as the programs' CSV files
 
 // A text as one column of the human table: blanks and controls as '_'.
 std::string Column(const std::string& text) {
