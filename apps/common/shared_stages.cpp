@@ -162,4 +162,19 @@ const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, 
     return *context.determination;
 }
 
+std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
+                                                  const orbitlib::OrbitDetermination& determination,
+                                                  std::span<const orbitlib::Mjd> epochs,
+                                                  std::span<const orbitlib::PositionVelocity> states,
+                                                  const std::string& what) {
+    try {
+        std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, epochs, states);
+        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
+        return sigmas;
+    } catch (const orbitlib::OrbitDomainError& error) {
+        context.summary.notes.push_back("no deviations of the " + what + ": " + error.what());
+        return {};
+    }
+}
+
 }  // namespace orbitapp

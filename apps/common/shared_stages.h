@@ -3,11 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "apps/common/main_sequence.h"
 #include "orbitlib/determination/orbit_determination.h"
+#include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/forces/force_model.h"
 
 namespace orbitapp {
@@ -64,5 +66,15 @@ void RunSummaryStage(RunContext& context);
 // The orbit determination of the run, for a stage after the fit.
 // Throws std::logic_error naming what needs it when there is none.
 const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, const std::string& what);
+
+// The deviations (formal and predicted) of the run's positions at the UTC
+// epochs with their CRS states, the scale they were made with going to the
+// summary.  A pass that cannot be carried on costs the deviations only: a
+// note "no deviations of the <what>: <reason>" and none returned.
+std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
+                                                  const orbitlib::OrbitDetermination& determination,
+                                                  std::span<const orbitlib::Mjd> epochs,
+                                                  std::span<const orbitlib::PositionVelocity> states,
+                                                  const std::string& what);
 
 }  // namespace orbitapp

@@ -86,16 +86,8 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
         allEpochs.push_back(point.epoch);
         states.push_back(point.crs);
     }
-    // A pass that cannot be carried on costs the deviations only (a note
-    // says why), not the run.
-    std::vector<orbitlib::PositionSigma> sigmas;
-    try {
-        sigmas = orbitlib::PositionSigmas(determination, allEpochs, states);
-        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
-    } catch (const orbitlib::OrbitDomainError& error) {
-        sigmas.clear();
-        context.summary.notes.push_back(std::string("no deviations of the predicted positions: ") + error.what());
-    }
+    const std::vector<orbitlib::PositionSigma> sigmas =
+        orbitapp::RunDeviations(context, determination, allEpochs, states, "predicted positions");
 
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;

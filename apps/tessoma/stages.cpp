@@ -76,16 +76,10 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
         pointEpochs.push_back(p.epoch);
         states.push_back(p.crs);
     }
-    // A pass that cannot be carried on costs the deviations only (a note
-    // says why, and the CSV has no sigma column), not the run.
-    std::vector<orbitlib::PositionSigma> sigmas;
-    try {
-        sigmas = orbitlib::PositionSigmas(determination, pointEpochs, states);
-        context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
-    } catch (const orbitlib::OrbitDomainError& error) {
-        sigmas.clear();
-        context.summary.notes.push_back(std::string("no deviations of the restored positions: ") + error.what());
-    }
+    // Without them (a pass that cannot be carried on) the CSV has no sigma
+    // column.
+    const std::vector<orbitlib::PositionSigma> sigmas =
+        orbitapp::RunDeviations(context, determination, pointEpochs, states, "restored positions");
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
     std::size_t first = 0;
