@@ -74,19 +74,19 @@ def sp3_objects(path):
     return names
 
 
-def fit_object_day(spec):
-    """One fit (run on a worker): spec holds day, object, sp3, erp, compare,
-    model, threads.  Returns spec with status 0 and the FitResult (fit) and
+def fit_object_day(job):
+    """One fit (run on a worker): job holds day, object, sp3, erp, compare,
+    model, threads.  Returns job with status 0 and the FitResult (fit) and
     Comparison (comparison, or None), or status 1 and the reason."""
-    out = dict(spec)
-    pattern = "P" + spec["object"]
+    out = dict(job)
+    pattern = "P" + job["object"]
     try:
-        obs = orbitlib.read_observations(pattern, [(spec["sp3"], spec["erp"])])
-        erp = [spec["erp"]] if spec["model"] == "precise" else None
-        fit = orbitlib.fit(obs, None, model=spec["model"], threads=spec["threads"], erp=erp)
+        obs = orbitlib.read_observations(pattern, [(job["sp3"], job["erp"])])
+        erp = [job["erp"]] if job["model"] == "precise" else None
+        fit = orbitlib.fit(obs, None, model=job["model"], threads=job["threads"], erp=erp)
         comparison = None
-        if spec.get("compare"):
-            later = orbitlib.read_observations(pattern, [(spec["compare"], spec["erp"])])
+        if job.get("compare"):
+            later = orbitlib.read_observations(pattern, [(job["compare"], job["erp"])])
             comparison = fit.compare(later)
         out.update(status=0, fit=fit, comparison=comparison, reason="")
     except (orbitlib.IoError, ValueError, RuntimeError) as error:
@@ -94,23 +94,23 @@ def fit_object_day(spec):
     return out
 
 
-def specs_for(days, data, sp3_template, erp_template, compare_template=None, objects=None, model="classic",
+def fits_for(days, data, sp3_template, erp_template, compare_template=None, objects=None, model="classic",
               threads=1):
     """The tasks, in the order of the summary: day by day, object by object."""
-    specs = []
+    jobs = []
     for day in days:
         sp3 = os.path.join(data, expand(sp3_template, day))
         erp = os.path.join(data, expand(erp_template, day))
         compare = os.path.join(data, expand(compare_template, day)) if compare_template else None
         for obj in (objects or sp3_objects(sp3)):
-            specs.append({"day": folder_of(day), "object": obj, "sp3": sp3, "erp": erp, "compare": compare,
+            jobs.append({"day": folder_of(day), "object": obj, "sp3": sp3, "erp": erp, "compare": compare,
                           "model": model, "threads": threads})
-    return specs
+    return jobs
 
 
-def run(client, specs, retries=3):
-    """The fits on the cluster, gathered in the order of specs."""
-    futures = client.map(fit_object_day, specs, retries=retries, pure=False)
+def run(client, jobs, retries=3):
+    """The fits on the cluster, gathered in the order of jobs."""
+    futures = client.map(fit_object_day, jobs, retries=retries, pure=False)
     return client.gather(futures)
 
 
@@ -168,7 +168,7 @@ def main(argv):
     a = p.parse_args(argv)
     first, last = (datetime.date.fromisoformat(d) for d in a.days)
     days = [first + datetime.timedelta(days=k) for k in range((last - first).days + 1)]
-    specs = specs_for(days, os.path.abspath(a.data), a.sp3, a.erp, a.compare,
+    jobs = fits_for(days, os.path.abspath(a.data), a.sp3, a.erp, a.compare,
                       a.objects.split(",") if a.objects else None, a.model, a.threads)
     from dask.distributed import Client, LocalCluster
     if a.scheduler_file:
@@ -180,7 +180,7 @@ def main(argv):
                                dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0")
         client = Client(cluster)
     try:
-        results = run(client, specs, a.retries)
+        results = run(client, jobs, a.retries)
     finally:
         client.close()
         if cluster is not None:

@@ -267,16 +267,16 @@ if [ -s "$state/submit.txt" ]; then
       [ "$((i / max_array))" -eq "$chunk" ] || continue
       rm -f "$state/$folder.status"
     done <"$state/submit.txt"
-    spec=$indices
-    [ -z "$throttle" ] || spec="$spec%$throttle"
-    cmd="sbatch --parsable --job-name=orbit-days --array=$spec --cpus-per-task=$cpus"
+    array=$indices
+    [ -z "$throttle" ] || array="$array%$throttle"
+    cmd="sbatch --parsable --job-name=orbit-days --array=$array --cpus-per-task=$cpus"
     cmd="$cmd --export=ALL,ORBIT_DAY_OFFSET=$((chunk * max_array)) --output=$(quote "$state/%A_%a.out")"
     [ -z "$partition" ] || cmd="$cmd --partition=$(quote "$partition")"
     [ -z "$limit" ] || cmd="$cmd --time=$(quote "$limit")"
     cmd="$cmd $extra $(quote "$task")"
     id=$(eval "$cmd") || die "sbatch refused the array of days $indices (offset $((chunk * max_array)))"
     id=${id%%;*}
-    echo "submitted job $id: array $spec (days from index $((chunk * max_array)))"
+    echo "submitted job $id: array $array (days from index $((chunk * max_array)))"
     jobs="$jobs $id"
   done
 fi

@@ -73,10 +73,10 @@ TEST(RankDecision, FreeOfUnitsAndSteps) {
         Real factor[7];
         bool absoluteDropsOne;  // what the absolute threshold does
         // Whether the solution is compared with the truth: the inversion
-        // works on N itself (as it always did, so that the fits that keep
-        // every unknown stay the same to the last bit), whose condition
-        // grows with the spread of the steps; at 1e-6 of the step 80-bit
-        // reals no longer hold the corrections, whatever the decision.
+        // works on N itself, unscaled (a fit that keeps every unknown gets
+        // the plain inverse to the last bit), and N's condition grows with
+        // the spread of the steps; at 1e-6 of the step 80-bit reals cannot
+        // hold the corrections, whatever the decision.
         bool solved;
     };
     const Case cases[] = {

@@ -4,7 +4,6 @@ The fits of the bundled example's two days for four copies of E31 come back
 equal to the same fits run in this process, bit for bit; one worker is
 killed while it runs a fit, and no result is lost.  Skipped without Debian
 python3-distributed."""
-import importlib.util
 import os
 import pickle
 import signal
@@ -18,9 +17,9 @@ from conftest import BINARY_DIR, SOURCE_DIR
 
 distributed = pytest.importorskip("distributed", reason="dask.distributed is not installed (Debian: python3-distributed)")
 
-spec = importlib.util.spec_from_file_location("dask_days", SOURCE_DIR / "examples" / "dask_days.py")
-dask_days = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(dask_days)
+# The driver is a script of examples/, imported from there.
+sys.path.insert(0, str(SOURCE_DIR / "examples"))
+import dask_days  # noqa: E402
 
 OBJECTS = ["E31", "E32", "E33", "E34"]
 
@@ -82,10 +81,10 @@ def cluster(tmp_path):
 def test_fits_on_the_cluster_equal_the_local_ones_and_survive_a_lost_worker(cluster, data):
     import datetime
     days = [datetime.date(2020, 3, 1), datetime.date(2020, 3, 2)]
-    specs = dask_days.specs_for(days, str(data), "exm03@DAY@.sp3", "exm0301.erp", "exm0302.sp3", OBJECTS)
-    assert len(specs) == 8
+    jobs = dask_days.fits_for(days, str(data), "exm03@DAY@.sp3", "exm0301.erp", "exm0302.sp3", OBJECTS)
+    assert len(jobs) == 8
 
-    futures = cluster.map(dask_days.fit_object_day, specs, retries=3, pure=False)
+    futures = cluster.map(dask_days.fit_object_day, jobs, retries=3, pure=False)
     # Kill the worker process (not its nanny) that runs a fit now.
     victim = None
     deadline = time.monotonic() + 60
@@ -99,8 +98,8 @@ def test_fits_on_the_cluster_equal_the_local_ones_and_survive_a_lost_worker(clus
     os.kill(victim, signal.SIGKILL)
     results = cluster.gather(futures)
 
-    local = [dask_days.fit_object_day(s) for s in specs]
-    assert [(r["day"], r["object"]) for r in results] == [(s["day"], s["object"]) for s in specs]
+    local = [dask_days.fit_object_day(s) for s in jobs]
+    assert [(r["day"], r["object"]) for r in results] == [(s["day"], s["object"]) for s in jobs]
     for r, l in zip(results, local):
         assert r["status"] == 0 and l["status"] == 0, (r["reason"], l["reason"])
         assert pickle.dumps(r["fit"]) == pickle.dumps(l["fit"]), (r["day"], r["object"])
@@ -117,9 +116,9 @@ def test_fits_on_the_cluster_equal_the_local_ones_and_survive_a_lost_worker(clus
 def test_summary_rows_and_failed_fits(data, tmp_path):
     import csv
     import datetime
-    specs = dask_days.specs_for([datetime.date(2020, 3, 1)], str(data), "exm03@DAY@.sp3", "exm0301.erp",
+    jobs = dask_days.fits_for([datetime.date(2020, 3, 1)], str(data), "exm03@DAY@.sp3", "exm0301.erp",
                                 "exm0302.sp3", ["E31", "X99"])
-    results = [dask_days.fit_object_day(s) for s in specs]
+    results = [dask_days.fit_object_day(s) for s in jobs]
     dask_days.write_outputs(results, str(tmp_path / "out"))
     with open(tmp_path / "out" / "summary.csv") as f:
         rows = list(csv.DictReader(f))
