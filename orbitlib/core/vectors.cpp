@@ -8,6 +8,12 @@ namespace orbitlib {
 
 Real Norm(const Vector3& a) { return std::sqrt(Dot(a, a)); }
 
+Real PerigeeDistance(const Vector3& position, const Vector3& velocity, Real gm) {
+    const Vector3 h = Cross(position, velocity);
+    const Real e = Norm((1.0L / gm) * Cross(velocity, h) - (1.0L / Norm(position)) * position);
+    return Dot(h, h) / (gm * (1.0L + e));
+}
+
 Matrix3 RotationMatrix(int axis, Real angle) {
     const Real c = std::cos(angle);
     const Real s = std::sin(angle);

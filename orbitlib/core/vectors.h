@@ -35,6 +35,15 @@ constexpr Real Dot(const Vector3& a, const Vector3& b) {
     return a.e[0] * b.e[0] + a.e[1] * b.e[1] + a.e[2] * b.e[2];
 }
 Real Norm(const Vector3& a);
+constexpr Vector3 Cross(const Vector3& a, const Vector3& b) {
+    return {a.e[1] * b.e[2] - a.e[2] * b.e[1], a.e[2] * b.e[0] - a.e[0] * b.e[2], a.e[0] * b.e[1] - a.e[1] * b.e[0]};
+}
+
+// The perigee distance (km) of the osculating two-body orbit of a
+// geocentric state (position km, velocity km/s, GM km^3/s^2): |r x v|^2 /
+// (GM (1 + e)), e the length of the eccentricity vector v x h / GM - r / |r|.
+// Not finite for a state at the centre or not finite.
+Real PerigeeDistance(const Vector3& position, const Vector3& velocity, Real gm);
 
 // A 3 x 3 matrix stored row after row; operator()(i, j) is row i, column j,
 // both from 1.

@@ -155,12 +155,7 @@ const std::shared_ptr<SpeedMachinery>& OrbitDetermination::Speed() const { retur
 std::string OrbitDetermination::DragWarning() const {
     const Vector3& r = data_->fit.position;
     const Vector3& v = data_->fit.velocity;
-    const Vector3 h(r(2) * v(3) - r(3) * v(2), r(3) * v(1) - r(1) * v(3), r(1) * v(2) - r(2) * v(1));
-    const Vector3 vh(v(2) * h(3) - v(3) * h(2), v(3) * h(1) - v(1) * h(3), v(1) * h(2) - v(2) * h(1));
-    const Real radius = Norm(r);
-    if (!(radius > 0.0L)) return {};
-    const Real e = Norm((1.0L / EarthGM) * vh - (1.0L / radius) * r);
-    const Real height = Dot(h, h) / (EarthGM * (1.0L + e)) - EarthRadius;
+    const Real height = PerigeeDistance(r, v, EarthGM) - EarthRadius;
     if (!(height < DragWarningHeight)) return {};
     char heights[64];
     std::snprintf(heights, sizeof heights, "%.0Lf km above the Earth at its perigee, below the %.0Lf", height,

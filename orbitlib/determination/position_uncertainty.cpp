@@ -18,10 +18,6 @@ namespace {
 // Epochs served per batch of the passes: bounds the positions held at once.
 constexpr std::size_t BatchEpochs = 2048;
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1)};
-}
-
 // The shortest arc the growth term divides by, days.
 constexpr Real ShortestArc = 0.25L;
 

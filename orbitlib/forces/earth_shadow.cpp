@@ -9,11 +9,6 @@
 namespace orbitlib {
 namespace {
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.e[1] * b.e[2] - a.e[2] * b.e[1], a.e[2] * b.e[0] - a.e[0] * b.e[2],
-            a.e[0] * b.e[1] - a.e[1] * b.e[0]};
-}
-
 // (1 - cos x) / 2 without the cancellation of 1 - cos x for small x.
 Real HalfVersine(Real x) {
     const Real s = std::sin(0.5L * x);

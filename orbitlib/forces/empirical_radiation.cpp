@@ -8,11 +8,6 @@
 namespace orbitlib {
 namespace {
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.e[1] * b.e[2] - a.e[2] * b.e[1], a.e[2] * b.e[0] - a.e[0] * b.e[2],
-            a.e[0] * b.e[1] - a.e[1] * b.e[0]};
-}
-
 // a / |a|, or the zero vector for a = 0.
 Vector3 Unit(const Vector3& a) {
     const Real n = Norm(a);

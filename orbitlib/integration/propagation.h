@@ -51,16 +51,9 @@ inline constexpr Real ShortestGridStep = 10.0L;
 // shorter than ShortestGridStep.  A state without angular momentum or not
 // finite gets the shortest.
 inline Real GridStepOf(const Vector3& position, const Vector3& velocity, Real gm) {
-    const Vector3 h(position(2) * velocity(3) - position(3) * velocity(2),
-                    position(3) * velocity(1) - position(1) * velocity(3),
-                    position(1) * velocity(2) - position(2) * velocity(1));
-    const Real r = Norm(position);
+    const Vector3 h = Cross(position, velocity);
     const Real h2 = Dot(h, h);
-    // The eccentricity vector's length: |v x h / GM - r / |r||.
-    const Vector3 vh(velocity(2) * h(3) - velocity(3) * h(2), velocity(3) * h(1) - velocity(1) * h(3),
-                     velocity(1) * h(2) - velocity(2) * h(1));
-    const Real e = Norm((1.0L / gm) * vh - (1.0L / r) * position);
-    const Real perigee = h2 / (gm * (1.0L + e));
+    const Real perigee = PerigeeDistance(position, velocity, gm);
     const Real rate = std::sqrt(h2) / (perigee * perigee);
     const Real most = PropagationStep / ShortestGridStep;
     if (!(rate > 0.0L) || !std::isfinite(rate)) return ShortestGridStep;

@@ -51,9 +51,6 @@ struct MotionCase {
     Real radial, along, cross;
 };
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(), a.x() * b.y() - a.y() * b.x()};
-}
 
 TEST(ElementsToState, FollowsTheMotionInThePotential) {
     // Medium-Earth orbits, 12 h: a few centimetres (measured: at most 3 mm

@@ -47,9 +47,6 @@ std::shared_ptr<const EarthOrientation> Table() {
 constexpr EmpiricalCoefficients kCoefficients{-1.05e-10L, 6.0e-13L, 1.5e-12L, -2.5e-12L, 1.8e-12L};
 
 Vector3 Unit(const Vector3& v) { return (1.0L / Norm(v)) * v; }
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return Vector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1));
-}
 
 // An orbit of semi-major axis a (km) and eccentricity e at perigee, its
 // plane tilted by beta (degrees) out of the direction of the Sun

@@ -48,9 +48,6 @@ std::shared_ptr<const EarthOrientation> Table() {
 constexpr EmpiricalCoefficients kTruth{-1.05e-10L, 6.0e-13L, 1.5e-12L, -2.5e-12L, 1.8e-12L};
 
 Vector3 Unit(const Vector3& v) { return (1.0L / Norm(v)) * v; }
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return Vector3(a(2) * b(3) - a(3) * b(2), a(3) * b(1) - a(1) * b(3), a(1) * b(2) - a(2) * b(1));
-}
 
 // A circular orbit of radius 29600 km, inclination near 56 degrees, whose
 // plane makes 5 degrees with the direction of the Sun: the satellite passes

@@ -11,9 +11,6 @@ using namespace orbitlib;
 
 namespace {
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(), a.x() * b.y() - a.y() * b.x()};
-}
 Vector3 Unit(const Vector3& a) { return (1.0L / Norm(a)) * a; }
 
 // A general orientation, so that no case sits on a coordinate axis.

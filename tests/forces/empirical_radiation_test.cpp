@@ -10,9 +10,6 @@ using namespace orbitlib;
 
 namespace {
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-    return {a.y() * b.z() - a.z() * b.y(), a.z() * b.x() - a.x() * b.z(), a.x() * b.y() - a.y() * b.x()};
-}
 
 Real Degrees(Real deg) { return deg * Pi / 180; }
 
