@@ -14,7 +14,12 @@ again elsewhere (retries); a fit that fails is a row with its reason.
 
 OUT/summary.csv holds one row per object and day in the columns of
 many_objects.sh's summary.csv (program "orbitlib"); OUT/fits.pickle the
-results themselves (a list of dicts, see fit_object_day).
+results themselves (a list of dicts, see fit_object_day).  With --table
+STEP each task also tabulates its restored orbit (UTC, every STEP seconds
+over the day --table-day days after the fitted one), as tessoma would on
+that grid, and OUT/<YYYY-DDD>/day.sp3 is the merged SP3-d product of each
+day's objects (the records of many_objects.sh --merge; the objects whose
+fit failed are left out and named on standard output).
 
 Options:
   --scheduler-file F   the cluster's scheduler file (dask-scheduler
@@ -26,6 +31,8 @@ Options:
                        object of each day's SP3 file (its + lines)
   --model NAME         classic (default) or precise
   --retries N          runs of a task lost with its worker (default 3)
+  --table STEP         tabulate every STEP seconds (a divisor of 86400)
+  --table-day K        the table's day: K days after the fitted day (default 0)
 """
 import argparse
 import csv
@@ -74,10 +81,29 @@ def sp3_objects(path):
     return names
 
 
+def coordinate_system(path):
+    """The coordinate system of an SP3 file (columns 47-51 of its first
+    line), "ITRF" when it states none, as tessoma takes it."""
+    with open(path) as f:
+        system = f.readline()[46:51].strip()
+    return system or "ITRF"
+
+
+def table_epochs(day, step):
+    """Every step seconds of a datetime.date from 0 h, UTC, as datetime64
+    (the module reads them on the day's own scale, 86401 s on a day that
+    ends with a leap second; the table then stops before 23:59:60)."""
+    if step <= 0 or 86400 % step:
+        raise ValueError("--table %s: the step is a divisor of 86400 s" % step)
+    return np.datetime64(day.isoformat(), "s") + np.arange(86400 // step) * np.timedelta64(step, "s")
+
+
 def fit_object_day(job):
     """One fit (run on a worker): job holds day, object, sp3, erp, compare,
-    model, threads.  Returns job with status 0 and the FitResult (fit) and
-    Comparison (comparison, or None), or status 1 and the reason."""
+    model, threads and table (UTC MJD epochs, or None).  Returns job with
+    status 0 and the FitResult (fit), Comparison (comparison, or None) and
+    the table's SP3 lines with its last observation and deviation (sp3, or
+    None), or status 1 and the reason."""
     out = dict(job)
     pattern = "P" + job["object"]
     try:
@@ -88,23 +114,33 @@ def fit_object_day(job):
         if job.get("compare"):
             later = orbitlib.read_observations(pattern, [(job["compare"], job["erp"])])
             comparison = fit.compare(later)
-        out.update(status=0, fit=fit, comparison=comparison, reason="")
+        table = None
+        if job.get("table") is not None:
+            p = fit.propagate(job["table"], erp=orbitlib.read_erp(job["erp"]))
+            sigma = np.asarray(p.sigma, dtype=np.longdouble)
+            table = {"vehicle": job["object"], "object": job["object"], "origin": job["day"] + "/" + job["object"],
+                     "lines": orbitlib.sp3_lines(p, job["object"], coordinate_system(job["sp3"])),
+                     "last_observation": fit.residual_epochs[-1],
+                     "sigma_3d_m": float(np.sqrt(np.mean(sigma * sigma))) if len(sigma) else None}
+        out.update(status=0, fit=fit, comparison=comparison, sp3=table, reason="")
     except (orbitlib.IoError, ValueError, RuntimeError) as error:
-        out.update(status=1, fit=None, comparison=None, reason=str(error))
+        out.update(status=1, fit=None, comparison=None, sp3=None, reason=str(error))
     return out
 
 
 def fits_for(days, data, sp3_template, erp_template, compare_template=None, objects=None, model="classic",
-              threads=1):
+              threads=1, table_step=None, table_day=0):
     """The tasks, in the order of the summary: day by day, object by object."""
     jobs = []
     for day in days:
         sp3 = os.path.join(data, expand(sp3_template, day))
         erp = os.path.join(data, expand(erp_template, day))
         compare = os.path.join(data, expand(compare_template, day)) if compare_template else None
+        table = (table_epochs(day + datetime.timedelta(days=table_day), table_step)
+                 if table_step is not None else None)
         for obj in (objects or sp3_objects(sp3)):
             jobs.append({"day": folder_of(day), "object": obj, "sp3": sp3, "erp": erp, "compare": compare,
-                          "model": model, "threads": threads})
+                          "model": model, "threads": threads, "table": table})
     return jobs
 
 
@@ -141,8 +177,32 @@ def summary_rows(results):
     return rows
 
 
+def write_products(results, out):
+    """OUT/<day>/day.sp3 of each day's tables; the lines said of them."""
+    said = []
+    for day in sorted({r["day"] for r in results}):
+        rows = [r for r in results if r["day"] == day]
+        tables = [r["sp3"] for r in rows if r["status"] == 0 and r.get("sp3")]
+        if not any("table" in r and r["table"] is not None for r in rows):
+            continue
+        folder = os.path.join(out, day)
+        os.makedirs(folder, exist_ok=True)
+        if tables:
+            lines = orbitlib.merge_sp3(tables, restored_by="orbitlib.fit", merged_by="dask_days.py")
+            orbitlib.write_lines(os.path.join(folder, "day.sp3"), lines)
+            said.append("%s/day.sp3: %d objects" % (day, len(tables)))
+        else:
+            said.append("no %s/day.sp3: no object has a table" % day)
+        left = [r["object"] for r in rows if r["status"] != 0]
+        if left:
+            said.append("left out of %s/day.sp3: %s" % (day, " ".join(left)))
+    return said
+
+
 def write_outputs(results, out):
     os.makedirs(out, exist_ok=True)
+    for line in write_products(results, out):
+        print(line)
     with open(os.path.join(out, "summary.csv"), "w", newline="") as f:
         w = csv.DictWriter(f, COLUMNS, lineterminator="\n")
         w.writeheader()
@@ -163,13 +223,15 @@ def main(argv):
     p.add_argument("--objects")
     p.add_argument("--model", default="classic")
     p.add_argument("--retries", type=int, default=3)
+    p.add_argument("--table", type=int)
+    p.add_argument("--table-day", type=int, default=0)
     p.add_argument("data")
     p.add_argument("out")
     a = p.parse_args(argv)
     first, last = (datetime.date.fromisoformat(d) for d in a.days)
     days = [first + datetime.timedelta(days=k) for k in range((last - first).days + 1)]
     jobs = fits_for(days, os.path.abspath(a.data), a.sp3, a.erp, a.compare,
-                      a.objects.split(",") if a.objects else None, a.model, a.threads)
+                      a.objects.split(",") if a.objects else None, a.model, a.threads, a.table, a.table_day)
     from dask.distributed import Client, LocalCluster
     if a.scheduler_file:
         client = Client(scheduler_file=a.scheduler_file)

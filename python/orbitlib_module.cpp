@@ -15,6 +15,8 @@
 #include "orbitlib/core/errors.h"
 #include "orbitlib/fit/parameters.h"
 #include "orbitlib/io/earth_orientation.h"
+#include "orbitlib/io/ephemeris_files.h"
+#include "orbitlib/io/merged_sp3.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/speed/run_options.h"
 #include "python/convert.h"
@@ -56,7 +58,9 @@ A session (the shared case E11 of 2012-11-01)
     later = orbitlib.read_observations("PE11", [("tum17125.sp3", "igs17127.erp")])
     diff = fit.compare(later)                     # kovarin's comparison
     diff.differences, diff.rac                    # m: TRS X, Y, Z; R, A, C
-    fit.propagate(epochs, erp=orbitlib.read_erp("igs17127.erp"))
+    table = fit.propagate(epochs, erp=orbitlib.read_erp("igs17127.erp"))
+    lines = orbitlib.sp3_lines(table, "E11", "IGb08")  # tessoma.sp3's text
+    orbitlib.write_lines("day.sp3", orbitlib.merge_sp3([{"vehicle": "E11", "lines": lines}]))
 
 Errors
     IoError (an OSError): a file operation or a numeric read failed; .code
@@ -798,6 +802,85 @@ failed, as the programs stop.)doc");
 
 }  // namespace
 
+// The files for other tools from the module's values: one object's table
+// as the SP3-d file tessoma writes, and the merged product of many.
+void BindProducts(py::module_& m) {
+    m.def("sp3_lines", [](const Prediction& p, const std::string& vehicle, const std::string& coordinateSystem,
+                          const std::vector<std::string>& comments) {
+        const std::optional<std::string> id = orbitlib::Sp3VehicleId(vehicle);
+        if (!id) throw py::value_error("sp3_lines: '" + vehicle + "' is no SP3 vehicle (a system letter and two digits, e.g. G01)");
+        const std::string problem = orbitlib::Sp3GridProblem(p.epochs);
+        if (!problem.empty()) throw py::value_error("sp3_lines: the epochs make no SP3 file: " + problem);
+        std::vector<orbitlib::EphemerisPoint> points(p.epochs.size());
+        for (std::size_t k = 0; k < points.size(); ++k)
+            points[k] = {p.epochs[k], {p.crsPosition[k], p.crsVelocity[k]}, {p.trsPosition[k], p.trsVelocity[k]}};
+        orbitlib::Sp3Description description;
+        description.vehicleId = *id;
+        description.coordinateSystem = coordinateSystem;
+        description.comments = comments;
+        return orbitlib::Sp3Lines(points, description);
+    }, py::arg("prediction"), py::arg("vehicle"), py::arg("coordinate_system") = "ITRF",
+       py::arg("comments") = std::vector<std::string>{}, R"doc(The SP3-d file of one object's table, as tessoma writes it.
+
+sp3_lines(prediction, vehicle, coordinate_system="ITRF", comments=[]) -> list of str
+
+prediction: a Prediction (FitResult.propagate) at epochs of one even step
+on whole milliseconds; vehicle: "G01" or "PG01".  Per epoch the P record
+(TRS position, km) and the V record (TRS velocity, dm/s); epochs UTC; the
+coordinate system in columns 47-51 of the first line (tessoma takes the
+fitting SP3 file's); comments of up to 77 characters.  ValueError for a
+vehicle or epochs that make no SP3 file.)doc");
+
+    m.def("merge_sp3", [](const py::list& tables, const std::string& restoredBy, const std::string& mergedBy) {
+        std::vector<orbitlib::Sp3Table> list;
+        for (std::size_t k = 0; k < tables.size(); ++k) {
+            const py::dict d = py::cast<py::dict>(tables[k]);
+            orbitlib::Sp3Table t;
+            t.vehicle = py::cast<std::string>(d["vehicle"]);
+            if (!orbitlib::Sp3VehicleId(t.vehicle) || t.vehicle.size() != 3)
+                throw py::value_error("merge_sp3: table " + std::to_string(k + 1) + ": '" + t.vehicle +
+                                      "' is no SP3 vehicle (a system letter and two digits, e.g. G01)");
+            t.object = d.contains("object") ? py::cast<std::string>(d["object"]) : t.vehicle;
+            t.origin = d.contains("origin") ? py::cast<std::string>(d["origin"]) : "table " + std::to_string(k + 1) + " (" + t.vehicle + ")";
+            t.lines = py::cast<std::vector<std::string>>(d["lines"]);
+            if (d.contains("last_observation") && !d["last_observation"].is_none())
+                t.lastObservation = orbitlib::CalendarOf(ToReal(d["last_observation"], "last_observation"));
+            if (d.contains("sigma_3d_m") && !d["sigma_3d_m"].is_none())
+                t.sigma3d = static_cast<double>(ToReal(d["sigma_3d_m"], "sigma_3d_m"));
+            list.push_back(std::move(t));
+        }
+        if (list.empty()) throw py::value_error("merge_sp3: no table");
+        orbitlib::MergeProvenance provenance;
+        provenance.restoredBy = restoredBy;
+        provenance.mergedBy = mergedBy;
+        provenance.recordsOf = "table";
+        return orbitlib::MergeSp3Tables(list, provenance).lines;
+    }, py::arg("tables"), py::arg("restored_by") = "orbitlib", py::arg("merged_by") = "orbitlib.merge_sp3",
+       R"doc(The merged SP3-d product of many objects' tables, as many_objects.sh --merge makes it.
+
+merge_sp3(tables, restored_by="orbitlib", merged_by="orbitlib.merge_sp3") -> list of str
+
+tables: dicts with "vehicle" (G01), "lines" (sp3_lines of its table),
+optionally "object" (its name for messages), "origin" (where it came from),
+"last_observation" (UTC MJD: rows after it get the prediction flag, "P" in
+column 80) and "sigma_3d_m" (the predicted 3-D deviation of the table, m,
+for the accuracy exponent of the "++" lines; RMS over its epochs, as
+tessoma.json's table_sigma).  One header from the first table, every
+vehicle in the "+" lines, per epoch each table's records in the order
+given.  Raises IoError (code 106) for tables of another grid, frame or
+time system than the first, or that are no SP3-d file of their vehicle.)doc");
+
+    m.def("write_lines", [](const std::string& path, const std::vector<std::string>& lines) {
+        py::gil_scoped_release unlocked;
+        orbitlib::WriteLinesFile(path, lines);
+    }, py::arg("path"), py::arg("lines"), R"doc(Writes the lines, each ended by a line feed, as the programs write their files.
+
+write_lines(path, lines)
+
+The file is written beside path and renamed to it when complete, so path
+holds either the whole text or what stood there before.  Raises IoError.)doc");
+}
+
 PYBIND11_MODULE(orbitlib, m) {
     m.doc() = ModuleDoc;
     m.attr("__version__") = ORBIT_VERSION;
@@ -824,4 +907,5 @@ PYBIND11_MODULE(orbitlib, m) {
     });
     BindValues(m);
     BindFit(m);
+    BindProducts(m);
 }

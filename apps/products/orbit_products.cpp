@@ -35,7 +35,9 @@
 #include <utility>
 #include <vector>
 
+#include "orbitlib/core/errors.h"
 #include "orbitlib/io/ephemeris_files.h"
+#include "orbitlib/io/merged_sp3.h"
 
 namespace {
 
@@ -771,99 +773,18 @@ int SummaryCommand(const std::string& day, const std::string& program, const std
 // ---------------------------------------------------------------------------
 // The merged SP3-d product.
 
-// An epoch as its calendar fields in milliseconds, for ordering only
-// (23:59:60 sorts after 23:59:59 of its day and before the next day).
-struct CalendarMs {
-    long long dayKey = 0;  // yyyymmdd
-    long long ms = 0;      // of the day, up to 86400999 in a leap second
-    auto operator<=>(const CalendarMs&) const = default;
-};
-
-std::optional<CalendarMs> FromEpochLine(const std::string& line) {
-    int y, mo, d, h, mi;
-    double s;
-    if (std::sscanf(line.c_str() + 2, "%d %d %d %d %d %lf", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
-    return CalendarMs{y * 10000LL + mo * 100LL + d, (h * 3600LL + mi * 60LL) * 1000LL + std::llround(s * 1000.0)};
-}
-
-std::optional<CalendarMs> FromIso(const std::string& text) {
-    int y, mo, d, h, mi;
-    double s;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%lfZ", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
-    return CalendarMs{y * 10000LL + mo * 100LL + d, (h * 3600LL + mi * 60LL) * 1000LL + std::llround(s * 1000.0)};
-}
-
-// The accuracy exponent of the SP3 header for a 3-D deviation in metres:
-// the n of 2^n mm that covers the deviation of one coordinate (the 3-D
-// figure over sqrt 3), at least 1; 0, the format's "unknown", without one.
-int AccuracyExponent(std::optional<double> sigma3dMetres) {
-    if (!sigma3dMetres || !std::isfinite(*sigma3dMetres) || *sigma3dMetres <= 0) return 0;
-    const double perCoordinateMm = *sigma3dMetres * 1000.0 / std::sqrt(3.0);
-    const int n = static_cast<int>(std::ceil(std::log2(perCoordinateMm)));
-    return std::clamp(n, 1, 99);
-}
-
-struct Table {
-    ObjectEntry object;
-    std::string path;
-    std::vector<std::string> header;  // the lines before the first epoch
-    std::vector<std::string> epochs;  // epoch lines
-    std::vector<std::vector<std::string>> records;  // per epoch its P and V lines
-    std::optional<CalendarMs> lastObservation;
-    int exponent = 0;
-    std::string timeSystem, frame, fileType;
-};
-
-Table ReadTable(const ObjectEntry& o, const std::string& path, const Json& summary) {
-    Table t;
-    t.object = o;
-    t.path = path;
-    const std::vector<std::string> lines = ReadLines(path);
-    std::size_t k = 0;
-    for (; k < lines.size() && lines[k].rfind("* ", 0) != 0; ++k) t.header.push_back(lines[k]);
-    if (t.header.empty() || t.header[0].rfind("#d", 0) != 0 || t.header[0].size() < 60)
-        Fail("read", path, 1, "the first line is no SP3-d header line of 60 columns", InvalidFormat);
-    bool ended = false;
-    for (; k < lines.size(); ++k) {
-        const std::string& l = lines[k];
-        if (l == "EOF") {
-            ended = true;
-            break;
-        }
-        if (l.rfind("* ", 0) == 0) {
-            t.epochs.push_back(l);
-            t.records.emplace_back();
-        } else if ((l[0] == 'P' || l[0] == 'V') && !t.records.empty()) {
-            if (l.size() < 46 || l.substr(1, 3) != o.sp3.substr(o.sp3.size() - 3))
-                Fail("read", path, static_cast<long>(k) + 1,
-                     "a record of another vehicle than " + o.object + " or cut short before column 46", InvalidFormat);
-            if (l.size() > 80)
-                Fail("read", path, static_cast<long>(k) + 1, "a record longer than 80 columns", InvalidFormat);
-            t.records.back().push_back(l);
-        } else {
-            Fail("read", path, static_cast<long>(k) + 1, "a line that is no epoch, P or V record", InvalidFormat);
-        }
-    }
-    if (!ended) Fail("read", path, static_cast<long>(lines.size()), "the file ends without its EOF line", ReadPastEnd);
-    if (t.epochs.empty()) Fail("read", path, 0, "no epoch line in the file", ReadPastEnd);
-    t.frame = t.header[0].substr(46, 5);
-    for (const std::string& h : t.header)
-        if (h.rfind("%c", 0) == 0) {
-            if (h.size() < 12) Fail("read", path, 0, "the %c line is cut short before column 12", InvalidFormat);
-            t.fileType = h.substr(3, 1);
-            t.timeSystem = h.substr(9, 3);
-            break;
-        }
-    if (t.timeSystem.empty()) Fail("read", path, 0, "no %c line with the time system", InvalidFormat);
+// One object's table as its tessoma.sp3 and tessoma.json leave it: the
+// last fitted observation and the predicted deviation from the summary.
+orbitlib::Sp3Table ReadTable(const ObjectEntry& o, const std::string& path, const Json& summary) {
+    orbitlib::Sp3Table t;
+    t.object = o.object;
+    t.vehicle = o.sp3.substr(o.sp3.size() - 3);
+    t.origin = path;
+    t.lines = ReadLines(path);
     if (const Json* fit = summary.Get("fit"))
-        if (const auto last = fit->String("last_observation")) t.lastObservation = FromIso(*last);
-    t.exponent = AccuracyExponent(TableSigma(summary));
+        if (const auto last = fit->String("last_observation")) t.lastObservation = orbitlib::CalendarOfIso(*last);
+    t.sigma3d = TableSigma(summary);
     return t;
-}
-
-std::string Padded(std::string line, std::size_t width) {
-    if (line.size() < width) line.append(width - line.size(), ' ');
-    return line;
 }
 
 int MergeCommand(const std::string& objectsFile, const std::string& root, const std::string& outName) {
@@ -872,7 +793,7 @@ int MergeCommand(const std::string& objectsFile, const std::string& root, const 
              "the name of the merged file is a plain file name of letters, digits, '_', '-', '.' and '+' (no folder)",
              AccessDenied);
     const std::vector<ObjectEntry> objects = ReadObjects(objectsFile);
-    std::vector<Table> tables;
+    std::vector<orbitlib::Sp3Table> tables;
     std::vector<std::string> leftOut;
     for (const ObjectEntry& o : objects) {
         const std::string folder = root + "/" + o.folder;
@@ -892,84 +813,15 @@ int MergeCommand(const std::string& objectsFile, const std::string& root, const 
     if (tables.empty()) {
         report.push_back("no " + outName + ": no object has a table");
     } else {
-        const Table& first = tables.front();
-        bool mixed = false;
-        for (const Table& t : tables) {
-            auto refuse = [&](const std::string& what) {
-                Fail("merge", t.path, 0,
-                     what + " than " + first.path + ": the tables of one SP3 file share one grid, frame and time system",
-                     InvalidFormat);
-            };
-            if (t.timeSystem != first.timeSystem) refuse("another time system (" + t.timeSystem + ")");
-            if (t.frame != first.frame) refuse("another coordinate system ('" + t.frame + "')");
-            if (t.header[0].substr(3, 37) != first.header[0].substr(3, 37) ||
-                (t.header.size() > 1 && first.header.size() > 1 && t.header[1] != first.header[1]) ||
-                t.epochs != first.epochs)
-                refuse("another grid (start epoch, number of epochs or interval)");
-            if (t.records.size() != t.epochs.size()) refuse("another grid");
-            mixed = mixed || t.fileType != first.fileType;
+        orbitlib::MergedSp3 merged;
+        try {
+            merged = orbitlib::MergeSp3Tables(tables);
+        } catch (const orbitlib::IoError& e) {
+            Fail(e.Operation(), e.File(), e.Line(), e.Reason(), e.Code());
         }
-        std::vector<std::string> out;
-        out.push_back(first.header[0]);
-        if (first.header.size() > 1) out.push_back(first.header[1]);
-        const std::size_t n = tables.size();
-        const std::size_t plusLines = std::max<std::size_t>(5, (n + 16) / 17);
-        for (std::size_t line = 0; line < plusLines; ++line) {
-            char b[16];
-            std::string text;
-            if (line == 0) std::snprintf(b, sizeof b, "+  %3zu   ", n), text = b;
-            else text = "+        ";
-            for (std::size_t k = line * 17; k < line * 17 + 17; ++k)
-                text += k < n ? tables[k].object.sp3.substr(tables[k].object.sp3.size() - 3) : "  0";
-            out.push_back(text);
-        }
-        for (std::size_t line = 0; line < plusLines; ++line) {
-            std::string text = "++       ";
-            for (std::size_t k = line * 17; k < line * 17 + 17; ++k) {
-                char b[8];
-                std::snprintf(b, sizeof b, "%3d", k < n ? tables[k].exponent : 0);
-                text += b;
-            }
-            out.push_back(text);
-        }
-        // The rest of the header of the first table: its %c, %f and %i lines
-        // (the file type M when the systems mix), then comments of the product.
-        for (std::size_t k = 2; k < first.header.size(); ++k) {
-            std::string h = first.header[k];
-            if (h[0] == '+' || h.rfind("/*", 0) == 0) continue;
-            out.push_back(h);
-        }
-        if (mixed)
-            for (std::string& h : out)
-                if (h.rfind("%c", 0) == 0) {
-                    h[3] = 'M';
-                    break;
-                }
-        out.push_back("/* orbits of " + std::to_string(n) + " objects restored by tessoma, merged by orbit_products");
-        out.push_back("/* each object's records as in its own tessoma.sp3; epochs " + first.timeSystem);
-        out.push_back("/* column 80 P: a position after the last fitted observation of the object");
-        out.push_back("/* accuracy exponents from the predicted deviation (0: unknown)");
-        for (std::size_t e = 0; e < first.epochs.size(); ++e) {
-            out.push_back(first.epochs[e]);
-            const std::optional<CalendarMs> epoch = FromEpochLine(first.epochs[e]);
-            if (!epoch) Fail("read", first.path, 0, "the epoch line '" + first.epochs[e] + "' does not read", InvalidFormat);
-            for (const Table& t : tables) {
-                const bool predicted = t.lastObservation && *epoch > *t.lastObservation;
-                for (const std::string& r : t.records[e]) {
-                    if (r[0] == 'P' && predicted) {
-                        std::string line = Padded(r, 80);
-                        line[79] = 'P';
-                        out.push_back(line);
-                    } else {
-                        out.push_back(r);
-                    }
-                }
-            }
-        }
-        out.push_back("EOF");
-        WriteLines(root + "/" + outName, out);
-        report.push_back(outName + ": " + std::to_string(n) + " objects, " + std::to_string(first.epochs.size()) +
-                         " epochs" + (mixed ? ", systems mixed (file type M)" : ""));
+        WriteLines(root + "/" + outName, merged.lines);
+        report.push_back(outName + ": " + std::to_string(merged.objects) + " objects, " + std::to_string(merged.epochs) +
+                         " epochs" + (merged.mixed ? ", systems mixed (file type M)" : ""));
     }
     if (!leftOut.empty()) {
         std::string text = "left out of " + outName + ":";

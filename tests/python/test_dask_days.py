@@ -152,3 +152,44 @@ def test_summary_rows_and_failed_fits(data, tmp_path):
         again = pickle.load(f)
     assert pickle.dumps(again[0]["fit"]) == pickle.dumps(results[0]["fit"])
     assert dask_days.sp3_objects(str(SOURCE_DIR / "examples" / "exm0301.sp3")) == ["E31"]
+
+
+def test_merged_product_of_the_cluster_equals_the_local_runners(cluster, data, tmp_path):
+    """The tables made on the cluster, merged on the client, against
+    many_objects.sh --merge of tessoma on the same grid: the same file but
+    for the two comment lines that say who made it; a failed object is left
+    out of both and named."""
+    import datetime
+    objects = ["E31", "E32", "X99", "E33"]
+    jobs = dask_days.fits_for([datetime.date(2020, 3, 1)], str(data), "exm0301.sp3", "exm0301.erp", None, objects,
+                              table_step=3600, table_day=1)
+    results = cluster.gather(cluster.map(dask_days.fit_object_day, jobs, pure=False))
+    out = tmp_path / "dask"
+    said = dask_days.write_products(results, str(out))
+    assert said == ["2020-061/day.sp3: 3 objects", "left out of 2020-061/day.sp3: X99"]
+
+    template = tmp_path / "tessoma.ini"
+    template.write_text("@OBJECT@ from the SP3 alone\n\n@OBJECT@\n@SP3ID@\n1\nexm0301.sp3\nexm0301.erp\n"
+                        "1\n2020  3  2  0  0  0\n2020  3  2 23  0  0\n3600\n")
+    listing = tmp_path / "objects.txt"
+    listing.write_text("\n".join(objects) + "\n")
+    local = tmp_path / "local"
+    env = dict(os.environ, ORBIT_THREADS="1")
+    run = subprocess.run(["sh", str(SOURCE_DIR / "scripts" / "many_objects.sh"), "--merge", "day.sp3", "-j", "2",
+                          "-o", str(local), "-p", str(BINARY_DIR / "tessoma"), str(template), str(listing), str(data)],
+                         env=env, capture_output=True, text=True)
+    assert run.returncode == 1, run.stdout + run.stderr  # X99 failed
+    assert "left out of day.sp3: X99" in run.stdout
+
+    mine = (out / "2020-061" / "day.sp3").read_text().splitlines()
+    theirs = (local / "day.sp3").read_text().splitlines()
+    who = [k for k, (a, b) in enumerate(zip(mine, theirs)) if a != b]
+    assert len(mine) == len(theirs) and len(who) == 2, who
+    assert mine[who[0]] == "/* orbits of 3 objects restored by orbitlib.fit, merged by dask_days.py"
+    assert mine[who[1]].startswith("/* each object's records as in its own table")
+    # Every position after the fitted day is a prediction; the accuracy
+    # exponents come from the predicted deviation.
+    records = [line for line in mine if line.startswith("P")]
+    assert len(records) == 72 and all(line[79] == "P" for line in records)
+    exponents = [line for line in mine if line.startswith("++")][0].split()[1:4]
+    assert all(int(e) > 0 for e in exponents), exponents
