@@ -21,6 +21,28 @@ for f in bin/kovarin bin/tessoma bin/orbit_products bin/plot_report.sh bin/many_
 done
 sh "$prefix/bin/slurm_days.sh" --help | grep -q -- '--resubmit-failed' || fail "installed slurm_days.sh --help"
 
+# The manual pages and the guides as in the sources (the guides under docs/
+# beside the README, so that its links hold).
+for pair in docs/kovarin.1:share/man/man1/kovarin.1 docs/tessoma.1:share/man/man1/tessoma.1 \
+    README.md:share/doc/orbitlib/README.md docs/user-guide.md:share/doc/orbitlib/docs/user-guide.md \
+    docs/developer-guide.md:share/doc/orbitlib/docs/developer-guide.md; do
+  cmp -s "$ORBIT_SOURCE_DIR/${pair%%:*}" "$prefix/${pair#*:}" || fail "${pair#*:} is not ${pair%%:*} of the sources"
+done
+
+# The installed example is whole: a copy of it runs with the installed
+# programs (every file its settings name is there) and gives the reports of
+# the bundled example in the sources.
+cp -R "$prefix/share/orbitlib/examples" "$scratch/installed-example"
+cp -R "$ORBIT_SOURCE_DIR/examples" "$scratch/source-example"
+for program in kovarin tessoma; do
+  for dir in installed-example source-example; do
+    (cd "$scratch/$dir" && "$prefix/bin/$program" >"$scratch/$dir-$program.log" 2>&1) ||
+      { tail -n 5 "$scratch/$dir-$program.log"; fail "$program on a copy of the $dir"; }
+  done
+  cmp -s "$scratch/installed-example/$program.prt" "$scratch/source-example/$program.prt" ||
+    fail "$program.prt of the installed example differs from that of examples/"
+done
+
 # The installed many_objects.sh finds tessoma beside itself when it is not
 # on the PATH.
 sed -e '3s/E31/@OBJECT@/' -e '4s/PE31/@SP3ID@/' "$ORBIT_SOURCE_DIR/examples/tessoma.ini" >"$scratch/template.ini"
