@@ -10,6 +10,7 @@
 #include <string>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/format.h"
 
@@ -53,6 +54,23 @@ inline std::string DateTimeText(Mjd t) {
            Integer(date.hour, f[3].width) + Integer(date.minute, f[4].width) +
            orbitlib::Fixed(date.second, f[5].width, f[5].decimals);
 }
+
+// The date and time fields of a UTC epoch labelled on the scale system:
+// DateTimeText(t) for UTC; for GPS time the fields of MjdToCalendar of its
+// GPS epoch (UtcToGps), which has no 23:59:60.
+inline std::string DateTimeText(Mjd t, orbitlib::TimeSystem system) {
+    if (system == orbitlib::TimeSystem::Utc) return DateTimeText(t);
+    using orbitlib::Integer;
+    const orbitlib::CalendarDate date = orbitlib::MjdToCalendar(orbitlib::UtcToGps(t));
+    const auto& f = DateTimeFields;
+    return Integer(date.year, f[0].width) + Integer(date.month, f[1].width) + Integer(date.day, f[2].width) +
+           Integer(date.hour, f[3].width) + Integer(date.minute, f[4].width) +
+           orbitlib::Fixed(date.second, f[5].width, f[5].decimals);
+}
+
+// The report's line under the heading of a table whose epochs are GPS time
+// (a UTC table has none, as it always had).
+inline constexpr const char* GpsTimeTableLine = " epochs in GPS time: GPS = UTC + (TAI - UTC) - 19 s, no leap seconds";
 
 // ShowEpoch
 // ---------

@@ -16,8 +16,9 @@ std::string PositionText(const Vector3& p) {
     return text;
 }
 
-void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out) {
-    const std::string dateTime = DateTimeText(utc);
+void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out,
+                    orbitlib::TimeSystem system) {
+    const std::string dateTime = DateTimeText(utc, system);
     const std::string terrestrial = PositionText(trs);
     out.ConsoleLine(dateTime + terrestrial);
     out.ReportLine(dateTime + PositionText(crs) + terrestrial);
@@ -35,9 +36,10 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch) {
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::TimeSystem system) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
+    if (system == orbitlib::TimeSystem::Gps) out.ReportLine(orbitapp::GpsTimeTableLine);
     out.ReportLine();
     out.ReportLine(std::string(DateTimeHeader) + std::string(CrsHeader) + std::string(TrsHeader));
     out.ReportLine();
@@ -55,7 +57,7 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
     summary.steps = orbitlib::PredictOrbit(
         determination, rows, options,
         [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState* exact) {
-            WriteTableLine(state.utc, state.crs.position, state.trsPosition, out);
+            WriteTableLine(state.utc, state.crs.position, state.trsPosition, out, system);
             ++summary.lines;
             if (points != nullptr) {
                 orbitlib::EphemerisPoint point;
