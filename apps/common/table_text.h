@@ -12,6 +12,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/format.h"
 
 namespace orbitapp {
@@ -56,16 +57,19 @@ inline std::string DateTimeText(Mjd t) {
 }
 
 // The date and time fields of a UTC epoch labelled on the scale system:
-// DateTimeText(t) for UTC; for GPS time the fields of MjdToCalendar of its
-// GPS epoch (UtcToGps), which has no 23:59:60.
+// DateTimeText(t) for UTC; for GPS time the fields of its GPS epoch rounded
+// to the millisecond (RoundToMillisecond, the epoch of the SP3 and CSV
+// rows), which has no 23:59:60: the classic model's table epochs, rounded
+// to 1e-10 day in xyz.tmp, would otherwise read 24 h 0 min 0 s a few
+// microseconds before a midnight of GPS time.
 inline std::string DateTimeText(Mjd t, orbitlib::TimeSystem system) {
     if (system == orbitlib::TimeSystem::Utc) return DateTimeText(t);
     using orbitlib::Integer;
-    const orbitlib::CalendarDate date = orbitlib::MjdToCalendar(orbitlib::UtcToGps(t));
+    const orbitlib::MillisecondEpoch e = orbitlib::RoundToMillisecond(t, system);
     const auto& f = DateTimeFields;
-    return Integer(date.year, f[0].width) + Integer(date.month, f[1].width) + Integer(date.day, f[2].width) +
-           Integer(date.hour, f[3].width) + Integer(date.minute, f[4].width) +
-           orbitlib::Fixed(date.second, f[5].width, f[5].decimals);
+    return Integer(e.year, f[0].width) + Integer(e.month, f[1].width) + Integer(e.day, f[2].width) +
+           Integer(e.hour, f[3].width) + Integer(e.minute, f[4].width) +
+           orbitlib::Fixed(static_cast<orbitlib::Real>(e.millisecond) / 1000.0L, f[5].width, f[5].decimals);
 }
 
 // The report's line under the heading of a table whose epochs are GPS time
