@@ -92,4 +92,18 @@ inline std::string ShowEpoch(Mjd t) {
     return buffer;
 }
 
+// ShowEpoch on the scale system: for UTC the text above; for GPS time the
+// GPS date and time first, then the UTC text it stands for:
+// "2020-03-01 00:00:00.00 GPS (2020-02-29 23:59:42.00 UTC, MJD 58908.9997916667)".
+inline std::string ShowEpoch(Mjd t, orbitlib::TimeSystem system) {
+    if (system == orbitlib::TimeSystem::Utc) return ShowEpoch(t);
+    const std::string utc = ShowEpoch(t);
+    const std::size_t mjd = utc.find(" (MJD ");
+    const orbitlib::MillisecondEpoch e = orbitlib::RoundToMillisecond(t, system);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%05.2f", e.year, e.month, e.day, e.hour, e.minute,
+                  e.millisecond / 1000.0);
+    return std::string(buffer) + " GPS (" + utc.substr(0, mjd) + " UTC, " + utc.substr(mjd + 2);
+}
+
 }  // namespace orbitapp

@@ -73,16 +73,16 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
 }
 
 void GridOrder::CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
-                          const std::string& origin) {
+                          const std::string& origin, orbitlib::TimeSystem system) {
     if (gridNumber == 1) lastGrid_ = 0;
     for (const orbitlib::OrientedEpoch& g : epochs) {
         const std::string where = "grid " + std::to_string(gridNumber) + " (" + origin + "): epoch " +
-                                  orbitapp::ShowEpoch(g.utc);
+                                  orbitapp::ShowEpoch(g.utc, system);
         if (g.utc < fitEpoch)
-            throw GridEpochError(where + " precedes the fit epoch " + orbitapp::ShowEpoch(fitEpoch) +
+            throw GridEpochError(where + " precedes the fit epoch " + orbitapp::ShowEpoch(fitEpoch, system) +
                                  ": the positions are integrated forward from the fit epoch only");
         if (lastGrid_ != 0 && g.utc < lastEpoch_)
-            throw GridEpochError(where + " precedes the epoch " + orbitapp::ShowEpoch(lastEpoch_) + " of grid " +
+            throw GridEpochError(where + " precedes the epoch " + orbitapp::ShowEpoch(lastEpoch_, system) + " of grid " +
                                  std::to_string(lastGrid_) + ": the grids must be listed in time order");
         lastEpoch_ = g.utc;
         lastGrid_ = gridNumber;

@@ -167,10 +167,12 @@ public:
     //   fitEpoch    the start of the integration, UTC
     //   origin      where the grid was read, for the message
     //               (e.g. "tessoma.ini, line 9")
+    //   system      the scale the message shows the epochs in first (for
+    //               GPS time with their UTC beside)
     // Throws GridEpochError naming the grid, its origin, the epoch and the
     // epoch it precedes.
     void CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
-                   const std::string& origin);
+                   const std::string& origin, orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 private:
     int lastGrid_ = 0;       // the grid of lastEpoch_

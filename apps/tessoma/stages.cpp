@@ -32,7 +32,7 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
-                                determination.FitEpoch(), origin);
+                                determination.FitEpoch(), origin, context.timeSystem);
     records.gridEpochs.insert(records.gridEpochs.end(), epochs.named.begin(), epochs.named.end());
     records.gridSizes.push_back(static_cast<long>(epochs.named.size()));
     records.writtenEpochs.insert(records.writtenEpochs.end(), epochs.written.begin(), epochs.written.end());
