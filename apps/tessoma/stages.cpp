@@ -103,7 +103,7 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     const std::optional<std::string> vehicle = orbitlib::Sp3VehicleId(context.values.objectPattern);
     std::vector<orbitlib::Mjd> epochs;
     for (const orbitlib::EphemerisPoint& p : points) epochs.push_back(p.epoch);
-    const std::string problem = orbitlib::Sp3GridProblem(epochs);
+    const std::string problem = orbitlib::Sp3GridProblem(epochs, system);
     if (!vehicle) {
         context.summary.notes.push_back("no " + sp3 + ": the object pattern '" +
                                         orbitlib::TrimField(context.values.objectPattern) +

@@ -166,14 +166,14 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern) {
     return text;
 }
 
-std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs, TimeSystem system) {
     if (utcEpochs.empty()) return "no epoch";
     std::vector<long long> ms;
     ms.reserve(utcEpochs.size());
     for (const Mjd utc : utcEpochs) {
         const DayMilliseconds m = UtcMilliseconds(utc);
         if (std::fabs(MillisecondRemainder(utc, m)) > EpochTolerance)
-            return "the epoch " + IsoUtc(utc) + " is not on a whole millisecond";
+            return "the epoch " + IsoEpoch(utc, system) + " is not on a whole millisecond";
         // The interval in elapsed time: a leap second is one of its seconds.
         ms.push_back(ElapsedMilliseconds(m));
     }
@@ -182,11 +182,11 @@ std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
     for (std::size_t k = 1; k < ms.size(); ++k) {
         const long long d = ms[k] - ms[k - 1];
         if (d <= 0)
-            return "the epoch " + IsoUtc(utcEpochs[k]) + " repeats or precedes the epoch before it";
+            return "the epoch " + IsoEpoch(utcEpochs[k], system) + " repeats or precedes the epoch before it";
         if (d != step)
             return Printed("the step from %s to %s is %.3f s, not the %.3f s of the first step: an SP3 file has "
                            "one epoch interval",
-                           IsoUtc(utcEpochs[k - 1]).c_str(), IsoUtc(utcEpochs[k]).c_str(), d / 1000.0, step / 1000.0);
+                           IsoEpoch(utcEpochs[k - 1], system).c_str(), IsoEpoch(utcEpochs[k], system).c_str(), d / 1000.0, step / 1000.0);
     }
     return {};
 }

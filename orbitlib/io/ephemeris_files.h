@@ -77,8 +77,8 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern);
 // and the epochs are start + k interval: so there must be at least one
 // epoch, the steps between them must all be the same (to the millisecond)
 // and positive, and the epochs must fall on whole milliseconds (to 0.01 ms).
-// The epochs are UTC (the time system of the files the programs write).
-std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs);
+// The epochs are UTC; the reason names them on the scale system of the file.
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs, TimeSystem system = TimeSystem::Utc);
 
 // What the header of an SP3 file of the restored orbit states.
 struct Sp3Description {
