@@ -83,6 +83,8 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.model = block.model;
     context.editing = block.editing;
     context.fitPredicted = block.fitPredicted;
+    context.timeSystem = block.timeSystem;
+    context.summary.timeSystem = block.timeSystem;
     if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
     for (const std::string& warning : block.warnings) context.out.ConsoleLine(warning);
 
@@ -247,7 +249,7 @@ orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordina
 
 orbitlib::GridEpochs WriteGridListEntry(RunContext& context, std::uint8_t ordinal) {
     return orbitlib::WriteOrientationGrid(context.settings, ordinal, context.values.erpFileName, context.out,
-                                   context.positionsFile);
+                                          context.positionsFile, context.timeSystem);
 }
 
 }  // namespace orbitapp

@@ -142,6 +142,9 @@ struct RunContext {
     ModelChoice model;  // the settings' model line (of the keyword block)
     std::optional<bool> editing;  // the block's editing line (nothing: the model's choice)
     bool fitPredicted = false;    // the block's predicted line: fit flagged predictions
+    // The block's time line: the scale of tessoma's grid lines and of the
+    // epochs of the tables and the files for other tools (UTC by default).
+    orbitlib::TimeSystem timeSystem = orbitlib::TimeSystem::Utc;
     // The first position of the fitting files flagged as a manoeuvre (SP3
     // column 79 M), for the fit-failed verdict; empty when none.
     std::string manoeuvre;
@@ -245,7 +248,8 @@ orbitlib::Observations LoadSp3ListEntry(RunContext& context, std::uint8_t ordina
 // WriteGridListEntry
 // ------------------
 // One entry of tessoma's grid list: WriteOrientationGrid with the settings
-// file, the ordinal and the ErpFileName still held from the fitting list.
+// file, the ordinal, the ErpFileName still held from the fitting list and
+// the run's time system (the scale of the grid lines).
 // Returns the grid's epochs with their Earth orientation, as written and
 // as named.
 orbitlib::GridEpochs WriteGridListEntry(RunContext& context, std::uint8_t ordinal);

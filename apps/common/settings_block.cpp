@@ -1,5 +1,6 @@
 #include "apps/common/settings_block.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -98,6 +99,22 @@ std::string TakePredicted(std::string_view value, long, SettingsBlock& block) {
            ": write 'predicted fit' or 'predicted skip' (or leave the line out to skip them)";
 }
 
+// The keyword "time": the scale of the grid lines and of the written epochs.
+// The scales are named as SP3 headers name them, in capitals.
+std::string TakeTime(std::string_view value, long, SettingsBlock& block) {
+    if (value == "UTC" || value == "GPS") {
+        block.timeSystem = value == "GPS" ? orbitlib::TimeSystem::Gps : orbitlib::TimeSystem::Utc;
+        return {};
+    }
+    std::string upper(value);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string caseNote =
+        upper == "UTC" || upper == "GPS" ? " (the scales are written in capitals, as SP3 headers write them)" : "";
+    return (value.empty() ? std::string("the time line names no time scale")
+                          : "the time line names '" + std::string(value) + "'" + caseNote) +
+           ": write 'time UTC' or 'time GPS' (or leave the line out for UTC)";
+}
+
 // Why a line that starts like the keyword does not read as a keyword line,
 // or empty when it does; value is then the text after the keyword.
 std::string LineProblem(std::string_view text, const SettingsKeyword& keyword, std::string_view& value) {
@@ -112,7 +129,14 @@ std::string LineProblem(std::string_view text, const SettingsKeyword& keyword, s
                    std::string(text.substr(name.size(), run - name.size())) + "'";
         return "the keyword '" + name + "' is missing before '" + std::string(text) + "'";
     }
-    if (text.substr(0, run) != keyword.word) return "keywords and their values are written in lower case";
+    if (text.substr(0, run) != keyword.word) {
+        // A keyword whose values are written in capitals (time UTC) is
+        // told about the keyword alone.
+        const bool capitalValues = std::any_of(keyword.usage.begin(), keyword.usage.end(),
+                                               [](char c) { return c >= 'A' && c <= 'Z'; });
+        return capitalValues ? "keywords are written in lower case"
+                             : "keywords and their values are written in lower case";
+    }
     if (run < text.size() && !IsBlank(text[run]))
         return "the keyword '" + name + "' is followed by " + CharacterName(text.substr(run)) +
                " where a blank belongs";
@@ -143,6 +167,7 @@ const std::vector<SettingsKeyword>& SettingsKeywords() {
         {"model", {"classic", "precise"}, "'model classic' or 'model precise'", &TakeModel},
         {"editing", {"on", "off"}, "'editing on' or 'editing off'", &TakeEditing},
         {"predicted", {"fit", "skip"}, "'predicted fit' or 'predicted skip'", &TakePredicted},
+        {"time", {"utc", "gps"}, "'time UTC' or 'time GPS'", &TakeTime},
     };
     return keywords;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "apps/common/model_choice.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/text_file.h"
 
 namespace orbitapp {
@@ -31,13 +32,19 @@ struct SettingsBlock {
     // is set ("predicted fit"), or leave them out ("predicted skip", the
     // default).
     bool fitPredicted = false;
+    // The keyword "time": the scale of tessoma's grid lines and of the
+    // epochs of the tables and files for other tools, "time UTC" (the
+    // default) or "time GPS".
+    orbitlib::TimeSystem timeSystem = orbitlib::TimeSystem::Utc;
     std::vector<std::string> warnings;  // one console warning per line of other text, in file order
 };
 
 // One keyword of the block.
 struct SettingsKeyword {
     std::string_view word;                 // the keyword, lower case
-    std::vector<std::string_view> values;  // the words it takes, lower case (empty: a value of another form)
+    // The words it takes, in lower case as KeywordOfLine compares them (the
+    // take function holds how each is written; empty: a value of another form).
+    std::vector<std::string_view> values;
     std::string_view usage;                // how its lines are written, for the messages
     // Takes the value of a keyword line that reads as one (the text after
     // the keyword and its blanks, trailing blanks removed; empty when the

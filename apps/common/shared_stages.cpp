@@ -145,7 +145,7 @@ void RunSummaryStage(RunContext& context) {
     orbitlib::RunSummary& summary = context.summary;
     if (context.determination) {
         const std::string residuals = context.program + "_residuals.csv";
-        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(context.determination->Fit()));
+        orbitlib::WriteLinesFile(residuals, orbitlib::ResidualCsvLines(context.determination->Fit(), context.timeSystem));
         summary.files.push_back({residuals, "the fit residuals of the last iteration per observation (CSV)"});
     }
     const std::string json = context.program + ".json";

@@ -17,16 +17,16 @@ inline constexpr std::size_t PositionsHeaderLines = 2;
 
 }  // namespace
 
-std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed) {
+std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed, orbitlib::TimeSystem system) {
     using orbitlib::Field;
-    std::string line = orbitapp::DateTimeText(utc);
+    std::string line = orbitapp::DateTimeText(utc, system);
     for (int k = 1; k <= 3; ++k) line += Field((predicted(k) - observed(k)) * orbitlib::MetresPerKilometre, 12, 3);
     return line + " m";
 }
 
 void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed,
-                         const orbitlib::OutputContext& out) {
-    const std::string line = ComparisonLine(utc, predicted, observed);
+                         const orbitlib::OutputContext& out, orbitlib::TimeSystem system) {
+    const std::string line = ComparisonLine(utc, predicted, observed, system);
     out.ConsoleLine(line);
     out.ReportLine(line);
 }
@@ -35,7 +35,7 @@ ComparisonSummary PredictAndCompare(const orbitlib::OrbitDetermination& determin
                                     const orbitlib::Observations& comparison, const orbitlib::OutputContext& out,
                                     const std::string& positionsPath, std::vector<orbitlib::ComparisonPoint>* points,
                                     const std::function<void(long, Mjd)>& onEpoch,
-                                    orbitlib::PredictionHeadStart* headStart) {
+                                    orbitlib::PredictionHeadStart* headStart, orbitlib::TimeSystem system) {
     ComparisonSummary summary;
     if (comparison.empty()) {
         out.ConsoleLine(" no comparison position of the object in " + positionsPath +
@@ -46,6 +46,7 @@ ComparisonSummary PredictAndCompare(const orbitlib::OrbitDetermination& determin
 
     out.ReportLine();
     out.ReportLine(ComparisonHeading);
+    if (system == orbitlib::TimeSystem::Gps) out.ReportLine(orbitapp::GpsTimeTableLine);
     out.ReportLine();
 
     orbitlib::PredictionOptions options;
@@ -54,7 +55,7 @@ ComparisonSummary PredictAndCompare(const orbitlib::OrbitDetermination& determin
     try {
         summary.steps = orbitlib::CompareOrbit(
             determination, comparison, options, [&](const orbitlib::ComparedPosition& c) {
-                WriteComparisonLine(c.utc, c.predicted, c.observed, out);
+                WriteComparisonLine(c.utc, c.predicted, c.observed, out, system);
                 if (points != nullptr) {
                     orbitlib::ComparisonPoint point;
                     point.epoch = c.utc;

@@ -40,23 +40,25 @@ struct ComparisonSummary {
 // --------------
 // One line of the comparison table:
 //   year (5), month (3), day (3), hour (4), minute (3), second (6, 2) of
-//   MjdToCalendar(utc), then d = (predicted - observed) 1000 per coordinate,
-//   each (12, 3), then " m".
+//   the epoch (DateTimeText on the scale system: UTC, or GPS time), then
+//   d = (predicted - observed) 1000 per coordinate, each (12, 3), then " m".
 //
 // Given:
 //   utc        epoch, Mjd (UTC)
 //   predicted  predicted position, km, TRS
 //   observed   SP3 position, km, TRS
+//   system     the scale of the date and time fields
 // Returned:
 //   the line, without its end
-std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed);
+std::string ComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed,
+                           orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 // WriteComparisonLine
 // -------------------
 // ComparisonLine(utc, predicted, observed) to the console, then the same
 // line to the report.
 void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& observed,
-                         const orbitlib::OutputContext& out);
+                         const orbitlib::OutputContext& out, orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 // PredictAndCompare
 // -----------------
@@ -64,8 +66,8 @@ void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& obser
 // observations (CompareOrbit: one forward propagation from the fit epoch,
 // the observations taken as the model takes them) and compared: per epoch
 // WriteComparisonLine with the predicted TRS position.  The report gets an
-// empty line, ComparisonHeading and an empty line before the first
-// comparison line.  xyz.tmp, which holds the comparison positions for
+// empty line, ComparisonHeading (in GPS time followed by GpsTimeTableLine)
+// and an empty line before the first comparison line.  xyz.tmp, which holds the comparison positions for
 // whoever looks at it, is deleted at the end.
 //
 // Without any comparison position the block is skipped: the console gets a
@@ -85,6 +87,7 @@ void WriteComparisonLine(Mjd utc, const Vector3& predicted, const Vector3& obser
 //                  lines so far and the epoch (UTC)
 //   headStart      the prediction's first stretch, integrated ahead (null:
 //                  none)
+//   system         the scale of the table's date and time fields
 // Returned:
 //   the number of lines, the largest differences and the steps taken
 // Throws ComparisonEpochError for an epoch before the fit epoch or before
@@ -95,6 +98,7 @@ ComparisonSummary PredictAndCompare(const orbitlib::OrbitDetermination& determin
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::ComparisonPoint>* points = nullptr,
                                     const std::function<void(long, Mjd)>& onEpoch = {},
-                                    orbitlib::PredictionHeadStart* headStart = nullptr);
+                                    orbitlib::PredictionHeadStart* headStart = nullptr,
+                                    orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 }  // namespace kovarin

@@ -55,12 +55,14 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the prediction");
     std::vector<orbitlib::ComparisonPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
-    const auto onEpoch = [&progress](long count, orbitlib::Mjd utc) {
-        if (count % 12 == 1) progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(utc));
+    const orbitlib::TimeSystem system = context.timeSystem;
+    const auto onEpoch = [&progress, system](long count, orbitlib::Mjd utc) {
+        if (count % 12 == 1)
+            progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     PredictAndCompare(determination, records.comparison, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
-                      records.headStart.get());
+                      records.headStart.get(), system);
     records.headStart.reset();
     progress.Clear();
 
@@ -75,7 +77,7 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
         --left;
     }
     const std::string csv = context.program + ".csv";
-    orbitlib::WriteLinesFile(csv, orbitlib::ComparisonCsvLines(points, names));
+    orbitlib::WriteLinesFile(csv, orbitlib::ComparisonCsvLines(points, names, system));
     context.summary.files.push_back({csv, "predicted and observed TRS positions and their differences (CSV)"});
 
     // The deviations of the predicted positions (formal and predicted),

@@ -837,6 +837,8 @@ int MergeCommand(const std::string& objectsFile, const std::string& root, const 
 // The day-boundary discontinuity: per object the difference of the TRS
 // positions (tessoma.csv) of two consecutive days' tables at the first epoch
 // of the later table that the earlier one also holds, the shared midnight.
+// The tables' epochs are UTC (column utc) or GPS time (column gps), both
+// days on the same scale.
 
 struct CsvTable {
     std::vector<std::string> names;
@@ -875,6 +877,14 @@ std::size_t ColumnOf(const CsvTable& t, const std::string& name, const std::stri
     return static_cast<std::size_t>(it - t.names.begin());
 }
 
+// The epoch column of a table of tessoma, named for its time system: "utc"
+// or "gps".
+std::string EpochColumn(const CsvTable& t, const std::string& path) {
+    for (const char* name : {"utc", "gps"})
+        if (std::find(t.names.begin(), t.names.end(), name) != t.names.end()) return name;
+    Fail("read", path, 1, "no epoch column (utc or gps)", InvalidFormat);
+}
+
 double Coordinate(const std::vector<std::string>& row, std::size_t column, const std::string& path, long line) {
     if (column >= row.size()) Fail("read", path, line, "the row ends before its coordinates", InvalidFormat);
     const char* start = row[column].c_str();
@@ -897,7 +907,14 @@ int BoundaryCommand(const std::string& objectsFile, const std::string& before, c
         if (!ra.status || *ra.status != 0 || !rb.status || *rb.status != 0) continue;
         if (!Exists(a + "/tessoma.csv") || !Exists(b + "/tessoma.csv")) continue;
         const CsvTable ta = ReadCsv(a + "/tessoma.csv"), tb = ReadCsv(b + "/tessoma.csv");
-        const std::size_t ua = ColumnOf(ta, "utc", a), ub = ColumnOf(tb, "utc", b);
+        // The epochs are matched as written: both tables on one scale.
+        const std::string scaleA = EpochColumn(ta, a + "/tessoma.csv"), scaleB = EpochColumn(tb, b + "/tessoma.csv");
+        if (scaleA != scaleB)
+            Fail("read", b + "/tessoma.csv", 1,
+                 "epochs in column '" + scaleB + "' where " + a + "/tessoma.csv has '" + scaleA +
+                     "': the tables of two days compare on one time system",
+                 InvalidFormat);
+        const std::size_t ua = ColumnOf(ta, scaleA, a), ub = ColumnOf(tb, scaleB, b);
         std::map<std::string, std::size_t> rowsA;
         for (std::size_t k = 0; k < ta.rows.size(); ++k)
             if (ua < ta.rows[k].size()) rowsA.emplace(ta.rows[k][ua], k);

@@ -16,8 +16,9 @@ std::string PositionText(const Vector3& p) {
     return text;
 }
 
-void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out) {
-    const std::string dateTime = DateTimeText(utc);
+void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out,
+                    orbitlib::TimeSystem system) {
+    const std::string dateTime = DateTimeText(utc, system);
     const std::string terrestrial = PositionText(trs);
     out.ConsoleLine(dateTime + terrestrial);
     out.ReportLine(dateTime + PositionText(crs) + terrestrial);
@@ -35,9 +36,10 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch) {
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::TimeSystem system) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
+    if (system == orbitlib::TimeSystem::Gps) out.ReportLine(orbitapp::GpsTimeTableLine);
     out.ReportLine();
     out.ReportLine(std::string(DateTimeHeader) + std::string(CrsHeader) + std::string(TrsHeader));
     out.ReportLine();
@@ -55,7 +57,7 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
     summary.steps = orbitlib::PredictOrbit(
         determination, rows, options,
         [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState* exact) {
-            WriteTableLine(state.utc, state.crs.position, state.trsPosition, out);
+            WriteTableLine(state.utc, state.crs.position, state.trsPosition, out, system);
             ++summary.lines;
             if (points != nullptr) {
                 orbitlib::EphemerisPoint point;
@@ -71,16 +73,16 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
 }
 
 void GridOrder::CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
-                          const std::string& origin) {
+                          const std::string& origin, orbitlib::TimeSystem system) {
     if (gridNumber == 1) lastGrid_ = 0;
     for (const orbitlib::OrientedEpoch& g : epochs) {
         const std::string where = "grid " + std::to_string(gridNumber) + " (" + origin + "): epoch " +
-                                  orbitapp::ShowEpoch(g.utc);
+                                  orbitapp::ShowEpoch(g.utc, system);
         if (g.utc < fitEpoch)
-            throw GridEpochError(where + " precedes the fit epoch " + orbitapp::ShowEpoch(fitEpoch) +
+            throw GridEpochError(where + " precedes the fit epoch " + orbitapp::ShowEpoch(fitEpoch, system) +
                                  ": the positions are integrated forward from the fit epoch only");
         if (lastGrid_ != 0 && g.utc < lastEpoch_)
-            throw GridEpochError(where + " precedes the epoch " + orbitapp::ShowEpoch(lastEpoch_) + " of grid " +
+            throw GridEpochError(where + " precedes the epoch " + orbitapp::ShowEpoch(lastEpoch_, system) + " of grid " +
                                  std::to_string(lastGrid_) + ": the grids must be listed in time order");
         lastEpoch_ = g.utc;
         lastGrid_ = gridNumber;

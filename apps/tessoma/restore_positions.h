@@ -74,13 +74,16 @@ std::string PositionText(const Vector3& p);
 //   crs  position, km, CRS
 //   trs  position, km, TRS
 //   out  console and report
-void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out);
+//   system  the scale of the date and time fields (UTC, or GPS time)
+void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbitlib::OutputContext& out,
+                    orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 // RestorePositions
 // ----------------
 // The table of the improved orbit at the grid epochs:
-//   1. report: an empty line, RestorationHeading, an empty line, the header
-//      line (DateTimeHeader, CrsHeader, TrsHeader) and an empty line;
+//   1. report: an empty line, RestorationHeading (in GPS time followed by
+//      GpsTimeTableLine), an empty line, the header line (DateTimeHeader,
+//      CrsHeader, TrsHeader) and an empty line;
 //   2. one forward propagation of the improved orbit (PredictOrbit) serves
 //      the epochs as the model takes them (ValuesForModel: for the classic
 //      model the epochs and Earth orientation of xyz.tmp's lines); at each
@@ -113,6 +116,7 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
 //                  CRS and TRS state (the TRS velocity relative to the Earth)
 //   onEpoch        when set, called after each line with the count of
 //                  lines so far and the epoch (UTC)
+//   system         the scale of the table's date and time fields
 // Returned:
 //   the number of lines and the steps taken
 // The time-only work of the propagation and the rotations of the grid
@@ -125,7 +129,8 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
-                                    const std::function<void(long, Mjd)>& onEpoch = {});
+                                    const std::function<void(long, Mjd)>& onEpoch = {},
+                                    orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 // TableEpochs
 // -----------
@@ -162,10 +167,12 @@ public:
     //   fitEpoch    the start of the integration, UTC
     //   origin      where the grid was read, for the message
     //               (e.g. "tessoma.ini, line 9")
+    //   system      the scale the message shows the epochs in first (for
+    //               GPS time with their UTC beside)
     // Throws GridEpochError naming the grid, its origin, the epoch and the
     // epoch it precedes.
     void CheckGrid(const std::vector<orbitlib::OrientedEpoch>& epochs, int gridNumber, Mjd fitEpoch,
-                   const std::string& origin);
+                   const std::string& origin, orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
 
 private:
     int lastGrid_ = 0;       // the grid of lastEpoch_

@@ -32,7 +32,7 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
-                                determination.FitEpoch(), origin);
+                                determination.FitEpoch(), origin, context.timeSystem);
     records.gridEpochs.insert(records.gridEpochs.end(), epochs.named.begin(), epochs.named.end());
     records.gridSizes.push_back(static_cast<long>(epochs.named.size()));
     records.writtenEpochs.insert(records.writtenEpochs.end(), epochs.written.begin(), epochs.written.end());
@@ -60,11 +60,13 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     std::vector<orbitlib::EphemerisPoint> points;
     orbitapp::ProgressLine progress(context.progress, context.program);
-    const auto onEpoch = [&progress](long count, orbitlib::Mjd utc) {
-        if (count % 12 == 1) progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoUtc(utc));
+    const orbitlib::TimeSystem system = context.timeSystem;
+    const auto onEpoch = [&progress, system](long count, orbitlib::Mjd utc) {
+        if (count % 12 == 1)
+            progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
-                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{});
+                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system);
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());
 
@@ -94,14 +96,14 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     }
 
     const std::string csv = context.program + ".csv";
-    orbitlib::WriteLinesFile(csv, orbitlib::EphemerisCsvLines(points, sigma3d));
+    orbitlib::WriteLinesFile(csv, orbitlib::EphemerisCsvLines(points, sigma3d, system));
     context.summary.files.push_back({csv, "the restored orbit: CRS and TRS position and velocity per grid epoch (CSV)"});
 
     const std::string sp3 = context.program + ".sp3";
     const std::optional<std::string> vehicle = orbitlib::Sp3VehicleId(context.values.objectPattern);
     std::vector<orbitlib::Mjd> epochs;
     for (const orbitlib::EphemerisPoint& p : points) epochs.push_back(p.epoch);
-    const std::string problem = orbitlib::Sp3GridProblem(epochs);
+    const std::string problem = orbitlib::Sp3GridProblem(epochs, system);
     if (!vehicle) {
         context.summary.notes.push_back("no " + sp3 + ": the object pattern '" +
                                         orbitlib::TrimField(context.values.objectPattern) +
@@ -112,12 +114,14 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
         orbitlib::Sp3Description description;
         description.vehicleId = *vehicle;
         description.coordinateSystem = CoordinateSystemOf(context.values.sp3FileName);
+        description.timeSystem = system;
+        const std::string scale = orbitlib::TimeSystemName(system);
         description.comments = {
             "restored orbit of " + context.summary.object + " (tessoma, model " + std::string(orbitlib::ModelKindName(context.model.kind)) + ")",
             "fitted to " + std::to_string(context.summary.observations) + " positions, " +
-                orbitlib::IsoUtc(context.summary.fitFirst).substr(0, 16) + " to " +
-                orbitlib::IsoUtc(context.summary.fitLast).substr(0, 16) + " UTC",
-            "epochs UTC; positions and velocities in the terrestrial frame; no clocks",
+                orbitlib::IsoEpoch(context.summary.fitFirst, system).substr(0, 16) + " to " +
+                orbitlib::IsoEpoch(context.summary.fitLast, system).substr(0, 16) + " " + scale,
+            "epochs " + scale + "; positions and velocities in the terrestrial frame; no clocks",
         };
         orbitlib::WriteLinesFile(sp3, orbitlib::Sp3Lines(points, description));
         context.summary.files.push_back({sp3, "the restored orbit: TRS position and velocity per grid epoch (SP3-d)"});

@@ -261,6 +261,10 @@ UtcClock::UtcClock(Mjd startUtc) {
         }
 }
 
+const char* TimeSystemName(TimeSystem system) { return system == TimeSystem::Gps ? "GPS" : "UTC"; }
+
+Mjd UtcToGps(Mjd utc) { return UtcToTai(utc) - static_cast<Real>(TaiMinusGpsSeconds) / SecondsPerDay; }
+
 Mjd UtcClock::ToUtcThroughTai(Mjd u) const { return TaiToUtc(u + taiOffset_); }
 
 Mjd UtcClock::FromUtcThroughTai(Mjd utc) const { return UtcToTai(utc) - taiOffset_; }

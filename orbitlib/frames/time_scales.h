@@ -153,6 +153,28 @@ Mjd UtcAsDays(Mjd utc);
 Mjd UtcToTai(Mjd utc);
 Mjd TaiToUtc(Mjd tai);
 
+// The time scale in which the programs label the epochs they write: UTC
+// (the default, with its leap seconds) or GPS time, which has none and runs
+// at GPS = TAI - 19 s = UTC + (TAI - UTC) - 19 s (16 s in 2012, 18 s from
+// 2017).  Internally every epoch stays UTC; only the labels follow the scale.
+enum class TimeSystem { Utc, Gps };
+
+// "UTC" or "GPS", as an SP3 header and the summary name the scale.
+const char* TimeSystemName(TimeSystem system);
+
+// TAI - GPS time, s.
+inline constexpr long TaiMinusGpsSeconds = 19;
+
+// The MJD of the start of GPS time (and of GPS week 0), 1980-01-06 0 h.
+inline constexpr long GpsTimeStartDay = 44244;
+
+// UtcToGps
+// --------
+// The GPS-time epoch of a UTC epoch, an MJD of 86400-s days on the GPS
+// scale: UtcToTai(utc) - 19 s.  2016-12-31 23:59:60 UTC is 2017-01-01
+// 00:00:17 GPS.
+Mjd UtcToGps(Mjd utc);
+
 // UtcClock
 // --------
 // The time argument of one propagation: a uniform scale that reads as UTC

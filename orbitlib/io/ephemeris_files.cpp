@@ -20,7 +20,7 @@ namespace orbitlib {
 namespace {
 
 // MJD of the start of GPS week 0, 1980-01-06.
-inline constexpr long GpsWeekZeroMjd = 44244;
+inline constexpr long GpsWeekZeroMjd = GpsTimeStartDay;
 // The SP3 mark of an absent clock or clock rate.
 inline constexpr const char* Sp3AbsentClock = "999999.999999";
 // Decimetres per kilometre: SP3 velocities are in dm/s.
@@ -55,6 +55,25 @@ DayMilliseconds UtcMilliseconds(Mjd utc) {
     const long long length = MillisecondsPerDay + 1000;
     if (ofDay >= length) return {day + 1, ofDay - length};
     return {day, ofDay};
+}
+
+// A UTC epoch rounded to the millisecond on the scale of the labels: for
+// UTC as UtcMilliseconds; for GPS time the rounded UTC moment moved by
+// (TAI - UTC of its day) - 19 s, whole seconds from 1972 on (23:59:60.5 UTC
+// of a day with TAI - UTC = 36 s is 00:00:17.5 GPS of the next day), so the
+// labels of epochs on whole milliseconds of UTC are whole milliseconds of
+// GPS time, and a GPS day has no 23:59:60.
+DayMilliseconds ScaleMilliseconds(Mjd utc, TimeSystem system) {
+    const DayMilliseconds rounded = UtcMilliseconds(utc);
+    if (system == TimeSystem::Utc) return rounded;
+    const long long taiMinusUtc = rounded.day >= FirstWholeSecondDay
+                                      ? 1000LL * std::llround(TaiMinusUtcSeconds(static_cast<Real>(rounded.day)))
+                                      : std::llround(TaiMinusUtcSeconds(utc) * 1000.0L);
+    const long long total =
+        rounded.day * MillisecondsPerDay + rounded.ofDay + taiMinusUtc - 1000LL * TaiMinusGpsSeconds;
+    long long day = total / MillisecondsPerDay;
+    if (total - day * MillisecondsPerDay < 0) --day;
+    return {day, total - day * MillisecondsPerDay};
 }
 
 // The milliseconds of a UTC epoch that lie off the whole millisecond of
@@ -119,12 +138,22 @@ std::string CsvField(const std::string& text) {
     return out + '"';
 }
 
-MillisecondEpoch RoundToMillisecond(Mjd utc) { return FromMilliseconds(UtcMilliseconds(utc)); }
+MillisecondEpoch RoundToMillisecond(Mjd utc, TimeSystem system) {
+    return FromMilliseconds(ScaleMilliseconds(utc, system));
+}
 
-std::string IsoUtc(Mjd utc) {
-    const MillisecondEpoch e = RoundToMillisecond(utc);
-    return Printed("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", e.year, e.month, e.day, e.hour, e.minute,
-                   e.millisecond / 1000, e.millisecond % 1000);
+std::string IsoUtc(Mjd utc) { return IsoEpoch(utc, TimeSystem::Utc); }
+
+std::string IsoEpoch(Mjd utc, TimeSystem system) {
+    const MillisecondEpoch e = RoundToMillisecond(utc, system);
+    return Printed("%04d-%02d-%02dT%02d:%02d:%02d.%03d%s", e.year, e.month, e.day, e.hour, e.minute,
+                   e.millisecond / 1000, e.millisecond % 1000, system == TimeSystem::Utc ? "Z" : "");
+}
+
+Mjd EpochMjd(Mjd utc, TimeSystem system) { return system == TimeSystem::Utc ? utc : UtcToGps(utc); }
+
+std::string EpochColumnNames(TimeSystem system) {
+    return system == TimeSystem::Utc ? "utc,mjd_utc" : "gps,mjd_gps";
 }
 
 std::optional<std::string> Sp3VehicleId(std::string_view pattern) {
@@ -137,14 +166,14 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern) {
     return text;
 }
 
-std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs, TimeSystem system) {
     if (utcEpochs.empty()) return "no epoch";
     std::vector<long long> ms;
     ms.reserve(utcEpochs.size());
     for (const Mjd utc : utcEpochs) {
         const DayMilliseconds m = UtcMilliseconds(utc);
         if (std::fabs(MillisecondRemainder(utc, m)) > EpochTolerance)
-            return "the epoch " + IsoUtc(utc) + " is not on a whole millisecond";
+            return "the epoch " + IsoEpoch(utc, system) + " is not on a whole millisecond";
         // The interval in elapsed time: a leap second is one of its seconds.
         ms.push_back(ElapsedMilliseconds(m));
     }
@@ -153,11 +182,11 @@ std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs) {
     for (std::size_t k = 1; k < ms.size(); ++k) {
         const long long d = ms[k] - ms[k - 1];
         if (d <= 0)
-            return "the epoch " + IsoUtc(utcEpochs[k]) + " repeats or precedes the epoch before it";
+            return "the epoch " + IsoEpoch(utcEpochs[k], system) + " repeats or precedes the epoch before it";
         if (d != step)
             return Printed("the step from %s to %s is %.3f s, not the %.3f s of the first step: an SP3 file has "
                            "one epoch interval",
-                           IsoUtc(utcEpochs[k - 1]).c_str(), IsoUtc(utcEpochs[k]).c_str(), d / 1000.0, step / 1000.0);
+                           IsoEpoch(utcEpochs[k - 1], system).c_str(), IsoEpoch(utcEpochs[k], system).c_str(), d / 1000.0, step / 1000.0);
     }
     return {};
 }
@@ -171,9 +200,14 @@ std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine) {
 
 std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, const Sp3Description& description) {
     std::vector<std::string> lines;
-    const DayMilliseconds first = UtcMilliseconds(points.front().epoch);
+    const TimeSystem system = description.timeSystem;
+    // The interval in elapsed time; the first epoch, its GPS week and
+    // seconds and its MJD as the epoch labels read (UTC or GPS time).
     const long long interval =
-        points.size() > 1 ? ElapsedMilliseconds(UtcMilliseconds(points[1].epoch)) - ElapsedMilliseconds(first) : 0;
+        points.size() > 1 ? ElapsedMilliseconds(UtcMilliseconds(points[1].epoch)) -
+                                ElapsedMilliseconds(UtcMilliseconds(points.front().epoch))
+                          : 0;
+    const DayMilliseconds first = ScaleMilliseconds(points.front().epoch, system);
     const MillisecondEpoch start = FromMilliseconds(first);
     const long long day = first.day;
     const long long ofDay = first.ofDay;
@@ -194,9 +228,10 @@ std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, con
         while (line.size() < 60) line += "  0";
         lines.push_back(line);
     }
-    const char system = description.vehicleId.empty() ? 'M' : description.vehicleId[0];
-    const bool known = std::string_view("GRECJIL").find(system) != std::string_view::npos;
-    lines.push_back(Printed("%%c %c  cc UTC ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc", known ? system : 'M'));
+    const char fileType = description.vehicleId.empty() ? 'M' : description.vehicleId[0];
+    const bool known = std::string_view("GRECJIL").find(fileType) != std::string_view::npos;
+    lines.push_back(Printed("%%c %c  cc %s ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc", known ? fileType : 'M',
+                            TimeSystemName(system)));
     lines.push_back("%c cc cc ccc ccc cccc cccc cccc cccc ccccc ccccc ccccc ccccc");
     lines.push_back("%f  0.0000000  0.000000000  0.00000000000  0.000000000000000");
     lines.push_back("%f  0.0000000  0.000000000  0.00000000000  0.000000000000000");
@@ -208,7 +243,7 @@ std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, con
         lines.push_back(comment.empty() ? std::string("/*") : "/* " + comment.substr(0, Sp3CommentLength));
 
     for (const EphemerisPoint& p : points) {
-        lines.push_back("*  " + Sp3EpochFields(RoundToMillisecond(p.epoch)));
+        lines.push_back("*  " + Sp3EpochFields(RoundToMillisecond(p.epoch, system)));
         std::string position = "P" + description.vehicleId;
         std::string velocity = "V" + description.vehicleId;
         for (int k = 1; k <= 3; ++k) {
@@ -223,18 +258,19 @@ std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, con
 }
 
 std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points,
-                                           const std::vector<Real>& sigma3d) {
+                                           const std::vector<Real>& sigma3d, TimeSystem system) {
     const bool sigma = !sigma3d.empty();
     if (sigma && sigma3d.size() != points.size())
         throw std::invalid_argument("the deviations of the table differ in number from its points");
     std::vector<std::string> lines{
-        std::string("utc,mjd_utc,crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,"
-                    "trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s") +
+        EpochColumnNames(system) +
+        ",crs_x_km,crs_y_km,crs_z_km,crs_vx_km_s,crs_vy_km_s,crs_vz_km_s,"
+        "trs_x_km,trs_y_km,trs_z_km,trs_vx_km_s,trs_vy_km_s,trs_vz_km_s" +
         (sigma ? ",sigma_3d_m" : "")};
     for (std::size_t i = 0; i < points.size(); ++i) {
         const EphemerisPoint& p = points[i];
-        std::string row = IsoUtc(p.epoch);
-        AddField(row, Coordinate(p.epoch, 11));
+        std::string row = IsoEpoch(p.epoch, system);
+        AddField(row, Coordinate(EpochMjd(p.epoch, system), 11));
         for (const PositionVelocity* state : {&p.crs, &p.trs}) {
             for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->position(k), 9));
             for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(state->velocity(k), 12));
@@ -246,14 +282,14 @@ std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& po
 }
 
 std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
-                                            const std::vector<std::string>& files) {
+                                            const std::vector<std::string>& files, TimeSystem system) {
     std::vector<std::string> lines{
-        "utc,mjd_utc,file,pred_x_km,pred_y_km,pred_z_km,obs_x_km,obs_y_km,obs_z_km,"
+        EpochColumnNames(system) + ",file,pred_x_km,pred_y_km,pred_z_km,obs_x_km,obs_y_km,obs_z_km,"
         "dx_m,dy_m,dz_m,radial_m,along_m,cross_m"};
     for (const ComparisonPoint& p : points) {
         const std::size_t index = static_cast<std::size_t>(p.file);
-        std::string row = IsoUtc(p.epoch);
-        AddField(row, Coordinate(p.epoch, 11));
+        std::string row = IsoEpoch(p.epoch, system);
+        AddField(row, Coordinate(EpochMjd(p.epoch, system), 11));
         AddField(row, index < files.size() ? CsvField(files[index]) : std::string());
         for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.predicted(k), 6));
         for (int k = 1; k <= 3; ++k) AddField(row, Coordinate(p.observed(k), 6));
@@ -265,9 +301,9 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
     return lines;
 }
 
-std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
+std::vector<std::string> ResidualCsvLines(const FitResult& fit, TimeSystem system) {
     const bool editing = fit.options.editing;
-    std::vector<std::string> lines{std::string("utc,mjd_utc,point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,"
+    std::vector<std::string> lines{EpochColumnNames(system) + std::string(",point,x_before_m,y_before_m,z_before_m,x_after_m,y_after_m,"
                                                "z_after_m") +
                                    (editing ? ",edited" : "")};
     std::vector<const EditedEpoch*> editedAt(fit.observationEpochs.size(), nullptr);
@@ -279,7 +315,7 @@ std::vector<std::string> ResidualCsvLines(const FitResult& fit) {
         const Mjd utc = fit.observationEpochs[k];
         char text[256];
         std::snprintf(text, sizeof text, "%s,%.11Lf,%lld,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf,%.4Lf",
-                      IsoUtc(utc).c_str(), utc, row.point, row.before(1), row.before(2), row.before(3),
+                      IsoEpoch(utc, system).c_str(), EpochMjd(utc, system), row.point, row.before(1), row.before(2), row.before(3),
                       row.after(1), row.after(2), row.after(3));
         lines.push_back(text);
         if (editing) {

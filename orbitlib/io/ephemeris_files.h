@@ -1,7 +1,9 @@
 // Files for other tools, written from the values of a run: the restored
 // orbit as an SP3 file (version d) and as a CSV table, the comparison of a
-// prediction with observed positions and the fit residuals as CSV tables.  Epochs are UTC;
-// each text is the whole file, written by WriteLinesFile.
+// prediction with observed positions and the fit residuals as CSV tables.  The
+// epochs passed in are UTC; the files label them in UTC (the default) or in
+// GPS time (TimeSystem).  Each text is the whole file, written by
+// WriteLinesFile.
 #pragma once
 
 #include <optional>
@@ -12,6 +14,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/fit/improve.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
 
@@ -32,16 +35,31 @@ struct ComparisonPoint {
     PositionVelocity crs;  // predicted, km, km/s, CRS
 };
 
-// The calendar date and time of an epoch rounded to the millisecond, on the
-// scale of the epoch (UTC for the files of the programs).
+// The calendar date and time of a UTC epoch rounded to the millisecond, as
+// labelled on the scale system: UTC (23:59:60 in a leap second) or GPS time
+// (the UTC millisecond moved by the whole seconds of GPS - UTC).
 struct MillisecondEpoch {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    int millisecond = 0;  // of the minute, 0..59999
+    int millisecond = 0;  // of the minute, 0..59999 (60999 in a leap second of UTC)
 };
-MillisecondEpoch RoundToMillisecond(Mjd utc);
+MillisecondEpoch RoundToMillisecond(Mjd utc, TimeSystem system = TimeSystem::Utc);
 
 // IsoUtc: "2020-03-02T00:00:00.000Z", the epoch rounded to the millisecond.
 std::string IsoUtc(Mjd utc);
+
+// IsoEpoch
+// --------
+// The ISO text of a UTC epoch on the scale system: IsoUtc for UTC; for GPS
+// time the GPS date and time without the "Z" (which means UTC),
+// "2020-03-02T00:00:18.000".
+std::string IsoEpoch(Mjd utc, TimeSystem system);
+
+// The MJD of a UTC epoch on the scale system: utc itself, or UtcToGps.
+Mjd EpochMjd(Mjd utc, TimeSystem system);
+
+// The names of the two epoch columns of the CSV tables: "utc,mjd_utc" or
+// "gps,mjd_gps".
+std::string EpochColumnNames(TimeSystem system);
 
 // Sp3VehicleId
 // ------------
@@ -59,8 +77,8 @@ std::optional<std::string> Sp3VehicleId(std::string_view pattern);
 // and the epochs are start + k interval: so there must be at least one
 // epoch, the steps between them must all be the same (to the millisecond)
 // and positive, and the epochs must fall on whole milliseconds (to 0.01 ms).
-// The epochs are UTC (the time system of the files the programs write).
-std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs);
+// The epochs are UTC; the reason names them on the scale system of the file.
+std::string Sp3GridProblem(const std::vector<Mjd>& utcEpochs, TimeSystem system = TimeSystem::Utc);
 
 // What the header of an SP3 file of the restored orbit states.
 struct Sp3Description {
@@ -68,6 +86,9 @@ struct Sp3Description {
     std::string coordinateSystem;  // columns 47-51 of the first line, e.g. "IGb14"
     std::string agency = "ORBL";   // columns 57-60
     std::vector<std::string> comments;  // up to 77 characters each
+    // The scale of the epoch lines, of the first epoch, GPS week and
+    // seconds and MJD of the header, and of the %c line.
+    TimeSystem timeSystem = TimeSystem::Utc;
 };
 
 // Sp3Lines
@@ -76,7 +97,9 @@ struct Sp3Description {
 // (position and velocity flag V, the first epoch, the epoch count, the
 // interval, GPS week and seconds of week and MJD of the first epoch as
 // its calendar date reads, one vehicle, accuracy 0 = unknown, file type the
-// vehicle's system letter, time system UTC, the base numbers of the
+// vehicle's system letter, the time system of description (UTC or GPS: the
+// epochs are labelled on it, so with GPS the week and seconds are those of
+// the GPS epoch itself), the base numbers of the
 // standard deviations 0 = not given, at least four comment lines), then per
 // epoch the epoch line, the P record (X, Y, Z in km, TRS, F14.6; clock
 // 999999.999999, the mark of an absent clock) and the V record (VX, VY, VZ
@@ -99,8 +122,11 @@ std::optional<std::string> Sp3CoordinateSystem(std::string_view firstLine);
 // then one row per point: IsoUtc, MJD (11 decimals), positions (9 decimals),
 // velocities (12 decimals).  With sigma3d (one per point) a last column
 // sigma_3d_m: the predicted 3-D deviation of the position, m (4 decimals).
+// In GPS time the first two columns are gps,mjd_gps (IsoEpoch, EpochMjd);
+// the same holds for the comparison and residual tables below.
 std::vector<std::string> EphemerisCsvLines(const std::vector<EphemerisPoint>& points,
-                                           const std::vector<Real>& sigma3d = {});
+                                           const std::vector<Real>& sigma3d = {},
+                                           TimeSystem system = TimeSystem::Utc);
 
 // CsvField
 // --------
@@ -118,7 +144,8 @@ std::string CsvField(const std::string& text);
 // then one row per point; file is the comparison file's name (files[file]),
 // as a CsvField.
 std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& points,
-                                            const std::vector<std::string>& files);
+                                            const std::vector<std::string>& files,
+                                            TimeSystem system = TimeSystem::Utc);
 
 // ResidualCsvLines
 // ----------------
@@ -129,7 +156,7 @@ std::vector<std::string> ComparisonCsvLines(const std::vector<ComparisonPoint>& 
 // its data adds the column edited: empty for an epoch the last normal
 // equations used, the reason for one they left out (its residuals are in
 // the row as for the others).
-std::vector<std::string> ResidualCsvLines(const FitResult& fit);
+std::vector<std::string> ResidualCsvLines(const FitResult& fit, TimeSystem system = TimeSystem::Utc);
 
 // WriteLinesFile
 // --------------

@@ -172,9 +172,9 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
 }
 
 GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                                const OutputContext& out, const std::string& positionsPath) {
+                                const OutputContext& out, const std::string& positionsPath, TimeSystem system) {
     const EarthOrientation orientation = OrientationOf(erpName, out);
-    const TimeGrid grid = ReadTimeGrid(settings);
+    const TimeGrid grid = ReadTimeGrid(settings, system);
 
     TextWriter positions(positionsPath, gridNumber == 1 ? TextWriter::Mode::Create : TextWriter::Mode::Append);
     OrientationAtEpochs orientationAtEpochs(orientation);

@@ -124,6 +124,8 @@ Observations ReadSp3Observations(TextReader& sp3, std::string_view pattern, cons
 //   out            console (the ERP warnings of LoadSp3Positions); nothing
 //                  goes to the report
 //   positionsPath  the scratch file (xyz.tmp)
+//   system         the scale of the grid's begin and end lines (ReadTimeGrid);
+//                  the epochs returned and written are UTC either way
 // Returned:
 //   the epochs of the lines written and the epochs the lines name (UTC,
 //   the same: begin + k steps), each with the Earth orientation at it as
@@ -136,6 +138,7 @@ struct GridEpochs {
     std::vector<OrientedEpoch> named;    // the epochs of the grid itself
 };
 GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::string_view erpName,
-                                const OutputContext& out, const std::string& positionsPath = PositionsFileName);
+                                const OutputContext& out, const std::string& positionsPath = PositionsFileName,
+                                TimeSystem system = TimeSystem::Utc);
 
 }  // namespace orbitlib

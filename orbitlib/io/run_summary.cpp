@@ -79,9 +79,10 @@ std::string Join(const std::vector<std::string>& items, const std::string& inden
     return items.empty() ? "[]" : "[" + out + "\n" + indent.substr(2) + "]";
 }
 
-// "2020-03-02 00:05:00": the epoch to the second, for the console.
-std::string Minute(Mjd utc) {
-    std::string text = IsoUtc(utc).substr(0, 19);
+// "2020-03-02 00:05:00": the epoch to the second on the summary's scale,
+// for the console.
+std::string MinuteText(Mjd utc, TimeSystem system) {
+    std::string text = IsoEpoch(utc, system).substr(0, 19);
     text[10] = ' ';
     return text;
 }
@@ -149,6 +150,8 @@ ComparisonFigures ComparisonFiguresOf(const std::string& file, const std::vector
 }
 
 std::string SummaryJson(const RunSummary& s) {
+    const auto Iso = [&s](Mjd utc) { return JsonString(IsoEpoch(utc, s.timeSystem)); };
+    const auto Day = [&s](Mjd utc) { return Number(EpochMjd(utc, s.timeSystem)); };
     std::vector<std::string> rms;
     for (const Real r : s.rmsPerIteration) rms.push_back(Number(r));
     std::vector<std::string> parameters;
@@ -161,12 +164,12 @@ std::string SummaryJson(const RunSummary& s) {
     out += "  \"object\": " + JsonString(s.object) + ",\n";
     out += "  \"object_pattern\": " + JsonString(s.objectPattern) + ",\n";
     out += "  \"model\": " + JsonString(s.model) + ",\n";
-    out += "  \"time_system\": \"UTC\",\n";
+    out += "  \"time_system\": \"" + std::string(TimeSystemName(s.timeSystem)) + "\",\n";
     out += "  \"fit\": {\n";
-    out += "    \"epoch\": " + JsonString(IsoUtc(s.fitEpoch)) + ",\n";
-    out += "    \"epoch_mjd\": " + Number(s.fitEpoch) + ",\n";
-    out += "    \"first_observation\": " + JsonString(IsoUtc(s.fitFirst)) + ",\n";
-    out += "    \"last_observation\": " + JsonString(IsoUtc(s.fitLast)) + ",\n";
+    out += "    \"epoch\": " + Iso(s.fitEpoch) + ",\n";
+    out += "    \"epoch_mjd\": " + Day(s.fitEpoch) + ",\n";
+    out += "    \"first_observation\": " + Iso(s.fitFirst) + ",\n";
+    out += "    \"last_observation\": " + Iso(s.fitLast) + ",\n";
     out += "    \"observations\": " + std::to_string(s.observations) + ",\n";
     out += "    \"points\": " + std::to_string(3 * s.observations) + ",\n";
     out += "    \"rank\": " + std::to_string(s.rank) + ",\n";
@@ -181,7 +184,7 @@ std::string SummaryJson(const RunSummary& s) {
         out += "    \"points_used\": " + std::to_string(s.pointsUsed) + ",\n";
         std::vector<std::string> edited;
         for (const EditedSummary& e : s.edited)
-            edited.push_back("{\"epoch\": " + JsonString(IsoUtc(e.utc)) + ", \"epoch_mjd\": " + Number(e.utc) +
+            edited.push_back("{\"epoch\": " + Iso(e.utc) + ", \"epoch_mjd\": " + Day(e.utc) +
                              ", \"residual_m\": " + Number(e.residual) + ", \"reason\": " + JsonString(e.reason) +
                              "}");
         out += "    \"edited\": " + Join(edited, "      ") + ",\n";
@@ -192,8 +195,8 @@ std::string SummaryJson(const RunSummary& s) {
     if (s.program == "kovarin") {
         std::vector<std::string> days;
         for (const ComparisonFigures& c : s.comparison)
-            days.push_back("{\"file\": " + JsonString(c.file) + ", \"first\": " + JsonString(IsoUtc(c.first)) +
-                           ", \"last\": " + JsonString(IsoUtc(c.last)) + ", \"epochs\": " + std::to_string(c.epochs) +
+            days.push_back("{\"file\": " + JsonString(c.file) + ", \"first\": " + Iso(c.first) +
+                           ", \"last\": " + Iso(c.last) + ", \"epochs\": " + std::to_string(c.epochs) +
                            ", \"rms_3d_m\": " + Number(c.rms3d) + ", \"max_3d_m\": " + Number(c.max3d) +
                            ", \"rms_radial_m\": " + Number(c.rmsRadialAlongCross(1)) +
                            ", \"rms_along_m\": " + Number(c.rmsRadialAlongCross(2)) +
@@ -227,10 +230,12 @@ std::string SummaryJson(const RunSummary& s) {
 }
 
 std::vector<std::string> SummaryLines(const RunSummary& s) {
+    const std::string scale = TimeSystemName(s.timeSystem);
+    const auto Minute = [&s](Mjd utc) { return MinuteText(utc, s.timeSystem); };
     std::vector<std::string> lines;
     lines.push_back(" summary of the run (" + s.program + ".json)");
     lines.push_back(" object " + s.object + ", SP3 pattern " + s.objectPattern + ", model " + s.model);
-    lines.push_back(" fit " + Minute(s.fitFirst) + " to " + Minute(s.fitLast) + " UTC, " +
+    lines.push_back(" fit " + Minute(s.fitFirst) + " to " + Minute(s.fitLast) + " " + scale + ", " +
                     std::to_string(s.observations) + " observations (" + std::to_string(3 * s.observations) +
                     " points), rank " + std::to_string(s.rank));
     std::string rms = " RMS after each iteration (m):";
@@ -243,8 +248,8 @@ std::vector<std::string> SummaryLines(const RunSummary& s) {
                         " of " + std::to_string(3 * s.observations) + " points used, " +
                         std::to_string(s.edited.size()) + " epochs edited");
         for (const EditedSummary& e : s.edited)
-            lines.push_back(Printed(" edited %s UTC, residual %.3Lf m: %s", Minute(e.utc).c_str(), e.residual,
-                                    e.reason.c_str()));
+            lines.push_back(Printed(" edited %s %s, residual %.3Lf m: %s", Minute(e.utc).c_str(), scale.c_str(),
+                                    e.residual, e.reason.c_str()));
     }
     lines.push_back(Printed(" %-22s %-8s %26s %14s", "parameter (CRS)", "unit", "value", "formal sigma"));
     for (const ParameterEstimate& p : s.parameters)

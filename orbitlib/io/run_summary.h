@@ -11,6 +11,7 @@
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/determination/position_uncertainty.h"
 #include "orbitlib/fit/improve.h"
+#include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
 
@@ -60,6 +61,10 @@ struct RunSummary {
     std::string object;         // the name-line pattern of the element set
     std::string objectPattern;  // the SP3 position-line pattern
     std::string model;          // "classic"
+    // The scale of the epochs the summary writes (time_system; ISO texts
+    // and MJDs in it: GPS time without the "Z" of UTC).  The epochs held
+    // here are UTC either way.
+    TimeSystem timeSystem = TimeSystem::Utc;
     Mjd fitEpoch = 0.0L;        // UTC
     Mjd fitFirst = 0.0L, fitLast = 0.0L;  // UTC, first and last observation
     long observations = 0;      // observed positions (3 points each)

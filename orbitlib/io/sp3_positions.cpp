@@ -259,9 +259,8 @@ struct AtomicEpoch {
     UtcWholeSecond utc;
 };
 
-std::optional<AtomicEpoch> AtomicEpochOf(std::string_view line, const Sp3TimeScale& scale) {
-    std::int16_t v[6] = {};
-    if (!EpochFields(line, v) || !EpochMomentProblem(v, scale).empty()) return std::nullopt;
+std::optional<AtomicEpoch> AtomicEpochOf(const std::int16_t (&v)[6], const Sp3TimeScale& scale) {
+    if (!EpochMomentProblem(v, scale).empty()) return std::nullopt;
     AtomicEpoch epoch;
     epoch.day = static_cast<long>(CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L));
     epoch.second = v[3] * 3600L + v[4] * 60L + v[5];
@@ -269,6 +268,28 @@ std::optional<AtomicEpoch> AtomicEpochOf(std::string_view line, const Sp3TimeSca
     if (!utc) return std::nullopt;
     epoch.utc = *utc;
     return epoch;
+}
+
+std::optional<AtomicEpoch> AtomicEpochOf(std::string_view line, const Sp3TimeScale& scale) {
+    std::int16_t v[6] = {};
+    if (!EpochFields(line, v)) return std::nullopt;
+    return AtomicEpochOf(v, scale);
+}
+
+// The UTC epoch of a date and time on an atomic scale: the whole seconds
+// converted by AtomicToUtc, and the UTC date and time formed as
+// UtcCalendarToMjd forms them (on a day that ends with a leap second, the
+// fraction of 86401 s).  Nothing for a moment the scale does not name or
+// one before 1972.
+std::optional<Mjd> AtomicMomentToUtc(const std::int16_t (&v)[6], const Sp3TimeScale& scale) {
+    const std::optional<AtomicEpoch> epoch = AtomicEpochOf(v, scale);
+    if (!epoch) return std::nullopt;
+    const UtcWholeSecond* utc = &epoch->utc;
+    if (EndsWithLeapSecond(utc->day)) return UtcFromDaySecond(utc->day, static_cast<Real>(utc->second));
+    const CalendarDate date = MjdToCalendar(static_cast<Real>(utc->day));
+    const auto hour = static_cast<std::int16_t>(utc->second / 3600);
+    const auto minute = static_cast<std::int16_t>(utc->second % 3600 / 60);
+    return CalendarToMjd(date.day, date.month, date.year, hour, minute, static_cast<Real>(utc->second % 60));
 }
 
 // The console line that names the time scale of a file: on an atomic scale
@@ -310,13 +331,29 @@ std::vector<std::int16_t> SettingsIntegers(TextReader& settings, const std::stri
     return values;
 }
 
-Mjd SettingsMoment(TextReader& settings, const std::string& what) {
+Mjd SettingsMoment(TextReader& settings, const std::string& what, TimeSystem system) {
     const std::string line = ReadSettingsLine(settings);
     const std::string fields = what + ": year month day hour minute second";
     const auto v = SettingsIntegers(settings, line, 6, fields);
     const std::int16_t moment[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
     if (const std::string problem = MomentRangeProblem(moment); !problem.empty())
         settings.FailNumber(fields + ": " + problem);
+    if (system == TimeSystem::Gps) {
+        // A moment of GPS time: no leap seconds, and none before the scale
+        // began.  Its UTC epoch is formed as that of a GPS epoch line of an
+        // SP3 file, so a grid given in GPS time has the bits of the same
+        // grid given in UTC.
+        const Sp3TimeScale& gps = Sp3TimeScales[0];
+        if (const std::string problem = EpochMomentProblem(moment, gps); !problem.empty())
+            settings.FailNumber(fields + " (GPS time): " + problem);
+        if (CalendarToMjd(v[2], v[1], v[0], 0, 0, 0.0L) < static_cast<Real>(GpsTimeStartDay))
+            settings.FailNumber(fields + " (GPS time): " + std::to_string(FullYear(v[0])) + "-" +
+                                std::to_string(v[1]) + "-" + std::to_string(v[2]) +
+                                " is before 1980-01-06, the start of GPS time");
+        const std::optional<Mjd> utc = AtomicMomentToUtc(moment, gps);
+        if (!utc) settings.FailNumber(fields + " (GPS time): the moment has no UTC epoch");
+        return *utc;
+    }
     if (const std::string problem = UtcMomentProblem(moment); !problem.empty())
         settings.FailNumber(fields + ": " + problem);
     // 23:59:60 is the leap second of a day of 86401 s, as in an SP3 epoch.
@@ -349,16 +386,11 @@ std::optional<Mjd> EpochLineToUtc(std::string_view line, const Sp3TimeScale& sca
         // On a day that ends with a leap second the fraction counts 86401 s.
         return UtcCalendarToMjd(v[2], v[1], v[0], v[3], v[4], static_cast<Real>(v[5]));
     }
-    const std::optional<AtomicEpoch> epoch = AtomicEpochOf(line, scale);
-    if (!epoch) return std::nullopt;
-    const UtcWholeSecond* utc = &epoch->utc;
+    std::int16_t v[6] = {};
+    if (!EpochFields(line, v)) return std::nullopt;
     // 23:59:60 (second 86400) and every other second of a day that ends
     // with a leap second: the fraction of 86401 s.
-    if (EndsWithLeapSecond(utc->day)) return UtcFromDaySecond(utc->day, static_cast<Real>(utc->second));
-    const CalendarDate date = MjdToCalendar(static_cast<Real>(utc->day));
-    const auto hour = static_cast<std::int16_t>(utc->second / 3600);
-    const auto minute = static_cast<std::int16_t>(utc->second % 3600 / 60);
-    return CalendarToMjd(date.day, date.month, date.year, hour, minute, static_cast<Real>(utc->second % 60));
+    return AtomicMomentToUtc(v, scale);
 }
 
 Sp3Positions ReadSp3Positions(TextReader& sp3, std::string_view pattern, Sp3Observer* observer) {
@@ -485,10 +517,10 @@ Sp3Positions ReadSp3Positions(std::istream& in, const std::string& name, std::st
     return ReadSp3Positions(sp3, pattern);
 }
 
-TimeGrid ReadTimeGrid(TextReader& settings) {
+TimeGrid ReadTimeGrid(TextReader& settings, TimeSystem system) {
     TimeGrid grid;
-    grid.begin = SettingsMoment(settings, "begin of the grid");
-    grid.end = SettingsMoment(settings, "end of the grid");
+    grid.begin = SettingsMoment(settings, "begin of the grid", system);
+    grid.end = SettingsMoment(settings, "end of the grid", system);
     if (grid.end - grid.begin > GridSpanLimit) {
         throw IoError("read", settings.Path(), settings.LineNumber(),
                       "the end of the grid lies more than " + std::to_string(static_cast<int>(GridSpanLimit)) +
@@ -506,9 +538,9 @@ TimeGrid ReadTimeGrid(TextReader& settings) {
     return grid;
 }
 
-TimeGrid ReadTimeGrid(std::istream& in, const std::string& name) {
+TimeGrid ReadTimeGrid(std::istream& in, const std::string& name, TimeSystem system) {
     TextReader settings(in, name);
-    return ReadTimeGrid(settings);
+    return ReadTimeGrid(settings, system);
 }
 
 }  // namespace orbitlib

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/text_fields.h"
 #include "orbitlib/io/text_file.h"
 
@@ -252,8 +253,12 @@ struct TimeGrid {
 // its month, the second 60 but at 23:59 of a day that ends with a leap
 // second), an end more than GridSpanLimit after the begin, and a step of
 // zero or less; code 100 at the end of the settings.
-TimeGrid ReadTimeGrid(TextReader& settings);
+// With system GPS the two moments are read in GPS time: a second 60 is
+// refused (GPS time has no leap seconds), as is a date before 1980-01-06;
+// begin and end are the UTC epochs of those moments (UTC = GPS - (TAI -
+// UTC) + 19 s), formed as those of the GPS epoch lines of an SP3 file.
+TimeGrid ReadTimeGrid(TextReader& settings, TimeSystem system = TimeSystem::Utc);
 // The same over a stream (text in memory), named name in the messages.
-TimeGrid ReadTimeGrid(std::istream& in, const std::string& name);
+TimeGrid ReadTimeGrid(std::istream& in, const std::string& name, TimeSystem system = TimeSystem::Utc);
 
 }  // namespace orbitlib

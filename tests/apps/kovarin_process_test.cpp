@@ -198,4 +198,53 @@ TEST(KovarinProcess, CompleteRunWritesTheElementTableAndASecondRunOverwrites) {
     EXPECT_EQ(EchoedSp3Files(first.report), (std::vector<std::string>{"fit1.sp3", "cmp1.sp3"}));
 }
 
+// The bundled example with 'time GPS': the same prediction and comparison,
+// its epochs labelled 18 s later (GPS - UTC in 2020) in the comparison
+// table, the CSV tables (columns gps, mjd_gps; ISO texts without Z) and the
+// JSON; everything else of each CSV row as in the UTC run.
+TEST(KovarinProcess, GpsTimeLabelsTheEpochsOfTheSameComparison) {
+    const Scratch scratch("kovarin_gps");
+    const fs::path gpsDir = scratch.Path() / "gps", utcDir = scratch.Path() / "utc";
+    for (const fs::path& dir : {gpsDir, utcDir}) fs::copy(orbittest::ExampleDir(), dir, fs::copy_options::recursive);
+    std::vector<std::string> settings = Lines(Text(gpsDir / "kovarin.ini"));
+    settings.push_back("time GPS");
+    WriteLines(gpsDir / "kovarin.ini", settings);
+    const RunOutcome gps = RunKovarin(gpsDir), utc = RunKovarin(utcDir);
+    ASSERT_EQ(gps.status, 0) << gps.errors;
+    ASSERT_EQ(utc.status, 0) << utc.errors;
+    // "2020-03-02T00:05:00.000Z" and "2020-03-02T00:05:18.000": seconds of the day.
+    const auto secondOfDay = [](const std::string& iso) {
+        int h = 0, m = 0;
+        double sec = 0;
+        EXPECT_EQ(std::sscanf(iso.c_str() + 11, "%d:%d:%lf", &h, &m, &sec), 3) << iso;
+        return h * 3600.0 + m * 60.0 + sec;
+    };
+    for (const char* csv : {"kovarin.csv", "kovarin_residuals.csv"}) {
+        SCOPED_TRACE(csv);
+        const std::vector<std::string> g = Lines(Text(gpsDir / csv)), u = Lines(Text(utcDir / csv));
+        ASSERT_EQ(g.size(), u.size());
+        ASSERT_GT(g.size(), 1u);
+        EXPECT_EQ(g[0].substr(0, 12), "gps,mjd_gps,");
+        EXPECT_EQ(g[0].substr(12), u[0].substr(12));
+        for (std::size_t k = 1; k < g.size(); ++k) {
+            const std::size_t gEnd = g[k].find(','), uEnd = u[k].find(',');
+            const std::string gIso = g[k].substr(0, gEnd), uIso = u[k].substr(0, uEnd);
+            EXPECT_EQ(gIso.size(), 23u) << "no Z: " << gIso;
+            EXPECT_EQ(uIso.back(), 'Z');
+            EXPECT_NEAR(secondOfDay(gIso) - secondOfDay(uIso), 18.0, 1e-9) << gIso << " against " << uIso;
+            double gMjd = 0, uMjd = 0;
+            EXPECT_EQ(std::sscanf(g[k].c_str() + gEnd + 1, "%lf", &gMjd), 1);
+            EXPECT_EQ(std::sscanf(u[k].c_str() + uEnd + 1, "%lf", &uMjd), 1);
+            EXPECT_NEAR((gMjd - uMjd) * 86400.0, 18.0, 1e-5);
+            EXPECT_EQ(g[k].substr(g[k].find(',', gEnd + 1)), u[k].substr(u[k].find(',', uEnd + 1))) << "line " << k;
+        }
+    }
+    EXPECT_NE(gps.report.find(" to prognoz and to compare positions in metr\n epochs in GPS time"), std::string::npos);
+    EXPECT_NE(gps.report.find("\n 2020  3  2   0  0 18.00 "), std::string::npos) << "the first comparison line";
+    EXPECT_NE(utc.report.find("\n 2020  3  2   0  0  0.00 "), std::string::npos);
+    const std::string json = Text(gpsDir / "kovarin.json");
+    EXPECT_NE(json.find("\"time_system\": \"GPS\""), std::string::npos);
+    EXPECT_NE(json.find("\"first\": \"2020-03-02T00:00:18.000\""), std::string::npos) << json;
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ TEST(SettingsBlock, TableOfLines) {
         // Other text: not read, with a warning that names the line.
         {"modelling notes", {"modelling notes: none"}, Outcome::NotRead, 1, ModelKind::Classic,
          "warning: kovarin.ini, line 1: not read: 'modelling notes: none' is no keyword line (the keywords after the "
-         "last list: model, editing, predicted; blank lines and lines that begin with # are skipped)"},
+         "last list: model, editing, predicted, time; blank lines and lines that begin with # are skipped)"},
         {"a model name with more text", {"precise orbit of E11"}, Outcome::NotRead, 1, ModelKind::Classic,
          "not read: 'precise orbit of E11'"},
         {"a sentence about the model", {"the model is precise"}, Outcome::NotRead, 1, ModelKind::Classic,
@@ -237,5 +237,52 @@ TEST(SettingsBlock, EditingAndPredictedKeywords) {
         ASSERT_TRUE(result.block.has_value()) << result.error->Reason();
         EXPECT_EQ(result.block->editing, c.editing);
         EXPECT_EQ(result.block->fitPredicted, c.fitPredicted);
+    }
+}
+
+// The time line: the scale named in capitals, as SP3 headers name it; every
+// other form refused with 106 naming the file and the line; a line that
+// only begins with the word's letters is other text.
+TEST(SettingsBlock, TimeKeyword) {
+    using orbitlib::TimeSystem;
+    struct Case {
+        std::vector<std::string> lines;
+        TimeSystem system;
+        long line;            // of the refusal
+        const char* refusal;  // fragment; empty: taken
+    };
+    const Case cases[] = {
+        {{}, TimeSystem::Utc, 0, ""},
+        {{"time GPS"}, TimeSystem::Gps, 0, ""},
+        {{"model precise", "  time\tGPS  "}, TimeSystem::Gps, 0, ""},
+        {{"time UTC"}, TimeSystem::Utc, 0, ""},
+        {{"timetable of the grids"}, TimeSystem::Utc, 0, ""},
+        {{"time gps"}, TimeSystem::Utc, 1,
+         "the time line names 'gps' (the scales are written in capitals, as SP3 headers write them): write 'time "
+         "UTC' or 'time GPS' (or leave the line out for UTC)"},
+        {{"time TAI"}, TimeSystem::Utc, 1, "the time line names 'TAI': write 'time UTC' or 'time GPS'"},
+        {{"# grids in GPS time", "time"}, TimeSystem::Utc, 2, "the time line names no time scale"},
+        {{"Time GPS"}, TimeSystem::Utc, 1,
+         "'Time GPS' does not read as a keyword line: keywords are written in lower case: write 'time UTC' or "
+         "'time GPS'"},
+        {{"time: GPS"}, TimeSystem::Utc, 1, "the keyword 'time' is followed by ':' where a blank belongs"},
+        {{"timeGPS"}, TimeSystem::Utc, 1, "a blank belongs between the keyword 'time' and 'GPS'"},
+        {{"times GPS"}, TimeSystem::Utc, 1, "the keyword is 'time', not 'times'"},
+        {{"GPS"}, TimeSystem::Utc, 1, "the keyword 'time' is missing before 'GPS'"},
+        {{"time GPS", "time UTC"}, TimeSystem::Utc, 2, "the keyword 'time' is given twice, in line 1 and in line 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.empty() ? std::string("(no line)") : c.lines.back());
+        const BlockResult result = ReadBlock(c.lines);
+        if (*c.refusal != '\0') {
+            ASSERT_TRUE(result.error.has_value());
+            EXPECT_EQ(result.error->Code(), orbitlib::IoInvalidNumber);
+            EXPECT_EQ(result.error->File(), "kovarin.ini");
+            EXPECT_EQ(result.error->Line(), c.line);
+            EXPECT_NE(result.error->Reason().find(c.refusal), std::string::npos) << result.error->Reason();
+            continue;
+        }
+        ASSERT_TRUE(result.block.has_value()) << result.error->Reason();
+        EXPECT_EQ(result.block->timeSystem, c.system);
     }
 }

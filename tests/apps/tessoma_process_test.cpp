@@ -21,6 +21,8 @@
 
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/format.h"
+#include "orbitlib/io/sp3_positions.h"
+#include "orbitlib/io/text_file.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -445,3 +447,127 @@ TEST(TessomaProcess, RealDataAgreesWithTheSp3OfTheFittingDayAndTheNextDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The epochs (UTC) and positions of an object in an SP3 file as the
+// project's SP3 reader takes them, from the time system of its header.
+std::vector<std::pair<orbitlib::Mjd, std::array<Real, 3>>> ReadBack(const fs::path& file, const std::string& pattern) {
+    orbitlib::TextReader reader(file.string());
+    const orbitlib::Sp3Positions read = orbitlib::ReadSp3Positions(reader, pattern);
+    reader.Close();
+    std::vector<std::pair<orbitlib::Mjd, std::array<Real, 3>>> out;
+    for (const orbitlib::Sp3Epoch& e : read.epochs)
+        if (e.position) out.push_back({e.utc, {e.position->position(1), e.position->position(2), e.position->position(3)}});
+    return out;
+}
+
+}  // namespace
+
+// A table in GPS time ('time GPS' after the grids) is the UTC table of the
+// same instants: its grid lines, given at whole minutes of GPS time, are the
+// instants of a UTC grid that begins GPS - UTC earlier (18 s in 2020, 16 s
+// in 2012).  Both runs tabulate the same positions; the GPS run's table,
+// SP3, CSV and JSON label them in GPS time (the SP3 read back by the
+// project's reader from its GPS header gives the UTC run's epochs), and on
+// the real data the GPS table read against tum17125.sp3 at the same GPS
+// epochs gives the UTC table's differences to 1 mm.
+TEST(TessomaProcess, GpsTimeTableIsTheUtcTableOfTheSameInstants) {
+    struct Case {
+        const char* name;
+        bool realData;
+        std::vector<std::string> gpsGrid, utcGrid;
+        int gpsMinusUtc;
+    };
+    const std::vector<Case> cases = {
+        {"example, 2020", false, {"2020  3  2  0  0  0", "2020  3  2 11  0  0", "3600"},
+         {"2020  3  1 23 59 42", "2020  3  2 10 59 42", "3600"}, 18},
+        {"E11, 2012", true, {"2012 11  2  0  0  0", "2012 11  2 23 55  0", "300"},
+         {"2012 11  1 23 59 44", "2012 11  2 23 54 44", "300"}, 16},
+    };
+    const fs::path data = orbittest::SharedData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.realData && data.empty()) {
+            std::cout << "[ skipped  ] " << c.name << ": no real data in ../shared/data\n";
+            continue;
+        }
+        const Scratch scratch("tessoma_gps");
+        const fs::path gpsDir = scratch.Path() / "gps", utcDir = scratch.Path() / "utc";
+        std::string pattern = "PE31";
+        for (const fs::path& dir : {gpsDir, utcDir}) {
+            fs::create_directories(dir);
+            if (!c.realData) {
+                fs::copy(ExampleDir(), dir, fs::copy_options::recursive);
+                continue;
+            }
+            for (const char* name : {"tum17124.sp3", "tum17125.sp3", "igs17127.erp", "tle_gnss_121101.txt"})
+                fs::copy_file(data / name, dir / name);
+        }
+        const std::vector<std::string> fitting =
+            c.realData ? std::vector<std::string>{"tum17124.sp3", "igs17127.erp"}
+                       : std::vector<std::string>{"exm0301.sp3", "exm0301.erp"};
+        const auto settings = [&](const std::vector<std::string>& grid) {
+            return c.realData ? Settings(fitting, "1 grid", grid, "tle_gnss_121101.txt", "E11", "PE11")
+                              : Settings(fitting, "1 grid", grid);
+        };
+        if (c.realData) pattern = "PE11";
+        std::vector<std::string> gpsSettings = settings(c.gpsGrid);
+        gpsSettings.push_back("time GPS");
+        WriteLines(gpsDir / "tessoma.ini", gpsSettings);
+        WriteLines(utcDir / "tessoma.ini", settings(c.utcGrid));
+        auto utcRun = std::async(std::launch::async, [&] { return RunProgram("tessoma", utcDir); });
+        const RunOutcome gps = RunProgram("tessoma", gpsDir);
+        const RunOutcome utc = utcRun.get();
+        ASSERT_EQ(gps.status, 0) << gps.errors;
+        ASSERT_EQ(utc.status, 0) << utc.errors;
+
+        // The same positions, labelled GPS - UTC later: the GPS table begins
+        // at the whole minute of its grid line.
+        const std::vector<TableLine> g = TableLines(gps.report, 2), u = TableLines(utc.report, 2);
+        ASSERT_EQ(g.size(), u.size());
+        ASSERT_FALSE(g.empty());
+        EXPECT_EQ(g.front().seconds, "  0.00") << "GPS labels at the grid line's whole minute";
+        EXPECT_EQ(u.front().seconds, " " + std::to_string(60 - c.gpsMinusUtc) + ".00");
+        for (std::size_t i = 0; i < g.size(); ++i)
+            for (std::size_t k = 0; k < 6; ++k)
+                EXPECT_NEAR(double(g[i].numbers[k]), double(u[i].numbers[k]), 1e-6) << "km, line " << i;
+        EXPECT_NE(gps.report.find(" epochs in GPS time: GPS = UTC + (TAI - UTC) - 19 s"), std::string::npos);
+        EXPECT_EQ(utc.report.find("GPS time"), std::string::npos);
+
+        // The SP3 files read back: the same UTC instants and positions.
+        const auto sp3Gps = ReadBack(gpsDir / "tessoma.sp3", pattern);
+        const auto sp3Utc = ReadBack(utcDir / "tessoma.sp3", pattern);
+        ASSERT_EQ(sp3Gps.size(), g.size());
+        ASSERT_EQ(sp3Utc.size(), sp3Gps.size());
+        for (std::size_t i = 0; i < sp3Gps.size(); ++i) {
+            EXPECT_NEAR(double(sp3Gps[i].first), double(sp3Utc[i].first), 1e-11) << "epoch, UTC, line " << i;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(double(sp3Gps[i].second[k]), double(sp3Utc[i].second[k]), 1e-6) << "km, line " << i;
+        }
+        const std::vector<std::string> sp3Lines = Lines(Text(gpsDir / "tessoma.sp3"));
+        EXPECT_EQ(sp3Lines[12].substr(9, 3), "GPS");
+        EXPECT_EQ(Lines(Text(gpsDir / "tessoma.csv")).front().substr(0, 12), "gps,mjd_gps,");
+        EXPECT_EQ(Lines(Text(utcDir / "tessoma.csv")).front().substr(0, 12), "utc,mjd_utc,");
+        const std::string json = Text(gpsDir / "tessoma.json");
+        EXPECT_NE(json.find("\"time_system\": \"GPS\""), std::string::npos);
+        EXPECT_EQ(json.find("Z\""), std::string::npos) << "no ISO text of UTC";
+
+        if (!c.realData) continue;
+        // The GPS table read against the SP3 of the day in GPS time, epoch by
+        // epoch label, and the UTC table 16 s before those epochs: the same
+        // differences, to the millimetre.
+        const std::vector<TableLine> gpsConsole = TableLines(gps.console, 1), utcConsole = TableLines(utc.console, 1);
+        const auto truth = Sp3Positions(gpsDir / "tum17125.sp3", "PE11");
+        const Differences byGps = AgainstSp3(gpsConsole, truth, 2);
+        const Differences byUtc = AgainstSp3After(utcConsole, 0, utcConsole.size(), truth, c.gpsMinusUtc);
+        ASSERT_EQ(byGps.lines.size(), 288u);
+        ASSERT_EQ(byUtc.lines.size(), byGps.lines.size());
+        for (std::size_t i = 0; i < byGps.lines.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(double(byGps.lines[i][k]), double(byUtc.lines[i][k]), 1e-3) << "m, line " << i;
+        std::cout << "[ figures  ] E11, 2012-11-02 against tum17125.sp3: GPS table 3D RMS " << byGps.Rms3d()
+                  << " m, max " << byGps.Max3d() << " m; UTC table " << byUtc.Rms3d() << " m, max " << byUtc.Max3d()
+                  << " m\n";
+    }
+}

@@ -192,6 +192,69 @@ TEST(EpochText, TheLeapSecondIsLabelled235960) {
     EXPECT_EQ(csv[2].substr(0, 25), "2016-12-31T23:59:60.000Z,") << "the CSV row of the leap second";
 }
 
+// The same points labelled in GPS time (GPS - UTC: 0 s at 1980-01-06, 16 s
+// in 2012, 17 s through 2016-12-31 23:59:60, 18 s from 2017): the epoch
+// lines of the grid across the leap second run uniformly by 300 s with no
+// second 60, the header states GPS and the GPS week and seconds of its first
+// epoch, the ISO texts have no Z, the CSV columns are gps and mjd_gps, and
+// the project's SP3 reader, converting from the GPS of the header, gives
+// back the UTC epochs the points hold.
+TEST(EpochText, GpsTimeLabelsAcrossTheLeapSecond) {
+    const auto onLeapDay = [](Real second) { return 57753.0L + second / 86401.0L; };
+    const struct {
+        Mjd utc;
+        const char* iso;
+    } cases[] = {
+        {44244.0L, "1980-01-06T00:00:00.000"},
+        {56232.0L + 86384.0L / 86400.0L, "2012-11-02T00:00:00.000"},
+        {onLeapDay(43200.0L), "2016-12-31T12:00:17.000"},
+        {onLeapDay(86382.0L), "2016-12-31T23:59:59.000"},
+        {onLeapDay(86383.0L), "2017-01-01T00:00:00.000"},
+        {onLeapDay(86399.0L), "2017-01-01T00:00:16.000"},
+        {onLeapDay(86400.0L), "2017-01-01T00:00:17.000"},
+        {onLeapDay(86400.25L), "2017-01-01T00:00:17.250"},
+        {57754.0L, "2017-01-01T00:00:18.000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsoEpoch(c.utc, TimeSystem::Gps), c.iso) << IsoUtc(c.utc);
+    EXPECT_EQ(IsoEpoch(57754.0L, TimeSystem::Utc), IsoUtc(57754.0L));
+
+    WorkingDirectory scratch("sp3_gps_time");
+    std::vector<EphemerisPoint> points = Track(5);
+    const Mjd epochs[] = {onLeapDay(86100.0L), onLeapDay(86400.0L), 57754.0L + 299.0L / 86400.0L,
+                          57754.0L + 599.0L / 86400.0L, 57754.0L + 899.0L / 86400.0L};
+    for (std::size_t k = 0; k < points.size(); ++k) points[k].epoch = epochs[k];
+    Sp3Description description;
+    description.vehicleId = "E31";
+    description.timeSystem = TimeSystem::Gps;
+    const std::vector<std::string> lines = Sp3Lines(points, description);
+    EXPECT_EQ(lines.front().substr(0, 31), "#dV2016 12 31 23 55 17.00000000");
+    // GPS week 1929 began on Sunday 2016-12-25: 23:55:17 of its day 6.
+    EXPECT_EQ(lines[1], "## 1929 604517.00000000   300.00000000 57753 0.9967245370370");
+    std::vector<std::string> epochLines;
+    for (const std::string& line : lines)
+        if (line.rfind("*  ", 0) == 0) epochLines.push_back(line);
+    EXPECT_EQ(lines[12].substr(0, 12), "%c E  cc GPS") << "the time system, columns 10-12 of the first %c line";
+    EXPECT_EQ(epochLines, (std::vector<std::string>{
+                              "*  2016 12 31 23 55 17.00000000", "*  2017  1  1  0  0 17.00000000",
+                              "*  2017  1  1  0  5 17.00000000", "*  2017  1  1  0 10 17.00000000",
+                              "*  2017  1  1  0 15 17.00000000"}));
+    WriteLinesFile("orbit.sp3", lines);
+    std::ostringstream console;
+    TextWriter report("report.prt", TextWriter::Mode::Create);
+    const OutputContext out{console, report};
+    const Observations read = LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp");
+    report.Close();
+    ASSERT_EQ(read.size(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) EXPECT_VVD(read[k].utc, epochs[k], 1e-14L, "epoch read back");
+
+    const std::vector<std::string> csv = EphemerisCsvLines(points, {}, TimeSystem::Gps);
+    EXPECT_EQ(csv[0].substr(0, 21), "gps,mjd_gps,crs_x_km,");
+    EXPECT_EQ(csv[2].substr(0, 42), "2017-01-01T00:00:17.000,57754.00019675926,");
+    FitResult fit;
+    EXPECT_EQ(ResidualCsvLines(fit, TimeSystem::Gps)[0].substr(0, 18), "gps,mjd_gps,point,");
+    EXPECT_EQ(ComparisonCsvLines({}, {}, TimeSystem::Gps)[0].substr(0, 17), "gps,mjd_gps,file,");
+}
+
 TEST(CsvTables, EveryRowHoldsTheColumnsOfTheHeader) {
     const std::vector<std::string> ephemeris = EphemerisCsvLines(Track(3));
     ASSERT_EQ(ephemeris.size(), 4u);

@@ -233,6 +233,50 @@ TEST(ReadTimeGrid, GridFromTextInMemory) {
     EXPECT_EQ(e.Reason(), "grid step of 0 s: the step must be at least 1 s");
 }
 
+// A grid read in GPS time: each moment is the UTC epoch of the same instant
+// (GPS - UTC 16 s in 2012, 17 s up to the leap second that ends 2016, 18 s
+// after it), bit for bit the epoch of the UTC moment; a second 60 (GPS time
+// has no leap seconds), a date before GPS time began and a day beyond its
+// month are refused with 106 naming the line.
+TEST(ReadTimeGrid, GpsTimeMomentsAreTheUtcEpochsOfTheSameInstants) {
+    const struct {
+        const char* gps;
+        const char* utc;
+    } same[] = {
+        {"2012 11  2  0  0  0", "2012 11  1 23 59 44"}, {"2016 12 31 23 59 59", "2016 12 31 23 59 42"},
+        {"2017  1  1  0  0 16", "2016 12 31 23 59 59"}, {"2017  1  1  0  0 17", "2016 12 31 23 59 60"},
+        {"2017  1  1  0  0 18", "2017  1  1  0  0  0"}, {"1980  1  6  0  0  0", "1980  1  6  0  0  0"},
+    };
+    for (const auto& c : same) {
+        std::istringstream gps(std::string(c.gps) + "\n" + c.gps + "\n60\n");
+        std::istringstream utc(std::string(c.utc) + "\n" + c.utc + "\n60\n");
+        const TimeGrid fromGps = ReadTimeGrid(gps, "mem.ini", TimeSystem::Gps);
+        const TimeGrid fromUtc = ReadTimeGrid(utc, "mem.ini", TimeSystem::Utc);
+        EXPECT_EQ(fromGps.begin, fromUtc.begin) << c.gps << " GPS is " << c.utc << " UTC";
+        EXPECT_EQ(fromGps.end, fromUtc.end) << c.gps;
+    }
+    const struct {
+        const char* text;
+        long line;
+        const char* reason;
+    } refused[] = {
+        {"2016 12 31 23 59 60\n2017  1  1  0  0  0\n60\n", 1,
+         "begin of the grid: year month day hour minute second (GPS time): second 60 is outside 0-59: GPS time has "
+         "no leap seconds"},
+        {"1980  1  6  0  0  0\n1980  1  5 23  0  0\n60\n", 2,
+         "end of the grid: year month day hour minute second (GPS time): 1980-1-5 is before 1980-01-06, the start "
+         "of GPS time"},
+        {"2015  2 29  0  0  0\n2015  3  1  0  0  0\n60\n", 1, "day 29 is beyond the 28 days of month 2 of 2015"},
+    };
+    for (const auto& c : refused) {
+        std::istringstream in(c.text);
+        const IoError e = CaughtIoError([&] { ReadTimeGrid(in, "mem.ini", TimeSystem::Gps); });
+        EXPECT_EQ(e.Code(), IoInvalidNumber);
+        EXPECT_EQ(e.Line(), c.line);
+        EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.Reason();
+    }
+}
+
 // The settings reader over a stream: whole lines and counts, refusals
 // naming the line.
 TEST(ReadSettingsCount, FromTextInMemory) {

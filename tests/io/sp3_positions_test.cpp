@@ -13,6 +13,7 @@
 
 #include "orbitlib/io/calendar.h"
 #include "orbitlib/io/earth_orientation.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/output.h"
@@ -436,6 +437,39 @@ TEST(WriteOrientationGrid, AcrossALeapSecondEachRowTakesItsDaysUt1MinusUtc) {
     EXPECT_EQ(secondLines[3].substr(0, 20), onLeapDay(86101.0L)) << "23:55:01";
     EXPECT_EQ(first.named.size(), 5u);
     EXPECT_EQ(second.named[4].utc, 57754.0L) << "five steps of 300 s from 23:40:01, the leap second one of them";
+}
+
+// Grids given in GPS time across the same leap second: uniform in GPS time,
+// they are the UTC grids of the same instants (GPS - UTC 17 s up to
+// 23:59:60, 18 s after), to the bit; their GPS labels have no 23:59:60,
+// while their UTC epochs pass through it.
+TEST(WriteOrientationGrid, AGridInGpsTimeAcrossTheLeapSecond) {
+    WorkingDirectory dir("grid_gps_time");
+    WriteGridSettings({"2016 12 31 23 50 17", "2017  1  1  0 10 17", "300", "2017  1  1  0  0 15",
+                       "2017  1  1  0  0 19", "1"});
+    Outputs o;
+    TextReader gpsSettings("grid.ini");
+    const GridEpochs gps300 = WriteOrientationGrid(gpsSettings, 1, "", o.out, PositionsFileName, TimeSystem::Gps);
+    const GridEpochs gps1 = WriteOrientationGrid(gpsSettings, 1, "", o.out, PositionsFileName, TimeSystem::Gps);
+    WriteGridSettings({"2016 12 31 23 50  0", "2017  1  1  0  9 59", "300"});
+    TextReader utcSettings("grid.ini");
+    const GridEpochs utc300 = WriteOrientationGrid(utcSettings, 1, "", o.out);
+    ASSERT_EQ(gps300.named.size(), 5u);
+    ASSERT_EQ(utc300.named.size(), gps300.named.size());
+    std::vector<std::string> gpsLabels, utcLabels;
+    for (std::size_t k = 0; k < gps300.named.size(); ++k) {
+        EXPECT_EQ(gps300.named[k].utc, utc300.named[k].utc) << k;
+        EXPECT_EQ(gps300.written[k].utc, gps300.named[k].utc) << k;
+        gpsLabels.push_back(IsoEpoch(gps300.named[k].utc, TimeSystem::Gps).substr(11, 8));
+    }
+    EXPECT_EQ(gpsLabels, (std::vector<std::string>{"23:50:17", "23:55:17", "00:00:17", "00:05:17", "00:10:17"}));
+    gpsLabels.clear();
+    for (const OrientedEpoch& e : gps1.named) {
+        gpsLabels.push_back(IsoEpoch(e.utc, TimeSystem::Gps).substr(11, 8));
+        utcLabels.push_back(IsoUtc(e.utc).substr(11, 8));
+    }
+    EXPECT_EQ(gpsLabels, (std::vector<std::string>{"00:00:15", "00:00:16", "00:00:17", "00:00:18", "00:00:19"}));
+    EXPECT_EQ(utcLabels, (std::vector<std::string>{"23:59:58", "23:59:59", "23:59:60", "00:00:00", "00:00:01"}));
 }
 
 TEST(WriteOrientationGrid, RefusalsNameTheSettingsLine) {

@@ -260,6 +260,45 @@ cmp -s "$scratch/days/summary.csv" "$scratch/days-summary.csv" || fail "--summar
 [ -f "$scratch/days/2020-061/day.sp3" ] && [ -f "$scratch/days/boundaries.csv" ] || fail "--summary: no merged file"
 
 # ---------------------------------------------------------------------------
+# Tables in GPS time (a line 'time GPS' after the grids): the merged file
+# states GPS and holds each object's records as its own file; a table in
+# UTC beside one in GPS time is refused; the day boundary is found on the
+# gps columns of tessoma.csv, its epoch without the Z of UTC.
+gps=$scratch/gps
+{ cat "$scratch/tessoma.ini"; echo "time GPS"; } >"$scratch/tessoma-gps.ini"
+sh "$many" --all --merge day.sp3 -j 2 -o "$gps" -p "$tessoma" "$scratch/tessoma-gps.ini" "$data" >"$scratch/out.txt" 2>&1 ||
+  { cat "$scratch/out.txt"; fail "--all --merge in GPS time"; }
+read_sp3 "$gps/day.sp3" "$scratch/gps.head" >"$scratch/gps.rec"
+grep -qx 'system GPS type E frame IGb14 epochs 24 seen 24' "$scratch/gps.head" ||
+  fail "GPS header: $(cat "$scratch/gps.head")"
+grep -q '^/\* each object.s records as in its own tessoma.sp3; epochs GPS$' "$gps/day.sp3" || fail "GPS comment of day.sp3"
+for o in E31 E32; do
+  read_sp3 "$gps/$o/tessoma.sp3" "$scratch/$o.gps.head" >"$scratch/$o.gps.rec"
+  awk -v o="$o" '$1 == o || $1 == "V" o' "$scratch/gps.rec" >"$scratch/$o.gps.merged"
+  awk '$1 ~ /^V/ { print; next } { $6 = "P"; print }' "$scratch/$o.gps.rec" | cmp -s - "$scratch/$o.gps.merged" ||
+    fail "$o in the GPS day.sp3 differs from its tessoma.sp3"
+done
+cp "$runs/E32/tessoma.sp3" "$gps/E32/tessoma.sp3"
+if sh "$many" --all --summary --merge day.sp3 -o "$gps" -p "$tessoma" "$scratch/tessoma-gps.ini" "$data" \
+  >"$scratch/out.txt" 2>&1; then fail "tables in UTC and in GPS time merged"; fi
+grep -q "orbit_products: merge failed: file '.*E32/tessoma.sp3': another time system (UTC) than .*E31/tessoma.sp3" \
+  "$scratch/out.txt" || { cat "$scratch/out.txt"; fail "no refusal of a UTC table among GPS ones"; }
+# The example's positions begin at 0 h UTC, 18 s after 0 h GPS: the GPS
+# grids begin a minute later.
+{ sed '9,10s/  0  0  0$/  0  1  0/' "$scratch/days.ini"; echo "time GPS"; } >"$scratch/days-gps.ini"
+sh "$many" --all --days 2020-03-01 2020-03-02 -j 4 -o "$scratch/days-gps" -p "$tessoma" \
+  "$scratch/days-gps.ini" "$data" >"$scratch/out.txt" 2>&1 || { cat "$scratch/out.txt"; fail "--days in GPS time"; }
+row=$(sed -n 2p "$scratch/days-gps/boundaries.csv")
+echo "day boundary in GPS time: $row"
+echo "$row" | awk -F, '$1 == "2020-061" && $2 == "2020-062" && $3 == "2020-03-02T00:01:00.000" && $4 == 2 &&
+  $5 > 0 && $5 < 0.1 { ok = 1 } END { exit !ok }' || fail "GPS boundary row: $row"
+# Two days on different scales share no epoch text: refused.
+"$products" names "$data/exm0301.sp3" >"$scratch/example.objects" || fail "names of exm0301.sp3"
+if "$products" boundary "$scratch/example.objects" "$scratch/days/2020-061" "$scratch/days-gps/2020-062" \
+  >/dev/null 2>"$scratch/err.txt"; then fail "boundary of a UTC and a GPS table"; fi
+grep -q "epochs in column 'gps' where .* has 'utc'" "$scratch/err.txt" || fail "boundary refusal: $(cat "$scratch/err.txt")"
+
+# ---------------------------------------------------------------------------
 # The real data: every object of tum17124.sp3 (E11, E12, J01) tabulated
 # over 2012-11-01 at the instants of the SP3 epochs.
 shared="$ORBIT_SOURCE_DIR/../shared/data"
