@@ -118,22 +118,20 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
     context.summary.model = orbitlib::ModelKindName(model.kind);
     orbitlib::FitSummaryPart(determination.Fit(), context.summary);
-    // A fit of a low orbit: on the console, in the report and among the
-    // summary's notes.
+    // A fit of a low orbit: a warning of the run, and in the report.
     if (const std::string drag = determination.DragWarning(); !drag.empty()) {
-        context.out.ConsoleLine("warning: " + drag);
+        context.out.Warning("warning: " + drag);
         context.out.ReportLine("warning: " + drag);
-        context.summary.notes.push_back(drag);
     }
     context.fitFailure = orbitlib::FitFailureText(determination.Failure());
     if (determination.Failure()) context.fitFailureAdvice =
             orbitlib::FitFailureAdvice(determination.Failure()->kind, context.values.startFromPositions);
     // A force parameter that the observations do not determine: the run
-    // goes on with its value, and says so on the console, in the report and
-    // among the summary's notes.
+    // goes on with its value, and says so in a warning of the run and in
+    // the report.
     const std::vector<std::string> warnings = orbitlib::UndeterminedWarnings(determination.Undetermined());
-    if (!warnings.empty()) context.out.BothBlock(warnings);
-    for (const std::string& line : warnings) context.summary.notes.push_back(line);
+    for (const std::string& line : warnings) context.out.Warning(line);
+    for (const std::string& line : warnings) context.out.ReportLine(line);
     const orbitlib::FitResult& fit = determination.Fit();
     if (fit.options.untilConverged && fit.converged)
         context.out.BothBlock({" the fit converged after " + std::to_string(fit.iterationNumber) +
@@ -150,11 +148,13 @@ void RunSummaryStage(RunContext& context) {
     }
     const std::string json = context.program + ".json";
     summary.files.push_back({json, "this summary"});
+    summary.warnings = context.warnings.Lines();
     std::string text = orbitlib::SummaryJson(summary);
     text.pop_back();  // WriteLinesFile ends the last line
     orbitlib::WriteLinesFile(json, {text});
-    context.out.ConsoleLine();
-    for (const std::string& line : orbitlib::SummaryLines(summary)) context.out.ConsoleLine(line);
+    // The closing summary goes to the screen also in a quiet run.
+    if (!context.quiet) context.screen << '\n';
+    for (const std::string& line : orbitlib::SummaryLines(summary)) context.screen << line << '\n';
 }
 
 const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, const std::string& what) {

@@ -51,7 +51,7 @@ void LoadGravityFieldStage(RunContext& context);
 // the fit epoch in context.initialElements, context.fitFailure (with its
 // advice) and the fit's part of the summary; a warning per force parameter
 // that the rank decision dropped (UndeterminedWarnings) on the console, in
-// the report and among the summary's notes.
+// the report and among the run's warnings.
 void ImproveOrbitStage(RunContext& context);
 
 // RunSummaryStage
@@ -59,7 +59,8 @@ void ImproveOrbitStage(RunContext& context);
 // After the finish stage: writes <program>_residuals.csv (the residuals of
 // the last iteration per observation, with its epoch) and <program>.json
 // (SummaryJson of context.summary, the files listed in it), then prints
-// SummaryLines as the last lines of the console.  Throws IoError for a
+// SummaryLines as the last lines of the screen (also of a quiet run); the
+// summary's warnings are the run's (context.warnings).  Throws IoError for a
 // failed file operation.
 void RunSummaryStage(RunContext& context);
 

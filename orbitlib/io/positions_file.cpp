@@ -19,7 +19,7 @@ namespace {
 EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& out) {
     EarthOrientation orientation = ReadEarthOrientation(erpName);
     if (!orientation.found && !orientation.problem.empty()) {
-        out.ConsoleLine("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
+        out.Warning("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
                         "): xp, yp and UT1-UTC are taken as 0");
     }
     return orientation;
@@ -158,7 +158,7 @@ Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::str
     sp3.Close();
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
-        out.ConsoleLine(warning);
+        out.Warning(warning);
     return std::move(writer.Read());
 }
 
@@ -204,7 +204,7 @@ GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::strin
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
         !warning.empty())
-        out.ConsoleLine(warning);
+        out.Warning(warning);
     return epochs;
 }
 
