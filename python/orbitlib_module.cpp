@@ -681,7 +681,7 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
             const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
             for (const Mjd epoch : t) {
                 const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
-                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc}});
+                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}});
             }
         } else {
             oriented = OrientedEpochs(t, RealsArgument(poleX, t.size(), "pole_x"), RealsArgument(poleY, t.size(), "pole_y"),

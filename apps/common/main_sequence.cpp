@@ -67,9 +67,12 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // Before anything is written: a second run in the directory would share
     // the scratch files and the report of this one.
     WorkingDirectoryLock lock(program.name);
-    // Whatever the run ends with, no file for other tools of the run before
-    // stays beside its report.
-    orbitlib::RemovePreviousOutputs(program.outputFiles);
+    // Whatever the run ends with, no file of the run before stays: not its
+    // files for other tools, nor its report (a run that stops before it
+    // creates its own, for want of the settings, leaves none).
+    std::vector<std::string> previous = program.outputFiles;
+    previous.push_back(program.name + ".prt");
+    orbitlib::RemovePreviousOutputs(previous);
 
     Run(program.startUp, context);
 

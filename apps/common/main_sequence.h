@@ -12,10 +12,11 @@
 // Order of a run:
 //   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
 //      a second run in the directory is refused before it writes anything
-//   -  the files for other tools of the run before (outputFiles) and their
-//      temporaries are removed (RemovePreviousOutputs)
+//   -  the files for other tools of the run before (outputFiles), their
+//      temporaries and its report are removed (RemovePreviousOutputs)
 //   1. startUp                      (kovarin: the two-line constants)
-//   -  the report <name>.prt is created, the settings <name>.ini opened;
+//   -  the settings <name>.ini are read (a directory without them gets no
+//      report), the report <name>.prt is created;
 //      the lines after its last list, the keyword block, are read first
 //      (ReadSettingsBlockOf: a keyword line that does not read as one, or
 //      that repeats a keyword, is refused); when the block has a model

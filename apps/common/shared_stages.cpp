@@ -9,6 +9,8 @@
 #include "apps/common/progress.h"
 #include "apps/common/table_text.h"
 #include "orbitlib/determination/positions_start.h"
+#include "orbitlib/elements/state_vectors.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/fit/observations.h"
 #include "orbitlib/io/earth_orientation.h"
@@ -85,6 +87,32 @@ void StartFromPositionsStage(RunContext& context) {
                            position, velocity});
 }
 
+std::string FromAnotherObject(const RunContext& context, const std::string& reason) {
+    const std::string set = orbitlib::TrimField(context.values.elementsPattern);
+    const std::string object = orbitlib::TrimField(context.values.objectPattern);
+    std::string text = "the fit from the element set '" + set + "' ran off (" +
+                       reason.substr(0, reason.find(": position (")) + ")";
+    if (!context.fitObservations.empty()) {
+        orbitlib::ModelDescription model;
+        model.kind = context.model.kind;
+        const orbitlib::Observation first = orbitlib::ValuesForModel(model, context.fitObservations).front();
+        const orbitlib::PositionVelocity trueOfDate = orbitlib::ElementsToState(context.initialElements, first.utc);
+        const orbitlib::PositionVelocity crs =
+            orbitlib::TrueOfDateToCrs(first.utc, trueOfDate.position, trueOfDate.velocity);
+        const orbitlib::PoleAndUt1& pole = first.orientation;
+        const orbitlib::Vector3 trs = orbitlib::CrsToTrs(first.utc, pole.xp, pole.yp, pole.ut1MinusUtc, crs.position);
+        const orbitlib::Real apart = orbitlib::Norm(trs - first.position);
+        char distance[96];
+        std::snprintf(distance, sizeof distance, "%.0Lf km (%.0Lf%% of the orbit's radius)", apart,
+                      100.0L * apart / orbitlib::Norm(first.position));
+        text += "; its initial orbit lies " + std::string(distance) + " from the first fitting position of '" +
+                object + "', " + ShowEpoch(first.utc);
+    }
+    return text + ": check that the element set '" + set + "' of '" +
+           orbitlib::TrimField(context.values.elementsFileName) + "' (line 3 of " + context.program +
+           ".ini) is of the object of the SP3 pattern '" + object + "' (line 4), and the fitting positions of one object";
+}
+
 void LoadGravityFieldStage(RunContext& context) {
     context.gravityField = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
 }
@@ -99,11 +127,21 @@ void ImproveOrbitStage(RunContext& context) {
     const int unknowns = static_cast<int>(orbitlib::ParametersOf(model.kind).size());
     orbitlib::ScratchFileFit report(context.out, partials, unknowns);
     ProgressLine progress(context.progress, context.program);
-    FitProgress watcher(progress);
+    const orbitlib::FitOptions options = orbitlib::FitOptionsOf(model);
+    FitProgress watcher(progress, unknowns + 1, options.untilConverged ? options.maxIterations : orbitlib::IterationCount,
+                        options.untilConverged);
     orbitlib::WatchedFit watched(report, watcher);
     orbitlib::FitObserver& observer = progress.Shown() ? static_cast<orbitlib::FitObserver&>(watched) : report;
-    context.determination = orbitlib::DetermineOrbit(context.fitObservations, context.initialElements, model,
-                                                     context.speed, &observer, context.gravityField);
+    try {
+        context.determination = orbitlib::DetermineOrbit(context.fitObservations, context.initialElements, model,
+                                                         context.speed, &observer, context.gravityField);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        // From an element set, an orbit run off is most often the set of
+        // another object: named, in place of the state it reached.
+        if (context.values.startFromPositions) throw;
+        progress.Clear();
+        throw orbitlib::OrbitDomainError(FromAnotherObject(context, error.what()));
+    }
     orbitlib::DeleteFile(partials);
     progress.Clear();
 

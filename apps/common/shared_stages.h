@@ -37,6 +37,18 @@ orbitlib::ModelDescription RunModel(const RunContext& context);
 // checks them.  Throws OrbitDomainError when the positions give no start.
 void StartFromPositionsStage(RunContext& context);
 
+// FromAnotherObject
+// -----------------
+// The message of an orbit that left the domain of the models (an unbound
+// state) in a fit from an element set, in place of the state it names: the
+// reason up to the state's numbers, how far the initial orbit at the first
+// fitting epoch lies from the observed position there (an element set of
+// another object of the same file starts thousands of kilometres away,
+// and the iterations run off from there), and the hint to check the
+// element set by name and file (line 3) against the object pattern
+// (line 4).
+std::string FromAnotherObject(const RunContext& context, const std::string& reason);
+
 // Stage 4: fills context.gravityField with the coefficient tables of the
 // 12 x 12 field (LoadGravityField of the force model).
 void LoadGravityFieldStage(RunContext& context);

@@ -79,6 +79,8 @@ std::string PositionLine(Mjd utc, Real x, Real y, Real z, const OrientationValue
 }
 
 PoleAndUt1 PoleOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUtc}; }
+// With the rate of UT1 - UTC, for the epochs of a table.
+PoleAndUt1 PoleAndRateOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}; }
 
 // The work while the SP3 file is read: the ERP values at each epoch
 // (checked there) and each position as an observation; with an output and
@@ -196,8 +198,8 @@ GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::strin
         positions.WriteLine(Fixed(utc, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
                             Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
-        epochs.written.push_back(OrientedEpoch{utc, PoleOf(values)});
-        epochs.named.push_back(OrientedEpoch{utc, PoleOf(values)});
+        epochs.written.push_back(OrientedEpoch{utc, PoleAndRateOf(values)});
+        epochs.named.push_back(OrientedEpoch{utc, PoleAndRateOf(values)});
         ++k;
         reading = begin + static_cast<Real>(k * grid.stepSeconds) / SecondsPerDay;
     } while (!(reading > end + GridEndTolerance));
