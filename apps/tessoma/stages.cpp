@@ -118,6 +118,11 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
                 orbitlib::IsoUtc(context.summary.fitFirst).substr(0, 16) + " to " +
                 orbitlib::IsoUtc(context.summary.fitLast).substr(0, 16) + " UTC",
             "epochs UTC; positions and velocities in the terrestrial frame; no clocks",
+            // The provenance: the program's version, the model and the hash
+            // of the settings file (as in the JSON).
+            context.program + " " + context.summary.version + ", model " +
+                std::string(orbitlib::ModelKindName(context.model.kind)) + ", " + context.summary.settingsFile +
+                " FNV-1a 64 " + context.summary.settingsHash,
         };
         orbitlib::WriteLinesFile(sp3, orbitlib::Sp3Lines(points, description));
         context.summary.files.push_back({sp3, "the restored orbit: TRS position and velocity per grid epoch (SP3-d)"});
