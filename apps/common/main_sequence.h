@@ -57,6 +57,13 @@
 // (CutFieldWarning) right after it is read; the run goes on with the cut
 // text.
 //
+// A warning of any stage (OutputContext::Warning, RunWarnings) goes to the
+// console, to standard error with the program's name before it, and into
+// the summary's warnings.  A quiet run (RunRequest::quiet) writes its
+// console into nothing (RunContext::console) and gives the screen only the
+// warnings and the closing summary; a strict one ends a complete run that
+// gave a warning with StrictExitStatus.
+//
 // The first failure of a file operation or of a numeric read (IoError) ends
 // the run at once: one line on standard error, "<name>: <operation> failed:
 // file '<file>'[, line <n>]: <reason> (I/O error <code>)", and the exit
