@@ -134,13 +134,13 @@ TEST_P(CommandLine, QuietRunInADirectoryGiven) {
     userstest::CopyExample(quiet);
     const ThreadsVariable threads("2");
     const userstest::Outcome full = userstest::RunProgram(scratch.Path(), program, "loud");
-    const userstest::Outcome brief = userstest::RunProgram(scratch.Path(), program, "--quiet quiet");
+    const userstest::Outcome quietRun = userstest::RunProgram(scratch.Path(), program, "--quiet quiet");
     ASSERT_EQ(full.status, 0) << full.errors;
-    ASSERT_EQ(brief.status, 0) << brief.errors;
-    EXPECT_EQ(brief.errors, "");
-    EXPECT_EQ(brief.console.rfind(" summary of the run (" + program + ".json)\n", 0), 0u) << brief.console;
-    ASSERT_LT(brief.console.size(), full.console.size());
-    EXPECT_EQ(full.console.substr(full.console.size() - brief.console.size()), brief.console);
+    ASSERT_EQ(quietRun.status, 0) << quietRun.errors;
+    EXPECT_EQ(quietRun.errors, "");
+    EXPECT_EQ(quietRun.console.rfind(" summary of the run (" + program + ".json)\n", 0), 0u) << quietRun.console;
+    ASSERT_LT(quietRun.console.size(), full.console.size());
+    EXPECT_EQ(full.console.substr(full.console.size() - quietRun.console.size()), quietRun.console);
     EXPECT_EQ(userstest::Text(quiet / (program + ".prt")), userstest::Text(loud / (program + ".prt")));
     EXPECT_FALSE(userstest::fs::exists(scratch.Path() / (program + ".prt"))) << "the run works in DIR";
 }
