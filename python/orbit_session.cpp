@@ -10,6 +10,7 @@
 #include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/state_vectors.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
+#include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/fit_report.h"
 #include "orbitlib/determination/positions_start.h"
 #include "orbitlib/io/initial_orbit.h"
@@ -164,6 +165,36 @@ void CheckModelName(const std::string& model) {
 std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(
     const std::vector<orbitlib::EarthOrientation>& tables) {
     return std::make_shared<const orbitlib::EarthOrientation>(orbitlib::MergeEarthOrientation(tables));
+}
+
+orbitlib::EarthOrientation OrientationOfObservations(const Observations& observations) {
+    orbitlib::EarthOrientation table;
+    table.file = "the observations";
+    for (const orbitlib::Observation& o : observations.values) {
+        if (!table.lines.empty() && !(o.utc > table.lines.back().referenceDate)) continue;
+        orbitlib::EarthOrientationLine line;
+        line.referenceDate = o.utc;
+        line.xp = o.orientation.xp;
+        line.yp = o.orientation.yp;
+        line.ut1MinusUtc = o.orientation.ut1MinusUtc;
+        table.lines.push_back(line);
+        table.fileLines.push_back(0);
+    }
+    // The excess length of day of each line: minus the rate of UT1 - TAI
+    // (UT1 - UTC without its leap seconds) to the next epoch, the last line
+    // that of the line before it, so that the values carried beyond the
+    // ends follow the rate of the observations.
+    const auto ut1MinusTai = [](const orbitlib::EarthOrientationLine& line) {
+        return line.ut1MinusUtc - orbitlib::TaiMinusUtcSeconds(line.referenceDate);
+    };
+    for (std::size_t i = 0; i + 1 < table.lines.size(); ++i) {
+        const orbitlib::EarthOrientationLine& next = table.lines[i + 1];
+        table.lines[i].lengthOfDay =
+            -(ut1MinusTai(next) - ut1MinusTai(table.lines[i])) / (next.referenceDate - table.lines[i].referenceDate);
+    }
+    if (table.lines.size() > 1) table.lines.back().lengthOfDay = table.lines[table.lines.size() - 2].lengthOfDay;
+    table.found = !table.lines.empty();
+    return table;
 }
 
 namespace {

@@ -172,6 +172,19 @@ struct FitOutcome {
 std::shared_ptr<const orbitlib::EarthOrientation> MergedOrientation(
     const std::vector<orbitlib::EarthOrientation>& tables);
 
+// OrientationOfObservations
+// -------------------------
+// The Earth orientation that the observations carry, as a table: a line
+// per epoch (the first of equal epochs) with its pole and UT1 - UTC, and
+// as excess length of day minus the rate of UT1 - TAI to the next epoch
+// (the last line that of the line before).  Observations read with an ERP
+// table (ObservationsFromSp3) hold its values, interpolated linearly
+// between its data lines: this table gives them again at every epoch of
+// the observations, and between two of them differs from the ERP table's
+// only across one of its data lines (a change of slope that it rounds
+// off over one observation interval).
+orbitlib::EarthOrientation OrientationOfObservations(const Observations& observations);
+
 // Fit
 // ---
 // The orbit determination of the programs (DetermineOrbit) with the model

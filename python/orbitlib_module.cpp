@@ -88,6 +88,7 @@ Pickle
 PyObject* IoErrorType = nullptr;
 PyObject* OrbitDomainErrorType = nullptr;
 PyObject* FitFailedErrorType = nullptr;
+PyObject* OrbitWarningType = nullptr;
 
 void RaiseIoError(const orbitlib::IoError& e) {
     py::object error = py::reinterpret_borrow<py::object>(IoErrorType)(orbitlib::DescribeFailure("orbitlib", e));
@@ -684,7 +685,7 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
             const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
             for (const Mjd epoch : t) {
                 const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
-                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc}});
+                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}});
             }
         } else {
             oriented = OrientedEpochs(t, RealsArgument(poleX, t.size(), "pole_x"), RealsArgument(poleY, t.size(), "pole_y"),
@@ -749,8 +750,13 @@ the interpreter lock.)doc");
                     throw py::type_error("erp: ERP file names or ErpTable objects wanted");
             }
         }
+        // The precise model's Earth orientation: the ERP tables given, or
+        // without them the pole and UT1 - UTC that the observations carry.
         std::shared_ptr<const orbitlib::EarthOrientation> orientation;
-        if (model == "precise") orientation = MergedOrientation(tables);
+        if (model == "precise")
+            orientation = erp.is_none()
+                              ? std::make_shared<const orbitlib::EarthOrientation>(OrientationOfObservations(observations))
+                              : MergedOrientation(tables);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
             throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
         observations.Check();
@@ -763,6 +769,12 @@ the interpreter lock.)doc");
             outcome = std::make_shared<FitOutcome>(
                 Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}, orientation, &checkpoints));
         }
+        // Each warning of the fit as a Python warning (OrbitWarning), as the
+        // programs give it on standard error.
+        std::vector<std::string> warnings = outcome->warnings;
+        if (!outcome->dragWarning.empty()) warnings.push_back("warning: " + outcome->dragWarning);
+        for (const std::string& text : warnings)
+            if (PyErr_WarnEx(OrbitWarningType, text.c_str(), 1) != 0) throw py::error_already_set();
         if (!outcome->failure.empty()) {
             py::object error = py::reinterpret_borrow<py::object>(FitFailedErrorType)(
                 "orbitlib: stopped: the fit failed: " + outcome->failure);
@@ -787,7 +799,10 @@ raises ValueError.  "classic" estimates the state and the
 ReflectionCoefficient; "precise" the state and the empirical coefficients
 D0, Y0, B0, Bc, Bs, with the pole and UT1 in its frame from erp: the ERP
 files of the fitting list (file names or ErpTable objects, merged as the
-programs merge them; none: 0).  threads: how many threads run the
+programs merge them); without erp, the pole and UT1 - UTC that the
+observations carry at each epoch (read_observations() takes them from the
+ERP files), which gives the fit with those files: the same state to
+micrometres, predictions a day on to a tenth of a millimetre.  threads: how many threads run the
 finite-difference passes side by side (1 to 256); sharing:
 whether the time-only part of the force model is computed once per instant
 and shared.  Neither changes a bit of the result (ORBIT_THREADS and
@@ -797,7 +812,9 @@ Four iterations of least squares on the CRS state at the fit epoch (the
 first epoch) and the model's coefficients (from 0).  Releases the
 interpreter lock.  Raises OrbitDomainError for an orbit outside the domain
 of the models and FitFailedError (with .result) for a fit that plainly
-failed, as the programs stop.)doc");
+failed, as the programs stop.  Each warning of the fit (a force parameter
+the rank decision dropped, a low orbit: .warnings, .drag_warning) is raised
+as an OrbitWarning (warnings.warn).)doc");
 }
 
 }  // namespace
@@ -896,6 +913,11 @@ PYBIND11_MODULE(orbitlib, m) {
                                       "The fit ran through its iterations but plainly failed (an RMS above 1 km, "
                                       "not finite or grown).  .result: the FitResult; .reason: why.",
                                       PyExc_RuntimeError);
+    OrbitWarningType = NewException(m, "OrbitWarning",
+                                    "A warning of a fit: the input is degraded and the figures may suffer (a force "
+                                    "parameter the fit does not determine, an orbit low enough for drag), raised by "
+                                    "warnings.warn for each warning that the programs give on standard error.",
+                                    PyExc_UserWarning);
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);

@@ -67,7 +67,8 @@
 # object, SP3 pattern, exit status, fit RMS after the last iteration (m),
 # epochs, largest and RMS 3-D difference (m), radial, along- and cross-track
 # RMS (m), predicted deviation (m), edited epochs, model, comparison file;
-# one row per comparison file.  With --days and tessoma, DIR/boundaries.csv
+# one row per comparison file (tessoma: one row per object, its table, and
+# summary.txt without the comparison columns).  With --days and tessoma, DIR/boundaries.csv
 # holds the day-boundary discontinuity of consecutive days.  Exit status 0
 # when every run succeeded, 1 otherwise.
 set -eu

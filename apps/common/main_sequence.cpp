@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apps/common/command_line.h"
 #include "apps/common/progress.h"
+#include "apps/common/provenance.h"
 #include "apps/common/table_text.h"
 #include "apps/common/run_lock.h"
 #include "apps/common/shared_stages.h"
@@ -35,7 +37,7 @@ std::string ReadNameLine(RunContext& context, orbitlib::CutField field) {
     std::string line = orbitlib::ReadSettingsLine(context.settings);
     const std::string warning =
         orbitlib::CutFieldWarning(context.settings.Path(), context.settings.LineNumber(), line, field);
-    if (!warning.empty()) context.out.ConsoleLine(warning);
+    if (!warning.empty()) context.out.Warning(warning);
     return line;
 }
 
@@ -65,17 +67,25 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // Before anything is written: a second run in the directory would share
     // the scratch files and the report of this one.
     WorkingDirectoryLock lock(program.name);
-    // Whatever the run ends with, no file for other tools of the run before
-    // stays beside its report.
-    orbitlib::RemovePreviousOutputs(program.outputFiles);
+    // Whatever the run ends with, no file of the run before stays: not its
+    // files for other tools, nor its report (a run that stops before it
+    // creates its own, for want of the settings, leaves none).
+    std::vector<std::string> previous = program.outputFiles;
+    previous.push_back(program.name + ".prt");
+    orbitlib::RemovePreviousOutputs(previous);
 
     Run(program.startUp, context);
 
-    context.report.Open(program.name + ".prt", orbitlib::TextWriter::Mode::Create);
     // The settings are read once: the look for the keyword block at the end
-    // and the run's line by line reading take the same text.
+    // and the run's line by line reading take the same text.  They are read
+    // before the report is created, so that a directory without them gets
+    // no empty report.
     const std::string settingsPath = program.name + ".ini";
     const std::string settingsText = orbitlib::ReadWholeFile(settingsPath);
+    context.report.Open(program.name + ".prt", orbitlib::TextWriter::Mode::Create);
+    context.summary.version = ProgramVersion();
+    context.summary.settingsFile = settingsPath;
+    context.summary.settingsHash = HashText(Fnv1a64(settingsText));
     context.settingsText.str(settingsText);
     context.settings.Open(context.settingsText, settingsPath);
     const SettingsBlock block =
@@ -86,7 +96,7 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     context.timeSystem = block.timeSystem;
     context.summary.timeSystem = block.timeSystem;
     if (context.model.stated) context.out.BothBlock({ModelLine(context.model.kind)});
-    for (const std::string& warning : block.warnings) context.out.ConsoleLine(warning);
+    for (const std::string& warning : block.warnings) context.out.Warning(warning);
 
     ReadSettingsLine(context.settings);  // the title
     context.values.elementsFileName = ReadNameLine(context, CutField::Name);
@@ -177,7 +187,8 @@ void MainSequence(const ProgramDefinition& program, RunContext& context) {
     // reader has gone) has not succeeded.  Its failed writes do not stop the
     // run, so the report is complete by now.
     context.console.flush();
-    if (!context.console)
+    context.screen.flush();
+    if (!context.console || !context.screen)
         throw orbitlib::IoError("write", "standard output", 0, ConsoleFailureReason(context), orbitlib::IoWriteFailed);
     lock.Release();
 }
@@ -193,10 +204,28 @@ int RunMainSequence(const ProgramDefinition& program, std::ostream& console, std
 
 int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions& options, std::ostream& console,
                     std::ostream& errors) {
-    RunContext context(program.name, console, options);
+    RunRequest request;
+    request.options = options;
+    return RunMainSequence(program, request, console, errors);
+}
+
+int RunMainSequence(const ProgramDefinition& program, const RunRequest& request, std::ostream& console,
+                    std::ostream& errors) {
+    RunContext context(program.name, console, request.options, errors, request.quiet);
     if (IsTerminal(errors)) context.progress = &errors;
     try {
+        for (const std::string& note : request.notes) {
+            context.out.ConsoleLine(note);
+            context.summary.notes.push_back(note.rfind("note: ", 0) == 0 ? note.substr(6) : note);
+        }
         MainSequence(program, context);
+        const std::size_t warnings = context.warnings.Lines().size();
+        if (request.strict && warnings > 0) {
+            errors << program.name << ": --strict: the run gave " << warnings
+                   << (warnings == 1 ? " warning" : " warnings") << " (its outputs are written): exit status "
+                   << StrictExitStatus << '\n';
+            return StrictExitStatus;
+        }
         return 0;
     } catch (const orbitlib::IoError& error) {
         console.flush();
@@ -211,6 +240,12 @@ int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions
         errors << program.name << ": stopped: " << error.what() << '\n';
         return 1;
     }
+}
+
+void RunWarnings::Warn(std::string_view line) {
+    screen_ << line << '\n';
+    errors_ << program_ << ": " << line << '\n';
+    lines_.emplace_back(line);
 }
 
 void ProtectStandardStreams() {

@@ -12,10 +12,11 @@
 // Order of a run:
 //   -  the lock of the working directory (orbit.lock, WorkingDirectoryLock):
 //      a second run in the directory is refused before it writes anything
-//   -  the files for other tools of the run before (outputFiles) and their
-//      temporaries are removed (RemovePreviousOutputs)
+//   -  the files for other tools of the run before (outputFiles), their
+//      temporaries and its report are removed (RemovePreviousOutputs)
 //   1. startUp                      (kovarin: the two-line constants)
-//   -  the report <name>.prt is created, the settings <name>.ini opened;
+//   -  the settings <name>.ini are read (a directory without them gets no
+//      report), the report <name>.prt is created;
 //      the lines after its last list, the keyword block, are read first
 //      (ReadSettingsBlockOf: a keyword line that does not read as one, or
 //      that repeats a keyword, is refused); when the block has a model
@@ -56,6 +57,13 @@
 // (CutFieldWarning) right after it is read; the run goes on with the cut
 // text.
 //
+// A warning of any stage (OutputContext::Warning, RunWarnings) goes to the
+// console, to standard error with the program's name before it, and into
+// the summary's warnings.  A quiet run (RunRequest::quiet) writes its
+// console into nothing (RunContext::console) and gives the screen only the
+// warnings and the closing summary; a strict one ends a complete run that
+// gave a warning with StrictExitStatus.
+//
 // The first failure of a file operation or of a numeric read (IoError) ends
 // the run at once: one line on standard error, "<name>: <operation> failed:
 // file '<file>'[, line <n>]: <reason> (I/O error <code>)", and the exit
@@ -76,6 +84,7 @@
 #include <vector>
 
 #include "apps/common/model_choice.h"
+#include "apps/common/run_request.h"
 #include "apps/common/settings_block.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/fit/partials.h"
@@ -115,24 +124,62 @@ struct RunSettings {
     std::size_t firstFitPositions = 0;  // its positions, the first ones of the fit
 };
 
+// A stream buffer that takes every character and keeps none: the console
+// of a quiet run.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The warnings of a run (orbitlib::WarningSink): each goes to the screen
+// (standard output, also of a quiet run) and, with the program's name
+// before it, to standard error, and is kept for the summary.
+class RunWarnings : public orbitlib::WarningSink {
+public:
+    RunWarnings(std::string program, std::ostream& screen, std::ostream& errors)
+        : program_(std::move(program)), screen_(screen), errors_(errors) {}
+    void Warn(std::string_view line) override;
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::string program_;
+    std::ostream& screen_;
+    std::ostream& errors_;
+    std::vector<std::string> lines_;
+};
+
 // Everything that passes between the stages of one run.
 struct RunContext {
     explicit RunContext(std::string programName, std::ostream& consoleStream = std::cout,
-                        const orbitlib::RunOptions& options = {})
+                        const orbitlib::RunOptions& options = {}, std::ostream& errorStream = std::cerr,
+                        bool quietConsole = false)
         : program(std::move(programName)),
-          console(consoleStream),
+          screen(consoleStream),
+          quiet(quietConsole),
+          console(quietConsole ? discarded : consoleStream),
+          warnings(program, consoleStream, errorStream),
           speed(std::make_shared<orbitlib::SpeedMachinery>(options)) {}
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
     const std::string program;   // "kovarin" or "tessoma"
-    std::ostream& console;       // ScreenOutput
+    // Standard output: the console of the run, and of a quiet run the
+    // warnings and the closing summary only.
+    std::ostream& screen;
+    const bool quiet;
+private:
+    DiscardingBuffer discardedText;
+    std::ostream discarded{&discardedText};
+public:
+    std::ostream& console;       // ScreenOutput: the screen, or nothing in a quiet run
+    RunWarnings warnings;        // every warning of the run, as given
     orbitlib::TextWriter report;    // ReportFile, open from before the settings to the end
     // The settings file, read once (ReadWholeFile) and open for the whole
     // run as a reader of that text.
     std::istringstream settingsText;
     orbitlib::TextReader settings;
-    const orbitlib::OutputContext out{console, report};
+    const orbitlib::OutputContext out{console, report, &warnings};
     // The speed machinery of the run: the store of time environments that
     // the fit's model and the propagations of its result share (none with
     // ORBIT_ENV_CACHE=0), and the one worker pool.
@@ -210,6 +257,13 @@ struct ProgramDefinition {
 int RunMainSequence(const ProgramDefinition& program, const orbitlib::RunOptions& options,
                     std::ostream& console = std::cout, std::ostream& errors = std::cerr);
 int RunMainSequence(const ProgramDefinition& program, std::ostream& console = std::cout,
+                    std::ostream& errors = std::cerr);
+// The same for a whole request of the command line: its options; with
+// quiet, the console gets the warnings and the closing summary only; with
+// strict, a complete run that gave a warning ends with StrictExitStatus
+// after one line on errors; the request's notes start the console and go
+// among the summary's notes.
+int RunMainSequence(const ProgramDefinition& program, const RunRequest& request, std::ostream& console = std::cout,
                     std::ostream& errors = std::cerr);
 
 // ProtectStandardStreams

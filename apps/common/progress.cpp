@@ -4,7 +4,6 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "orbitlib/fit/partials.h"
 
 namespace orbitapp {
 
@@ -23,25 +22,28 @@ void ProgressLine::Clear() {
     width_ = 0;
 }
 
+std::string FitProgress::Iteration() const {
+    return "fit iteration " + std::to_string(iteration_) + (untilConverged_ ? " of at most " : " of ") +
+           std::to_string(iterations_);
+}
+
 void FitProgress::IterationStarted(int iterationNumber) {
     iteration_ = iterationNumber;
     pass_ = -1;
-    line_.Show("fit iteration " + std::to_string(iterationNumber) + " of " + std::to_string(orbitlib::IterationCount));
+    line_.Show(Iteration());
 }
 
 void FitProgress::PassProgress(const orbitlib::PassEcho& echo) {
     // The passes are numbered from 0, the pass of the unchanged parameters.
     if (echo.pass == pass_) return;
     pass_ = echo.pass;
-    line_.Show("fit iteration " + std::to_string(iteration_) + " of " + std::to_string(orbitlib::IterationCount) +
-               ", pass " + std::to_string(echo.pass + 1) + " of " + std::to_string(orbitlib::PassCount));
+    line_.Show(Iteration() + ", pass " + std::to_string(echo.pass + 1) + " of " + std::to_string(passes_));
 }
 
 void FitProgress::Solved(const orbitlib::NormalEquationsResult& solution) {
-    char text[128];
-    std::snprintf(text, sizeof text, "fit iteration %d of %d solved, RMS %.3Lf m", iteration_,
-                  orbitlib::IterationCount, solution.rmsAfter);
-    line_.Show(text);
+    char text[64];
+    std::snprintf(text, sizeof text, " solved, RMS %.3Lf m", solution.rmsAfter);
+    line_.Show(Iteration() + text);
 }
 
 bool IsTerminal(const std::ostream& stream) { return &stream == &std::cerr && isatty(STDERR_FILENO) == 1; }

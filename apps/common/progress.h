@@ -31,16 +31,27 @@ private:
     std::size_t width_ = 0;  // characters of the line shown
 };
 
-// The fit's iterations and passes on a ProgressLine.
+// The fit's iterations and passes on a ProgressLine: "fit iteration 2 of 4,
+// pass 5 of 8" for a fit of a fixed count, "fit iteration 2 of at most 15,
+// pass 5 of 12" for one that iterates until converged.
 class FitProgress : public orbitlib::FitObserver {
 public:
-    explicit FitProgress(ProgressLine& line) : line_(line) {}
+    // passes: the passes of an iteration (the model's parameters and the
+    // pass of the unchanged ones); iterations: the fit's count, or its
+    // limit when untilConverged.
+    FitProgress(ProgressLine& line, int passes, int iterations, bool untilConverged)
+        : line_(line), passes_(passes), iterations_(iterations), untilConverged_(untilConverged) {}
     void IterationStarted(int iterationNumber) override;
     void PassProgress(const orbitlib::PassEcho& echo) override;
     void Solved(const orbitlib::NormalEquationsResult& solution) override;
 
 private:
+    std::string Iteration() const;
+
     ProgressLine& line_;
+    int passes_;
+    int iterations_;
+    bool untilConverged_;
     int iteration_ = 0;
     int pass_ = -1;  // the pass shown
 };

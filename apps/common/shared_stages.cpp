@@ -9,6 +9,8 @@
 #include "apps/common/progress.h"
 #include "apps/common/table_text.h"
 #include "orbitlib/determination/positions_start.h"
+#include "orbitlib/elements/state_vectors.h"
+#include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/core/errors.h"
 #include "orbitlib/fit/observations.h"
 #include "orbitlib/io/earth_orientation.h"
@@ -85,6 +87,32 @@ void StartFromPositionsStage(RunContext& context) {
                            position, velocity});
 }
 
+std::string FromAnotherObject(const RunContext& context, const std::string& reason) {
+    const std::string set = orbitlib::TrimField(context.values.elementsPattern);
+    const std::string object = orbitlib::TrimField(context.values.objectPattern);
+    std::string text = "the fit from the element set '" + set + "' ran off (" +
+                       reason.substr(0, reason.find(": position (")) + ")";
+    if (!context.fitObservations.empty()) {
+        orbitlib::ModelDescription model;
+        model.kind = context.model.kind;
+        const orbitlib::Observation first = orbitlib::ValuesForModel(model, context.fitObservations).front();
+        const orbitlib::PositionVelocity trueOfDate = orbitlib::ElementsToState(context.initialElements, first.utc);
+        const orbitlib::PositionVelocity crs =
+            orbitlib::TrueOfDateToCrs(first.utc, trueOfDate.position, trueOfDate.velocity);
+        const orbitlib::PoleAndUt1& pole = first.orientation;
+        const orbitlib::Vector3 trs = orbitlib::CrsToTrs(first.utc, pole.xp, pole.yp, pole.ut1MinusUtc, crs.position);
+        const orbitlib::Real apart = orbitlib::Norm(trs - first.position);
+        char distance[96];
+        std::snprintf(distance, sizeof distance, "%.0Lf km (%.0Lf%% of the orbit's radius)", apart,
+                      100.0L * apart / orbitlib::Norm(first.position));
+        text += "; its initial orbit lies " + std::string(distance) + " from the first fitting position of '" +
+                object + "', " + ShowEpoch(first.utc);
+    }
+    return text + ": check that the element set '" + set + "' of '" +
+           orbitlib::TrimField(context.values.elementsFileName) + "' (line 3 of " + context.program +
+           ".ini) is of the object of the SP3 pattern '" + object + "' (line 4), and the fitting positions of one object";
+}
+
 void LoadGravityFieldStage(RunContext& context) {
     context.gravityField = std::make_shared<const orbitlib::GravityField>(orbitlib::LoadGravityField());
 }
@@ -99,11 +127,21 @@ void ImproveOrbitStage(RunContext& context) {
     const int unknowns = static_cast<int>(orbitlib::ParametersOf(model.kind).size());
     orbitlib::ScratchFileFit report(context.out, partials, unknowns);
     ProgressLine progress(context.progress, context.program);
-    FitProgress watcher(progress);
+    const orbitlib::FitOptions options = orbitlib::FitOptionsOf(model);
+    FitProgress watcher(progress, unknowns + 1, options.untilConverged ? options.maxIterations : orbitlib::IterationCount,
+                        options.untilConverged);
     orbitlib::WatchedFit watched(report, watcher);
     orbitlib::FitObserver& observer = progress.Shown() ? static_cast<orbitlib::FitObserver&>(watched) : report;
-    context.determination = orbitlib::DetermineOrbit(context.fitObservations, context.initialElements, model,
-                                                     context.speed, &observer, context.gravityField);
+    try {
+        context.determination = orbitlib::DetermineOrbit(context.fitObservations, context.initialElements, model,
+                                                         context.speed, &observer, context.gravityField);
+    } catch (const orbitlib::OrbitDomainError& error) {
+        // From an element set, an orbit run off is most often the set of
+        // another object: named, in place of the state it reached.
+        if (context.values.startFromPositions) throw;
+        progress.Clear();
+        throw orbitlib::OrbitDomainError(FromAnotherObject(context, error.what()));
+    }
     orbitlib::DeleteFile(partials);
     progress.Clear();
 
@@ -118,22 +156,20 @@ void ImproveOrbitStage(RunContext& context) {
     context.summary.objectPattern = orbitlib::TrimField(context.values.objectPattern);
     context.summary.model = orbitlib::ModelKindName(model.kind);
     orbitlib::FitSummaryPart(determination.Fit(), context.summary);
-    // A fit of a low orbit: on the console, in the report and among the
-    // summary's notes.
+    // A fit of a low orbit: a warning of the run, and in the report.
     if (const std::string drag = determination.DragWarning(); !drag.empty()) {
-        context.out.ConsoleLine("warning: " + drag);
+        context.out.Warning("warning: " + drag);
         context.out.ReportLine("warning: " + drag);
-        context.summary.notes.push_back(drag);
     }
     context.fitFailure = orbitlib::FitFailureText(determination.Failure());
     if (determination.Failure()) context.fitFailureAdvice =
             orbitlib::FitFailureAdvice(determination.Failure()->kind, context.values.startFromPositions);
     // A force parameter that the observations do not determine: the run
-    // goes on with its value, and says so on the console, in the report and
-    // among the summary's notes.
+    // goes on with its value, and says so in a warning of the run and in
+    // the report.
     const std::vector<std::string> warnings = orbitlib::UndeterminedWarnings(determination.Undetermined());
-    if (!warnings.empty()) context.out.BothBlock(warnings);
-    for (const std::string& line : warnings) context.summary.notes.push_back(line);
+    for (const std::string& line : warnings) context.out.Warning(line);
+    for (const std::string& line : warnings) context.out.ReportLine(line);
     const orbitlib::FitResult& fit = determination.Fit();
     if (fit.options.untilConverged && fit.converged)
         context.out.BothBlock({" the fit converged after " + std::to_string(fit.iterationNumber) +
@@ -150,11 +186,13 @@ void RunSummaryStage(RunContext& context) {
     }
     const std::string json = context.program + ".json";
     summary.files.push_back({json, "this summary"});
+    summary.warnings = context.warnings.Lines();
     std::string text = orbitlib::SummaryJson(summary);
     text.pop_back();  // WriteLinesFile ends the last line
     orbitlib::WriteLinesFile(json, {text});
-    context.out.ConsoleLine();
-    for (const std::string& line : orbitlib::SummaryLines(summary)) context.out.ConsoleLine(line);
+    // The closing summary goes to the screen also in a quiet run.
+    if (!context.quiet) context.screen << '\n';
+    for (const std::string& line : orbitlib::SummaryLines(summary)) context.screen << line << '\n';
 }
 
 const orbitlib::OrbitDetermination& RunDetermination(const RunContext& context, const std::string& what) {

@@ -37,6 +37,18 @@ orbitlib::ModelDescription RunModel(const RunContext& context);
 // checks them.  Throws OrbitDomainError when the positions give no start.
 void StartFromPositionsStage(RunContext& context);
 
+// FromAnotherObject
+// -----------------
+// The message of an orbit that left the domain of the models (an unbound
+// state) in a fit from an element set, in place of the state it names: the
+// reason up to the state's numbers, how far the initial orbit at the first
+// fitting epoch lies from the observed position there (an element set of
+// another object of the same file starts thousands of kilometres away,
+// and the iterations run off from there), and the hint to check the
+// element set by name and file (line 3) against the object pattern
+// (line 4).
+std::string FromAnotherObject(const RunContext& context, const std::string& reason);
+
 // Stage 4: fills context.gravityField with the coefficient tables of the
 // 12 x 12 field (LoadGravityField of the force model).
 void LoadGravityFieldStage(RunContext& context);
@@ -51,7 +63,7 @@ void LoadGravityFieldStage(RunContext& context);
 // the fit epoch in context.initialElements, context.fitFailure (with its
 // advice) and the fit's part of the summary; a warning per force parameter
 // that the rank decision dropped (UndeterminedWarnings) on the console, in
-// the report and among the summary's notes.
+// the report and among the run's warnings.
 void ImproveOrbitStage(RunContext& context);
 
 // RunSummaryStage
@@ -59,7 +71,8 @@ void ImproveOrbitStage(RunContext& context);
 // After the finish stage: writes <program>_residuals.csv (the residuals of
 // the last iteration per observation, with its epoch) and <program>.json
 // (SummaryJson of context.summary, the files listed in it), then prints
-// SummaryLines as the last lines of the console.  Throws IoError for a
+// SummaryLines as the last lines of the screen (also of a quiet run); the
+// summary's warnings are the run's (context.warnings).  Throws IoError for a
 // failed file operation.
 void RunSummaryStage(RunContext& context);
 

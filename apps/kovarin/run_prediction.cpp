@@ -6,7 +6,7 @@
 
 namespace kovarin {
 
-int RunPrediction(const orbitlib::RunOptions& options) {
+int RunPrediction(const orbitapp::RunRequest& request) {
     PredictionRecords records;
     orbitapp::ProgramDefinition program;
     program.name = "kovarin";
@@ -21,7 +21,7 @@ int RunPrediction(const orbitlib::RunOptions& options) {
     program.finish = [&records](orbitapp::RunContext& c) { PredictAndCompareStage(c, records); };
     program.summary = orbitapp::RunSummaryStage;
     program.outputFiles = {"kovarin.csv", "kovarin_residuals.csv", "kovarin.json"};
-    return orbitapp::RunMainSequence(program, options);
+    return orbitapp::RunMainSequence(program, request);
 }
 
 }  // namespace kovarin

@@ -4,7 +4,7 @@
 // kovarin.prt, both in the working directory.
 #pragma once
 
-#include "orbitlib/speed/run_options.h"
+#include "apps/common/run_request.h"
 
 namespace kovarin {
 
@@ -15,11 +15,12 @@ namespace kovarin {
 // the comparison list of SP3 files and the prediction).
 //
 // Given:
-//   options  threads and sharing of the speed machinery (the programs read
-//            them from the environment; they change no bit of any output)
+//   request  the command line's request: threads and sharing of the speed
+//            machinery (from the environment; they change no bit of any
+//            output), --quiet, --strict
 // Returned:
 //   the exit status: 0 after a complete run, the I/O error code after a
 //   failed file operation or numeric read, 1 after any other failure
-int RunPrediction(const orbitlib::RunOptions& options = {});
+int RunPrediction(const orbitapp::RunRequest& request = {});
 
 }  // namespace kovarin

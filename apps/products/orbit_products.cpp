@@ -683,10 +683,17 @@ int SummaryCommand(const std::string& day, const std::string& program, const std
         "day,object,sp3,program,status,model,fit_rms_m,iterations,converged,edited_epochs,file,epochs,rms_3d_m,"
         "max_3d_m,rms_radial_m,rms_along_m,rms_cross_m,sigma_3d_m"};
     std::vector<std::string> human;
+    // tessoma compares nothing: its table has no comparison columns, and
+    // its epochs are the table's ("-" without a table).
+    const bool table = program == "tessoma";
     char b[512];
-    std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %10s %10s %9s %9s %9s %9s %6s %-8s %s", "object", "sp3",
-                  "status", "rms_m", "epochs", "max_3d_m", "rms_3d_m", "radial_m", "along_m", "cross_m", "sigma_m",
-                  "edited", "model", "file");
+    if (table)
+        std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %9s %6s %-8s %s", "object", "sp3", "status", "rms_m",
+                      "epochs", "sigma_m", "edited", "model", "file");
+    else
+        std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %10s %10s %9s %9s %9s %9s %6s %-8s %s", "object", "sp3",
+                      "status", "rms_m", "epochs", "max_3d_m", "rms_3d_m", "radial_m", "along_m", "cross_m",
+                      "sigma_m", "edited", "model", "file");
     human.push_back(b);
     std::vector<std::string> failures;
     for (const ObjectEntry& o : objects) {
@@ -754,13 +761,20 @@ int SummaryCommand(const std::string& day, const std::string& program, const std
                           iterations + "," + converged + "," + edited + "," + CsvField(p.file) + "," + p.epochs +
                           "," + p.rms3d + "," + p.max3d + "," + p.radial + "," + p.along + "," + p.cross + "," +
                           p.sigma);
-            std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %10s %10s %9s %9s %9s %9s %6s %-8s %s",
-                          o.object.c_str(), o.sp3.c_str(), status.empty() ? "-" : status.c_str(),
-                          Fixed(rms, 4).c_str(), p.vEpochs ? Fixed(p.vEpochs, 0).c_str() : "0",
-                          Fixed(p.vMax, 3).c_str(), Fixed(p.vRms, 3).c_str(), Fixed(p.vRadial, 3).c_str(),
-                          Fixed(p.vAlong, 3).c_str(), Fixed(p.vCross, 3).c_str(), Fixed(p.vSigma, 3).c_str(),
-                          editedCount ? std::to_string(*editedCount).c_str() : "-", Column(model).c_str(),
-                          Column(p.file).c_str());
+            if (table)
+                std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %9s %6s %-8s %s", o.object.c_str(),
+                              o.sp3.c_str(), status.empty() ? "-" : status.c_str(), Fixed(rms, 4).c_str(),
+                              p.vEpochs ? Fixed(p.vEpochs, 0).c_str() : "-", Fixed(p.vSigma, 3).c_str(),
+                              editedCount ? std::to_string(*editedCount).c_str() : "-", Column(model).c_str(),
+                              Column(p.file).c_str());
+            else
+                std::snprintf(b, sizeof b, "%-20s %-12s %6s %10s %8s %10s %10s %9s %9s %9s %9s %6s %-8s %s",
+                              o.object.c_str(), o.sp3.c_str(), status.empty() ? "-" : status.c_str(),
+                              Fixed(rms, 4).c_str(), p.vEpochs ? Fixed(p.vEpochs, 0).c_str() : "0",
+                              Fixed(p.vMax, 3).c_str(), Fixed(p.vRms, 3).c_str(), Fixed(p.vRadial, 3).c_str(),
+                              Fixed(p.vAlong, 3).c_str(), Fixed(p.vCross, 3).c_str(), Fixed(p.vSigma, 3).c_str(),
+                              editedCount ? std::to_string(*editedCount).c_str() : "-", Column(model).c_str(),
+                              Column(p.file).c_str());
             human.push_back(b);
         }
     }

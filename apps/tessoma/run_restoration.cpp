@@ -6,7 +6,7 @@
 
 namespace tessoma {
 
-int RunRestoration(const orbitlib::RunOptions& options) {
+int RunRestoration(const orbitapp::RunRequest& request) {
     RestorationRecords records;
     orbitapp::ProgramDefinition program;
     program.name = "tessoma";
@@ -21,7 +21,7 @@ int RunRestoration(const orbitlib::RunOptions& options) {
     program.finish = [&records](orbitapp::RunContext& c) { RestorePositionsStage(c, records); };
     program.summary = orbitapp::RunSummaryStage;
     program.outputFiles = {"tessoma.csv", "tessoma.sp3", "tessoma_residuals.csv", "tessoma.json"};
-    return orbitapp::RunMainSequence(program, options);
+    return orbitapp::RunMainSequence(program, request);
 }
 
 }  // namespace tessoma

@@ -122,6 +122,11 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
                 orbitlib::IsoEpoch(context.summary.fitFirst, system).substr(0, 16) + " to " +
                 orbitlib::IsoEpoch(context.summary.fitLast, system).substr(0, 16) + " " + scale,
             "epochs " + scale + "; positions and velocities in the terrestrial frame; no clocks",
+            // The provenance: the program's version, the model and the hash
+            // of the settings file (as in the JSON).
+            context.program + " " + context.summary.version + ", model " +
+                std::string(orbitlib::ModelKindName(context.model.kind)) + ", " + context.summary.settingsFile +
+                " FNV-1a 64 " + context.summary.settingsHash,
         };
         orbitlib::WriteLinesFile(sp3, orbitlib::Sp3Lines(points, description));
         context.summary.files.push_back({sp3, "the restored orbit: TRS position and velocity per grid epoch (SP3-d)"});

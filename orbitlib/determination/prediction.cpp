@@ -19,7 +19,7 @@ std::string ShowEpoch(Mjd utc) { return "MJD " + MjdText(utc); }
 // The rotation of an epoch to the TRS, with its rate when asked.
 TerrestrialRotationRate RotationOf(const OrientedEpoch& e, bool rates, const ObservationRotations* known) {
     const PoleAndUt1& o = e.orientation;
-    if (rates) return RotationAndRate(e.utc, o.xp, o.yp, o.ut1MinusUtc);
+    if (rates) return RotationAndRate(e.utc, o.xp, o.yp, o.ut1MinusUtc, o.ut1Rate);
     TerrestrialRotationRate m;
     if (known != nullptr)
         if (const Matrix3* found = known->Find(e.utc, o.xp, o.yp, o.ut1MinusUtc)) {

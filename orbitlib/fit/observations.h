@@ -18,6 +18,12 @@ struct PoleAndUt1 {
     Real xp = 0.0L;           // pole x, radians
     Real yp = 0.0L;           // pole y, radians
     Real ut1MinusUtc = 0.0L;  // seconds
+    // The rate of UT1 - UTC (s per s, leap seconds apart), for the velocity
+    // in the TRS: minus the excess length of day over 86400 s, some 1e-8;
+    // 0 holds UT1 - UTC over the rotation's difference.  Given with the
+    // epochs of a table (tessoma's grids, propagate with an ERP table);
+    // the observations, whose velocities are not formed, leave it 0.
+    Real ut1Rate = 0.0L;
     friend bool operator==(const PoleAndUt1&, const PoleAndUt1&) = default;
 };
 

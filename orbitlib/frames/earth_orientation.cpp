@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 
 namespace orbitlib {
@@ -27,6 +28,8 @@ OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd ut
         values.yp = a.yp + f * (b.yp - a.yp);
         const Real leapA = TaiMinusUtcSeconds(a.referenceDate);
         const Real leapB = TaiMinusUtcSeconds(b.referenceDate);
+        const Real seconds = (b.referenceDate - a.referenceDate) * SecondsPerDay;
+        values.ut1Rate = ((b.ut1MinusUtc - leapB) - (a.ut1MinusUtc - leapA)) / seconds;
         if (leapA == leapB || utc == a.referenceDate) {
             values.ut1MinusUtc = a.ut1MinusUtc + f * (b.ut1MinusUtc - a.ut1MinusUtc);
         } else {
@@ -44,6 +47,7 @@ OrientationValues EarthOrientationAt(const EarthOrientation& orientation, Mjd ut
     values.xp = line.xp;
     values.yp = line.yp;
     values.ut1MinusUtc = line.ut1MinusUtc - (utc - line.referenceDate) * line.lengthOfDay;
+    values.ut1Rate = -line.lengthOfDay / SecondsPerDay;
     const Real leapLine = TaiMinusUtcSeconds(line.referenceDate);
     const Real leapEpoch = TaiMinusUtcSeconds(utc);
     if (leapEpoch != leapLine) values.ut1MinusUtc = values.ut1MinusUtc + (leapEpoch - leapLine);

@@ -40,6 +40,10 @@ struct OrientationValues {
     Real xp = 0.0L;           // pole x, radians
     Real yp = 0.0L;           // pole y, radians
     Real ut1MinusUtc = 0.0L;  // seconds, at the epoch
+    // The rate of UT1 - UTC at the epoch, s per s, without the steps of
+    // leap seconds: the slope of the interpolation (of UT1 - TAI across a
+    // leap second), beyond the table minus the LOD of its line per day.
+    Real ut1Rate = 0.0L;
     // Days from the epoch to the nearest data line, and that line's index
     // in the table (0 and 0 when the file was not found).
     Real distance = 0.0L;

@@ -8,14 +8,16 @@ namespace {
 
 }  // namespace
 
-TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut) {
+TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut, Real ut1Rate) {
     const Real h = RotationRateStep;
+    // UT1 - UTC one step of the difference on (0 when it is held).
+    const Real step = ut1Rate * h * SecondsPerDay;
     TerrestrialRotationRate m;
     m.rotation = CrsToTrsMatrixWithPole(utc, xp, yp, dut).matrix;
-    const Matrix3 ahead1 = CrsToTrsMatrixWithPole(utc + h, xp, yp, dut).matrix;
-    const Matrix3 behind1 = CrsToTrsMatrixWithPole(utc - h, xp, yp, dut).matrix;
-    const Matrix3 ahead2 = CrsToTrsMatrixWithPole(utc + 2.0L * h, xp, yp, dut).matrix;
-    const Matrix3 behind2 = CrsToTrsMatrixWithPole(utc - 2.0L * h, xp, yp, dut).matrix;
+    const Matrix3 ahead1 = CrsToTrsMatrixWithPole(utc + h, xp, yp, dut + step).matrix;
+    const Matrix3 behind1 = CrsToTrsMatrixWithPole(utc - h, xp, yp, dut - step).matrix;
+    const Matrix3 ahead2 = CrsToTrsMatrixWithPole(utc + 2.0L * h, xp, yp, dut + 2.0L * step).matrix;
+    const Matrix3 behind2 = CrsToTrsMatrixWithPole(utc - 2.0L * h, xp, yp, dut - 2.0L * step).matrix;
     const Real perSecond = 1.0L / (12.0L * h * SecondsPerDay);
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j)
@@ -31,8 +33,8 @@ PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionV
     return trs;
 }
 
-PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs) {
-    return CrsToTrsState(RotationAndRate(utc, xp, yp, dut), crs);
+PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs, Real ut1Rate) {
+    return CrsToTrsState(RotationAndRate(utc, xp, yp, dut, ut1Rate), crs);
 }
 
 Vector3 RadialAlongCross(const Vector3& position, const Vector3& velocity, const Vector3& difference) {

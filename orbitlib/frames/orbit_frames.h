@@ -23,10 +23,12 @@ inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 // five-point difference
 //   (8 (M(utc+h) - M(utc-h)) - (M(utc+2h) - M(utc-2h))) / 12h,
 // h = RotationRateStep, so that the rates of the Earth's rotation, the
-// precession and the nutation all enter.  The pole coordinates and UT1 - UTC are held at the given
-// values over the difference: their own rates (a length of day of 1 ms
-// changes the rotation rate by 1.2e-8 of itself, 0.03 mm/s at a GNSS
-// satellite) are neglected.  The velocity is good to about 1e-11 km/s (0.01 mm/s) at a
+// precession and the nutation all enter.  UT1 - UTC runs at the given rate
+// over the difference (dut + ut1Rate t): a length of day 1 ms above 86400 s
+// (ut1Rate -1.16e-8) slows the rotation by 1.2e-8 of itself, 0.02 mm/s at a
+// GNSS satellite.  The pole coordinates are held at the given values: their
+// rate, a few milliarcseconds a day, would move the velocity by some
+// 0.003 mm/s.  The velocity is good to about 1e-11 km/s (0.01 mm/s) at a
 // GNSS orbit: the truncation of the difference (omega^5 h^4 |r| / 30) and
 // the rounding of the rotation over 12 h, each a few 1e-12 km/s.
 //
@@ -35,10 +37,12 @@ inline constexpr Real RotationRateStep = 1.0L / 4096.0L;
 //   xp, yp    Real     pole coordinates (radians)
 //   dut       Real     UT1 - UTC (s)
 //   crs       position (km) and velocity (km/s), CRS
+//   ut1Rate   Real     d(UT1 - UTC)/dt (s per s; 0: UT1 - UTC held)
 // Returned:
 //   position (km) and velocity (km/s), TRS; the position is CrsToTrs of the
 //   CRS position, bit for bit
-PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs);
+PositionVelocity CrsToTrsState(Mjd utc, Real xp, Real yp, Real dut, const PositionVelocity& crs,
+                               Real ut1Rate = 0.0L);
 
 // The time-only part of CrsToTrsState: M(utc) and its rate M'(utc) (per
 // second) at the epoch utc (UTC), with xp, yp (radians) and dut (UT1 - UTC,
@@ -48,7 +52,7 @@ struct TerrestrialRotationRate {
     Matrix3 rotation;  // M(utc), CRS -> TRS
     Matrix3 rate;      // M'(utc), per second
 };
-TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut);
+TerrestrialRotationRate RotationAndRate(Mjd utc, Real xp, Real yp, Real dut, Real ut1Rate = 0.0L);
 // r_TRS = M r, v_TRS = M v + M' r: CrsToTrsState, bit for bit.
 PositionVelocity CrsToTrsState(const TerrestrialRotationRate& m, const PositionVelocity& crs);
 

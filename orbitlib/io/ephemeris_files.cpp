@@ -214,7 +214,7 @@ std::vector<std::string> Sp3Lines(const std::vector<EphemerisPoint>& points, con
     const long long week = (day - GpsWeekZeroMjd) / 7;
     const long long secondsOfWeek = ((day - GpsWeekZeroMjd) - 7 * week) * MillisecondsPerDay + ofDay;
 
-    lines.push_back(Printed("#dV%s %7zu ORBIT %-5.5s FIT  %-4.4s", Sp3EpochFields(start).c_str(), points.size(),
+    lines.push_back(Printed("#dV%s %7zu ORBIT %-5.5s FIT %-4.4s", Sp3EpochFields(start).c_str(), points.size(),
                             description.coordinateSystem.c_str(), description.agency.c_str()));
     lines.push_back(Printed("## %4lld %15.8f %14.8f %5lld %15.13f", week, secondsOfWeek / 1000.0, interval / 1000.0,
                             day, static_cast<double>(ofDay) / static_cast<double>(MillisecondsPerDay)));

@@ -137,7 +137,7 @@ public:
         if (out_) EchoLine(line, *out_);
         const std::string problem = number == 1 ? ParseElementLine1(line, set_) : ParseElementLine2(line, set_);
         if (!problem.empty() && out_)
-            out_->ConsoleLine("warning: file '" + name_ + "', line " + std::to_string(lines.lineNumbers[number - 1]) +
+            out_->Warning("warning: file '" + name_ + "', line " + std::to_string(lines.lineNumbers[number - 1]) +
                               ": " + problem + lines.lineEndNotes[number - 1]);
     }
 

@@ -19,7 +19,7 @@ namespace {
 EarthOrientation OrientationOf(std::string_view erpName, const OutputContext& out) {
     EarthOrientation orientation = ReadEarthOrientation(erpName);
     if (!orientation.found && !orientation.problem.empty()) {
-        out.ConsoleLine("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
+        out.Warning("warning: ERP file '" + TrimField(erpName) + "' not used (" + orientation.problem +
                         "): xp, yp and UT1-UTC are taken as 0");
     }
     return orientation;
@@ -79,6 +79,8 @@ std::string PositionLine(Mjd utc, Real x, Real y, Real z, const OrientationValue
 }
 
 PoleAndUt1 PoleOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUtc}; }
+// With the rate of UT1 - UTC, for the epochs of a table.
+PoleAndUt1 PoleAndRateOf(const OrientationValues& v) { return {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}; }
 
 // The work while the SP3 file is read: the ERP values at each epoch
 // (checked there) and each position as an observation; with an output and
@@ -158,7 +160,7 @@ Observations LoadSp3Positions(int fileNumber, std::string_view pattern, std::str
     sp3.Close();
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of '" + name + "'"); !warning.empty())
-        out.ConsoleLine(warning);
+        out.Warning(warning);
     return std::move(writer.Read());
 }
 
@@ -196,15 +198,15 @@ GridEpochs WriteOrientationGrid(TextReader& settings, int gridNumber, std::strin
         positions.WriteLine(Fixed(utc, 20, 10) + Field(values.xp / ArcsecondToRadian, 12, 6) +
                             Field(values.yp / ArcsecondToRadian, 12, 6) +
                             Field(values.ut1MinusUtc, 13, 7));
-        epochs.written.push_back(OrientedEpoch{utc, PoleOf(values)});
-        epochs.named.push_back(OrientedEpoch{utc, PoleOf(values)});
+        epochs.written.push_back(OrientedEpoch{utc, PoleAndRateOf(values)});
+        epochs.named.push_back(OrientedEpoch{utc, PoleAndRateOf(values)});
         ++k;
         reading = begin + static_cast<Real>(k * grid.stepSeconds) / SecondsPerDay;
     } while (!(reading > end + GridEndTolerance));
     positions.Close();
     if (const std::string warning = orientationAtEpochs.Warning("the epochs of grid " + std::to_string(gridNumber));
         !warning.empty())
-        out.ConsoleLine(warning);
+        out.Warning(warning);
     return epochs;
 }
 

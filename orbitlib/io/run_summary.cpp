@@ -161,6 +161,10 @@ std::string SummaryJson(const RunSummary& s) {
                              ", \"standard_deviation\": " + Number(p.standardDeviation) + "}");
     std::string out = "{\n";
     out += "  \"program\": " + JsonString(s.program) + ",\n";
+    if (!s.version.empty())
+        out += "  \"provenance\": {\"version\": " + JsonString(s.version) + ", \"model\": " + JsonString(s.model) +
+               ", \"settings_file\": " + JsonString(s.settingsFile) + ", \"settings_fnv1a_64\": " +
+               JsonString(s.settingsHash) + "},\n";
     out += "  \"object\": " + JsonString(s.object) + ",\n";
     out += "  \"object_pattern\": " + JsonString(s.objectPattern) + ",\n";
     out += "  \"model\": " + JsonString(s.model) + ",\n";
@@ -223,6 +227,9 @@ std::string SummaryJson(const RunSummary& s) {
     for (const OutputFile& f : s.files)
         files.push_back("{\"name\": " + JsonString(f.name) + ", \"holds\": " + JsonString(f.holds) + "}");
     out += ",\n  \"files\": " + Join(files, "    ");
+    std::vector<std::string> warnings;
+    for (const std::string& w : s.warnings) warnings.push_back(JsonString(w));
+    out += ",\n  \"warnings\": " + Join(warnings, "    ");
     std::vector<std::string> notes;
     for (const std::string& n : s.notes) notes.push_back(JsonString(n));
     out += ",\n  \"notes\": " + Join(notes, "    ");
@@ -262,6 +269,9 @@ std::vector<std::string> SummaryLines(const RunSummary& s) {
                                 c.max3d, c.rmsRadialAlongCross(1), c.rmsRadialAlongCross(2),
                                 c.rmsRadialAlongCross(3)));
     if (s.tableEpochs >= 0) lines.push_back(" table: " + std::to_string(s.tableEpochs) + " grid epochs");
+    if (!s.warnings.empty())
+        lines.push_back(" warnings: " + std::to_string(s.warnings.size()) + " (above, on standard error and in " +
+                        s.program + ".json)");
     for (const std::string& n : s.notes) lines.push_back(" note: " + n);
     std::string files = " files:";
     for (std::size_t k = 0; k < s.files.size(); ++k) files += (k ? ", " : " ") + s.files[k].name;

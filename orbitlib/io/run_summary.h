@@ -86,7 +86,16 @@ struct RunSummary {
     // were formed).
     std::optional<UncertaintyScale> sigmaScale;
     std::vector<OutputFile> files;
+    // The warnings of the run, each as the console gave it ("warning: ..."):
+    // the input was degraded and the figures may suffer.
+    std::vector<std::string> warnings;
     std::vector<std::string> notes;  // e.g. why a file was not written
+    // Where the run's figures come from: the program's version and the
+    // settings file with its hash (FNV-1a 64, 16 hexadecimal digits); none
+    // given (an empty version), the JSON has no provenance.
+    std::string version;
+    std::string settingsFile;
+    std::string settingsHash;
 };
 
 // FitSummaryPart

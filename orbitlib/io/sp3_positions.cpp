@@ -8,6 +8,7 @@
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/time_scales.h"
 #include "orbitlib/io/calendar.h"
+#include "orbitlib/io/ephemeris_files.h"
 #include "orbitlib/io/failure.h"
 #include "orbitlib/io/format.h"
 #include "orbitlib/io/settings_file.h"
@@ -521,6 +522,15 @@ TimeGrid ReadTimeGrid(TextReader& settings, TimeSystem system) {
     TimeGrid grid;
     grid.begin = SettingsMoment(settings, "begin of the grid", system);
     grid.end = SettingsMoment(settings, "end of the grid", system);
+    // A grid runs forward from its begin: an end before it (the lines
+    // swapped, a day or month mistyped) would give the begin alone.
+    if (grid.end < grid.begin) {
+        throw IoError("read", settings.Path(), settings.LineNumber(),
+                      "the end of the grid, " + IsoEpoch(grid.end, system).substr(0, 19) + ", is before its begin, " +
+                          IsoEpoch(grid.begin, system).substr(0, 19) + " (line " + std::to_string(settings.LineNumber() - 1) +
+                          "): give the begin first, then an end not before it",
+                      IoInvalidNumber);
+    }
     if (grid.end - grid.begin > GridSpanLimit) {
         throw IoError("read", settings.Path(), settings.LineNumber(),
                       "the end of the grid lies more than " + std::to_string(static_cast<int>(GridSpanLimit)) +

@@ -251,7 +251,8 @@ struct TimeGrid {
 // without the expected integers, a date or time outside the ranges of
 // EpochLineToMjd or that names no moment of UTC (a day beyond the end of
 // its month, the second 60 but at 23:59 of a day that ends with a leap
-// second), an end more than GridSpanLimit after the begin, and a step of
+// second), an end before the begin (the line of the end, naming the line
+// of the begin), an end more than GridSpanLimit after the begin, and a step of
 // zero or less; code 100 at the end of the settings.
 // With system GPS the two moments are read in GPS time: a second 60 is
 // refused (GPS time has no leap seconds), as is a date before 1980-01-06;

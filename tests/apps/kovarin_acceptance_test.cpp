@@ -287,4 +287,37 @@ TEST(KovarinAcceptance, GpsSatellitesOfADayFromTheSp3Alone) {
     }
 }
 
+// The element set of another object of the same file (E11's or G32's for
+// the positions of E12): the fit runs off to an unbound orbit.  The run
+// stops with one line that names the set, its file and line 3, how far it
+// starts from the positions, and no state vector.
+TEST(KovarinAcceptance, ElementSetOfAnotherObjectIsNamed) {
+    const fs::path data = orbittest::SharedData();
+    if (data.empty()) GTEST_SKIP() << "the shared real data are not present";
+    for (const AcceptanceObject object : {AcceptanceObject{"E11", "PE12"}, AcceptanceObject{"G32", "PE12"}}) {
+        SCOPED_TRACE(object.elementsPattern);
+        Scratch scratch(std::string("another_") + object.elementsPattern);
+        for (const char* name : DataFiles) fs::copy_file(data / name, scratch.Dir() / name);
+        WriteLines(scratch.Dir() / "kovarin.ini", Settings(object));
+        const RunOutcome run = RunKovarin(scratch);
+        EXPECT_EQ(run.status, 1);
+        const std::string set = object.elementsPattern;
+        EXPECT_EQ(run.errors.rfind("kovarin: orbit outside the domain of the models: the fit from the element set '" +
+                                       set + "' ran off (",
+                                   0),
+                  0u)
+            << run.errors;
+        EXPECT_NE(run.errors.find("% of the orbit's radius) from the first fitting position of 'PE12'"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("check that the element set '" + set +
+                                  "' of 'tle_gnss_121101.txt' (line 3 of kovarin.ini) is of the object of the SP3 "
+                                  "pattern 'PE12' (line 4)"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(run.errors.find("position ("), std::string::npos) << "no state vector: " << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line";
+    }
+}
+
 }  // namespace

@@ -101,12 +101,11 @@ void ExpectOneFailureLine(const RunOutcome& run, const std::string& file, const 
     EXPECT_EQ(run.status, code);
 }
 
-TEST(KovarinProcess, EmptyDirectoryCreatesTheEmptyReportAndStops) {
+TEST(KovarinProcess, EmptyDirectoryStopsWithoutAReport) {
     const Scratch scratch("kovarin");
     const fs::path& dir = scratch.Path();
     const RunOutcome run = RunKovarin(dir);
-    EXPECT_TRUE(run.reportExists) << "the report is created before the settings file is opened";
-    EXPECT_EQ(run.report, "");
+    EXPECT_FALSE(run.reportExists) << "the settings are read before the report is created";
     ExpectOneFailureLine(run, "kovarin.ini", ": file not found", 2);
     EXPECT_NE(run.errors.find("open failed"), std::string::npos) << run.errors;
     EXPECT_EQ(run.console, "");

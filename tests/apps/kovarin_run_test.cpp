@@ -163,14 +163,16 @@ TEST(KovarinExample, CompleteRunOnTheBundledExample) {
         expected.insert(name);
     EXPECT_EQ(FileNames(scratch.Dir()), expected)
         << "xyz.tmp and der.tmp are deleted by the stages that consume them";
-    // A second run in the same directory creates its report anew: without
-    // the settings file it stops at once, and the long report of the first
-    // run is gone.
+    // A second run in the same directory: without the settings file it
+    // stops at once, and the report of the first run is gone with its
+    // other files (no report that a reader could take for the second run's).
     fs::remove(scratch.Dir() / "kovarin.ini");
     const RunOutcome second = RunKovarin(scratch);
     EXPECT_EQ(second.status, 2) << second.errors;
-    EXPECT_TRUE(fs::exists(scratch.Dir() / "kovarin.prt"));
-    EXPECT_TRUE(second.report.empty()) << "the first report is overwritten, not appended to";
+    EXPECT_FALSE(fs::exists(scratch.Dir() / "kovarin.prt")) << "the first report is removed";
+    std::set<std::string> left = inputs;
+    left.erase("kovarin.ini");
+    EXPECT_EQ(FileNames(scratch.Dir()), left) << "no file of the first run is left";
 }
 
 }  // namespace

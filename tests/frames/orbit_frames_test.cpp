@@ -25,10 +25,11 @@ constexpr Real Dut = -0.2137421L;
 // the epochs t0 + k step are exact.
 constexpr Real Step = 1.0L / 4096.0L;
 
-// A point moving in a straight line in the CRS, in the TRS at t0 + k Step.
-Vector3 TrsAt(Mjd t0, const PositionVelocity& crs, int k) {
+// A point moving in a straight line in the CRS, in the TRS at t0 + k Step,
+// with UT1 - UTC running at ut1Rate (s per s) from Dut at t0.
+Vector3 TrsAt(Mjd t0, const PositionVelocity& crs, int k, Real ut1Rate) {
     const Real s = k * Step * orbitlib::SecondsPerDay;
-    return orbitlib::CrsToTrs(t0 + k * Step, Xp, Yp, Dut, crs.position + s * crs.velocity);
+    return orbitlib::CrsToTrs(t0 + k * Step, Xp, Yp, Dut + ut1Rate * s, crs.position + s * crs.velocity);
 }
 
 TEST(CrsToTrsState, VelocityIsTheRateOfTheTerrestrialPosition) {
@@ -36,26 +37,37 @@ TEST(CrsToTrsState, VelocityIsTheRateOfTheTerrestrialPosition) {
     // precession, nutation) enters both.  The oracle is a five-point
     // difference of the positions over +-42 s, whose error is some 1e-11
     // km/s here; leaving out the rate of the precession and nutation would
-    // miss by 2e-7 km/s, a wrong rate of rotation by far more.
+    // miss by 2e-7 km/s, a wrong rate of rotation by far more.  The rate of
+    // UT1 - UTC enters as well: a length of day 1 ms above 86400 s (rate
+    // -1.16e-8) moves a GNSS velocity by 2e-8 km/s, 400 times the
+    // tolerance.
     struct Case {
         Mjd t;
         PositionVelocity crs;
+        Real ut1Rate;
         const char* why;
     };
+    const PositionVelocity gnss{{6331.766L, 28908.527L, 290.778L}, {-2.0073866L, 0.4100381L, 3.0452840L}};
+    const PositionVelocity low{{-4000.0L, 5100.0L, 2500.0L}, {-5.1L, -4.0L, 3.2L}};
     const Case cases[] = {
-        {58910.0L, {{6331.766L, 28908.527L, 290.778L}, {-2.0073866L, 0.4100381L, 3.0452840L}}, "GNSS orbit, 2020"},
-        {56233.3L, {{-4000.0L, 5100.0L, 2500.0L}, {-5.1L, -4.0L, 3.2L}}, "low orbit, 2012"},
+        {58910.0L, gnss, 0.0L, "GNSS orbit, 2020"},
+        {56233.3L, low, 0.0L, "low orbit, 2012"},
+        {58910.0L, gnss, -1.16e-8L, "GNSS orbit, a day 1 ms long"},
+        {56233.3L, low, 3.5e-8L, "low orbit, a day 3 ms short"},
     };
     for (const Case& c : cases) {
-        const PositionVelocity trs = orbitlib::CrsToTrsState(c.t, Xp, Yp, Dut, c.crs);
+        const PositionVelocity trs = orbitlib::CrsToTrsState(c.t, Xp, Yp, Dut, c.crs, c.ut1Rate);
         const Real h = Step * orbitlib::SecondsPerDay;
         for (int k = 1; k <= 3; ++k) {
-            const Real difference = (8 * (TrsAt(c.t, c.crs, 1)(k) - TrsAt(c.t, c.crs, -1)(k)) -
-                                     (TrsAt(c.t, c.crs, 2)(k) - TrsAt(c.t, c.crs, -2)(k))) /
-                                    (12 * h);
+            const auto at = [&](int step) { return TrsAt(c.t, c.crs, step, c.ut1Rate)(k); };
+            const Real difference = (8 * (at(1) - at(-1)) - (at(2) - at(-2))) / (12 * h);
             EXPECT_VVD(trs.velocity(k), difference, 5e-11L, c.why);
         }
         EXPECT_EQ(trs.position, orbitlib::CrsToTrs(c.t, Xp, Yp, Dut, c.crs.position)) << c.why;
+        if (c.ut1Rate != 0.0L) {
+            const PositionVelocity held = orbitlib::CrsToTrsState(c.t, Xp, Yp, Dut, c.crs);
+            EXPECT_GT(orbitlib::Norm(trs.velocity - held.velocity), 1e-8L) << "the rate of UT1 is seen: " << c.why;
+        }
     }
 }
 

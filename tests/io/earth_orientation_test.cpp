@@ -4,6 +4,7 @@
 // files whose lines are out of time order refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,27 @@ TEST(EarthOrientationTable, ValuesAtTheLinesBetweenThemAndOutside) {
         EXPECT_VVD(v.yp, c.yp, c.tolerance, c.why);
         EXPECT_VVD(v.ut1MinusUtc, c.dut, c.tolerance, c.why);
     }
+}
+
+// The rate of UT1 - UTC that the terrestrial velocity takes: the slope of
+// the values between lines, minus the LOD beyond them, and across a leap
+// second the slope of UT1 - TAI (the 1 s step is no rate).
+TEST(EarthOrientationTable, RateOfUt1IsTheSlopeOfItsValues) {
+    WorkingDirectory dir("erp_rate");
+    const EarthOrientation e = ReadLines(ThreeDays);
+    const Real d = 0.01L;  // days
+    for (const Mjd t : {56228.7L, 56229.25L, 56230.1L, 56226.0L, 56233.0L}) {
+        const Real slope =
+            (EarthOrientationAt(e, t + d).ut1MinusUtc - EarthOrientationAt(e, t - d).ut1MinusUtc) / (2 * d * 86400);
+        EXPECT_VVD(EarthOrientationAt(e, t).ut1Rate, slope, 1e-17L, orbittest::Show(t).c_str());
+        EXPECT_LT(std::fabs(slope), 2e-8L) << "a length of day within 2 ms of 86400 s";
+    }
+    const EarthOrientation leap = ReadLines({
+        "57753.50    10000    20000  -4080000   5000",
+        "57754.50    10000    20000   5915000   5000",
+    });
+    for (const Mjd t : {57753.75L, 57754.0L, 57754.25L})
+        EXPECT_VVD(EarthOrientationAt(leap, t).ut1Rate, -0.0005L / 86400.0L, 1e-20L, "UT1 - TAI from -36.408 s to -36.4085 s");
 }
 
 // A file of one line gives what it gave when only the first line was read:

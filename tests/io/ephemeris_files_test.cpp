@@ -68,6 +68,8 @@ TEST(Sp3File, ReadBackByTheSp3ReaderGivesThePositionsToTheMillimetre) {
     EXPECT_EQ(lines.front().substr(0, 3), "#dV");
     EXPECT_EQ(lines.front().substr(32, 7), "     12") << "epoch count, columns 33-39";
     EXPECT_EQ(lines.front().substr(46, 5), "IGb14") << "coordinate system, columns 47-51";
+    EXPECT_EQ(lines.front().substr(51, 5), " FIT ") << "orbit type, columns 53-55, blanks around";
+    EXPECT_EQ(lines.front().substr(56), "ORBL") << "agency, columns 57-60, the end of the line";
     EXPECT_EQ(lines[1].substr(24, 14), "  300.00000000") << "interval, columns 25-38";
     EXPECT_EQ(lines.back(), "EOF");
 

@@ -372,17 +372,33 @@ inline void CheckProgramRow(const ProgramRow& row) {
         for (const auto& [name, bytes] : row.files) echoed = echoed || bytes.find(line) != std::string::npos;
         EXPECT_TRUE(echoed) << "a report line with a non-finite number: " << line;
     }
+    // Standard error holds the run's warnings, each also on the console,
+    // then after a failure its one failure line.
+    std::vector<std::string> failureLines;
+    for (const std::string& line : Lines(run.errors)) {
+        const std::string warning = row.program + ": warning: ";
+        if (line.rfind(warning, 0) != 0) {
+            failureLines.push_back(line);
+            continue;
+        }
+        EXPECT_NE(("\n" + run.console).find("\n" + line.substr(row.program.size() + 2) + "\n"), std::string::npos)
+            << "the warning on the console as well: " << line;
+    }
     if (row.status == 0) {
-        EXPECT_EQ(run.errors, "");
+        EXPECT_TRUE(failureLines.empty()) << "only warnings on standard error:\n" << run.errors;
+        if (row.fragment.rfind("warning: ", 0) == 0) {
+            EXPECT_NE(run.errors.find(row.program + ": " + row.fragment), std::string::npos)
+                << "the warning on standard error:\n" << run.errors;
+        }
         EXPECT_NE(run.console.find(row.fragment), std::string::npos) << run.console.substr(0, 3000);
         EXPECT_FALSE(run.positionsLeft) << "a complete run deletes xyz.tmp";
         EXPECT_FALSE(run.partialsLeft) << "a complete run deletes der.tmp";
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report))) << "the report is a regular file";
         return;
     }
-    const auto lines = Lines(run.errors);
-    ASSERT_EQ(lines.size(), 1u) << "exactly one failure line:\n" << run.errors;
-    const std::string& failure = lines[0];
+    ASSERT_EQ(failureLines.size(), 1u) << "exactly one failure line:\n" << run.errors;
+    EXPECT_EQ(Lines(run.errors).back(), failureLines[0]) << "the failure line last";
+    const std::string& failure = failureLines[0];
     EXPECT_EQ(failure.rfind(row.program + ": ", 0), 0u) << failure;
     EXPECT_NE(failure.find(row.fragment), std::string::npos) << failure;
     if (row.status != 1) {

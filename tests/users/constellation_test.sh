@@ -142,7 +142,7 @@ sigma=$(tr -d ' \n' <"$runs/E31/tessoma.json" | sed -n 's/.*"table_sigma":\[\([^
 exponent=$(awk -v s="$sigma" 'BEGIN { v = log(s * 1000 / sqrt(3)) / log(2); n = int(v); if (n < v) ++n; if (n < 1) n = 1; print n }')
 [ "$(sed -n '/^++/{p;q}' "$runs/day.sp3" | cut -c 10-12 | tr -d ' ')" = "$exponent" ] ||
   fail "exponent of E31 (sigma $sigma m): $(grep '^++' "$runs/day.sp3" | head -1), not $exponent"
-awk -v s="$sigma" '$1 == "E31" { d = $11 - s; exit !(d < 0.0005 && d > -0.0005) }' "$runs/summary.txt" ||
+awk -v s="$sigma" '$1 == "E31" { d = $6 - s; exit !(d < 0.0005 && d > -0.0005) }' "$runs/summary.txt" ||
   fail "sigma_m of E31: $(grep E31 "$runs/summary.txt")"
 sed -i '/^  "table_sigma": \[/,/^  \],/d' "$runs/E32/tessoma.json"
 grep -q 'table_sigma' "$runs/E32/tessoma.json" && fail "the fixture without deviations"
@@ -150,7 +150,10 @@ sh "$many" --all --summary --merge day.sp3 -o "$runs" -p "$tessoma" "$scratch/te
   { cat "$scratch/out.txt"; fail "--summary --merge"; }
 sed -n '/^++/{p;q}' "$runs/day.sp3" | grep -q "^++       $(printf %3d "$exponent")  0  0" ||
   fail "exponents with E32 unknown: $(grep '^++' "$runs/day.sp3" | head -1)"
-awk '$1 == "E32" && $11 == "-"' "$runs/summary.txt" | grep -q . || fail "sigma_m of E32: $(grep E32 "$runs/summary.txt")"
+awk '$1 == "E32" && $6 == "-"' "$runs/summary.txt" | grep -q . || fail "sigma_m of E32: $(grep E32 "$runs/summary.txt")"
+# tessoma compares nothing: its table has no comparison columns.
+head -n 1 "$runs/summary.txt" | grep -Eq 'max_3d_m|rms_3d_m|radial_m|along_m|cross_m' &&
+  fail "comparison columns in tessoma's summary: $(head -n 1 "$runs/summary.txt")"
 
 # A failed object is left out and named; the rest merges.  Tables of
 # another grid are refused.
@@ -162,7 +165,7 @@ sh "$many" --merge day.sp3 -j 2 -o "$scratch/three" -p "$tessoma" "$scratch/tess
 grep -q '^left out of day.sp3: E33 (exit status 1)$' "$scratch/three/summary.txt" || fail "E33 not named as left out"
 read_sp3 "$scratch/three/day.sp3" "$scratch/three.head" >/dev/null
 grep -qx 'names E31 E32' "$scratch/three.head" || fail "day.sp3 without E33: $(cat "$scratch/three.head")"
-awk '$1 == "E33" && $3 == 1 && $5 == 0' "$scratch/three/summary.txt" | grep -q . || fail "E33 row of the summary"
+awk '$1 == "E33" && $3 == 1 && $5 == "-"' "$scratch/three/summary.txt" | grep -q . || fail "E33 row of the summary"
 sed -i '2s/3600.00000000/1800.00000000/' "$scratch/three/E32/tessoma.sp3"
 if sh "$many" --summary --merge day.sp3 -o "$scratch/three" -p "$tessoma" "$scratch/tessoma.ini" "$scratch/three.txt" \
   "$data" >"$scratch/out.txt" 2>&1; then fail "tables of two grids merged"; fi

@@ -153,11 +153,10 @@ def check_velocities(rows):
     start = seconds_of(rows[0]["utc"])
     t = [float(seconds_of(r["utc"]) - start) for r in rows]
     # The CRS states: the rate of the polynomial of the integrator, to
-    # 1e-10.  The TRS velocity is relative to the Earth rotating at its
-    # nominal rate; the TRS positions follow UT1 - UTC of each epoch, whose
-    # change of about 1 ms a day (the length of day) adds some 2.5e-8 km/s
-    # at a GNSS orbit.
-    bounds = {"crs": 1e-10, "trs": 3e-8}
+    # 1e-10.  The TRS states too: the TRS velocity follows the rate of
+    # UT1 - UTC that the TRS positions follow (about 1 ms a day, the length
+    # of day, some 2.5e-8 km/s at a GNSS orbit if it were left out).
+    bounds = {"crs": 1e-10, "trs": 2e-10}
     worst = {"crs": 0.0, "trs": 0.0}
     for i in range(2, len(rows) - 2):
         for frame in ("crs", "trs"):
