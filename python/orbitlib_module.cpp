@@ -746,7 +746,7 @@ the interpreter lock.)doc");
             }
         }
         std::shared_ptr<const orbitlib::EarthOrientation> orientation;
-        if (model == "precise") orientation = MergedOrientation(tables);
+        if (model == "precise" || model == "precise ecom2") orientation = MergedOrientation(tables);
         if (threads < 1 || threads > orbitlib::MaxRunThreads)
             throw py::value_error("threads must lie from 1 to " + std::to_string(orbitlib::MaxRunThreads));
         observations.Check();
@@ -781,7 +781,9 @@ revolution), as the programs start without a file with elements; too few
 positions there raise ValueError.  model: a name of models(); another name
 raises ValueError.  "classic" estimates the state and the
 ReflectionCoefficient; "precise" the state and the empirical coefficients
-D0, Y0, B0, Bc, Bs, with the pole and UT1 in its frame from erp: the ERP
+D0, Y0, B0, Bc, Bs, "precise ecom2" the state and the nine coefficients
+D0, D2c, D2s, D4c, D4s, Y0, B0, B1c, B1s, each with the pole and UT1 in
+its frame from erp: the ERP
 files of the fitting list (file names or ErpTable objects, merged as the
 programs merge them; none: 0).  threads: how many threads run the
 finite-difference passes side by side (1 to 256); sharing:

@@ -116,7 +116,7 @@ constexpr ForceValues StartValues(const ModelRecipe& recipe) {
 }
 
 // The key of a row of the table.
-enum class ModelKind { Classic, Precise };
+enum class ModelKind { Classic, Precise, PreciseEcom2 };
 
 struct RecipeRow {
     ModelKind kind;
@@ -132,12 +132,17 @@ struct RecipeRow {
 // Moon, the Sun, and the radiation pressure of one coefficient.  precise:
 // the same field in the frame of the epoch's pole and UT1 - UTC with the
 // conventional tides, the Moon, the Sun, and the empirical radiation
-// pressure of five coefficients in the Earth's shadow.
+// pressure of five coefficients in the Earth's shadow.  precise ecom2: the
+// precise model with the extended empirical radiation pressure of nine
+// coefficients in place of the five.
 inline constexpr RecipeRow ModelRecipes[] = {
     {ModelKind::Classic,
      MakeRecipe("classic", ClassicEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &RadiationPressureTerm}), true},
     {ModelKind::Precise,
      MakeRecipe("precise", PreciseEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm}), false},
+    {ModelKind::PreciseEcom2,
+     MakeRecipe("precise ecom2", PreciseEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &ShadowedExtendedEmpiricalTerm}),
+     false},
 };
 
 constexpr bool AllRecipesComplete() {
@@ -162,7 +167,7 @@ constexpr const RecipeRow& RecipeRowOf(ModelKind kind) {
 }
 
 // The name of a row as the settings line and the report give it:
-// "classic", "precise".
+// "classic", "precise", "precise ecom2".
 inline const char* ModelKindName(ModelKind kind) { return RecipeOf(kind).name.data(); }
 
 }  // namespace orbitlib
