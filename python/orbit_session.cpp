@@ -47,8 +47,9 @@ TwoLineSet ReadWithConversion(orbitlib::TextReader& reader, const std::string& p
 
 orbitlib::ModelKind KindOf(const std::string& model) {
     CheckModelName(model);
-    return model == orbitlib::ModelKindName(orbitlib::ModelKind::Precise) ? orbitlib::ModelKind::Precise
-                                                                           : orbitlib::ModelKind::Classic;
+    for (const orbitlib::RecipeRow& row : orbitlib::ModelRecipes)
+        if (model == row.recipe.name) return row.kind;
+    return orbitlib::ModelKind::Classic;
 }
 
 }  // namespace
@@ -151,7 +152,9 @@ ElementSet ElementsFromPositions(const Observations& observations, const std::st
 }
 
 std::vector<std::string> ModelNames() {
-    return {orbitlib::ModelKindName(orbitlib::ModelKind::Classic), orbitlib::ModelKindName(orbitlib::ModelKind::Precise)};
+    std::vector<std::string> names;
+    for (const orbitlib::RecipeRow& row : orbitlib::ModelRecipes) names.emplace_back(row.recipe.name);
+    return names;
 }
 
 void CheckModelName(const std::string& model) {
@@ -257,7 +260,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.options = options;
     orbitlib::ModelDescription description;
     description.kind = outcome.kind;
-    if (outcome.kind == orbitlib::ModelKind::Precise) description.orientation = std::move(orientation);
+    if (orbitlib::RecipeOf(outcome.kind).environment->usesOrientation) description.orientation = std::move(orientation);
     outcome.determination = orbitlib::DetermineOrbit(observations.values, initialElements, description,
                                                      std::make_shared<orbitlib::SpeedMachinery>(options), observer);
     FillOutcome(outcome);
@@ -267,7 +270,7 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
 void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
     auto data = std::make_shared<orbitlib::OrbitDetermination::Data>();
     data->model.kind = outcome.kind;
-    if (outcome.kind == orbitlib::ModelKind::Precise)
+    if (orbitlib::RecipeOf(outcome.kind).environment->usesOrientation)
         data->model.orientation = orientation ? std::move(orientation) : std::make_shared<const orbitlib::EarthOrientation>();
     data->initialElements = outcome.initialElements;
     data->improvedElements = outcome.improvedElements;

@@ -175,8 +175,8 @@ Prediction GetPrediction(ByteReader& r) {
 }
 
 orbitlib::ModelKind KindFrom(std::int64_t n) {
-    if (n != 0 && n != 1) throw std::invalid_argument("the pickled bytes are damaged (an unknown model)");
-    return n == 1 ? orbitlib::ModelKind::Precise : orbitlib::ModelKind::Classic;
+    if (n != 0 && n != 1 && n != 2) throw std::invalid_argument("the pickled bytes are damaged (an unknown model)");
+    return n == 2 ? orbitlib::ModelKind::PreciseEcom2 : n == 1 ? orbitlib::ModelKind::Precise : orbitlib::ModelKind::Classic;
 }
 
 }  // namespace
@@ -311,7 +311,7 @@ orbitlib::EarthOrientation Restored<orbitlib::EarthOrientation>(const std::strin
 std::string Saved(const FitOutcome& f) {
     ByteWriter w("FitResult");
     w.Text(f.model);
-    w.Integer(f.kind == orbitlib::ModelKind::Precise ? 1 : 0);
+    w.Integer(f.kind == orbitlib::ModelKind::PreciseEcom2 ? 2 : f.kind == orbitlib::ModelKind::Precise ? 1 : 0);
     w.Integer(f.options.threads);
     w.Integer(f.options.environmentSharing ? 1 : 0);
     w.Number(f.fitEpoch);

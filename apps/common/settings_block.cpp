@@ -65,7 +65,13 @@ std::string TakeModel(std::string_view value, long lineNumber, SettingsBlock& bl
         kind = orbitlib::ModelKind::Classic;
     } else if (value == "precise") {
         kind = orbitlib::ModelKind::Precise;
+    } else if (const std::size_t blank = value.find_first_of(" \t"); value.substr(0, blank) == "precise" &&
+               Trimmed(value.substr(blank)) == "ecom2") {
+        kind = orbitlib::ModelKind::PreciseEcom2;
     } else {
+        if (value.substr(0, value.find_first_of(" \t")) == "precise")
+            return "the model line names '" + std::string(value) +
+                   "': the precise model is written 'model precise' or 'model precise ecom2'";
         const std::string lower = Lower(value);
         const std::string caseNote =
             lower == "classic" || lower == "precise" ? " (the names are written in lower case)" : "";

@@ -76,7 +76,7 @@ private:
 
 FitOptions FitOptionsOf(const ModelDescription& model) {
     FitOptions options;
-    const bool precise = model.kind == ModelKind::Precise;
+    const bool precise = model.kind != ModelKind::Classic;
     options.editing = model.editing.value_or(precise);
     options.untilConverged = precise;
     options.scaledSteps = precise;

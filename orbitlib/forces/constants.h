@@ -22,6 +22,14 @@ inline constexpr Real AstronomicalUnit = 149597870.691L;
 inline constexpr Real SunLightTime = 0.0057755L;
 // Love number k2 of the solid Earth.
 inline constexpr Real LoveNumberK2 = 0.3L;
+// The degree-2 Love numbers per order of the elastic Earth, IERS
+// Conventions 2010, Table 6.3 (nominal values of the frequency-independent
+// step): k20, k21, k22.
+inline constexpr Real LoveNumberK20 = 0.30190L;
+inline constexpr Real LoveNumberK21 = 0.29830L;
+inline constexpr Real LoveNumberK22 = 0.30102L;
+// Speed of light, km/s.
+inline constexpr Real SpeedOfLight = 299792.458L;
 // Mass ratios of the tide-raising bodies, rounded once to extended precision.
 inline constexpr Real MoonEarthMassRatio = MoonGM / EarthGM;  // 0.0123000340429878826
 inline constexpr Real SunEarthMassRatio = SunGM / EarthGM;    // 332946.0386460710932

@@ -60,4 +60,32 @@ Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& v
     return (scale * c.d0) * f.d + (scale * c.y0) * f.y + (scale * along) * f.b;
 }
 
+Real SunRelativeArgumentOfLatitude(const Vector3& position, const Vector3& velocity, const Vector3& sun) {
+    const Vector3 hUnit = Unit(Cross(position, velocity));
+    const Vector3 sunUnit = Unit(sun);
+    // The Sun direction's part in the plane and the direction 90 degrees
+    // ahead of it in the sense of the motion.
+    const Vector3 inPlane = sunUnit - Dot(sunUnit, hUnit) * hUnit;
+    const Real n = Norm(inPlane);
+    if (!(n > 64.0L * std::numeric_limits<Real>::epsilon()))
+        return SunFrame(position, velocity, sun).argumentOfLatitude;
+    const Vector3 noon = (1.0L / n) * inPlane;
+    const Vector3 ahead = Cross(hUnit, noon);
+    return std::atan2(Dot(position, ahead), Dot(position, noon));
+}
+
+Vector3 ExtendedEmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity,
+                                               const Vector3& sun, const ExtendedEmpiricalCoefficients& c) {
+    const SunOrientedFrame f = SunFrame(position, velocity, sun);
+    const Real ratio = AstronomicalUnit / Norm(sun - position);
+    const Real scale = ratio * ratio;
+    const Real du = SunRelativeArgumentOfLatitude(position, velocity, sun);
+    const Real c1 = std::cos(du), s1 = std::sin(du);
+    const Real c2 = c1 * c1 - s1 * s1, s2 = 2.0L * s1 * c1;
+    const Real c4 = c2 * c2 - s2 * s2, s4 = 2.0L * s2 * c2;
+    const Real toSun = c.d0 + c.d2c * c2 + c.d2s * s2 + c.d4c * c4 + c.d4s * s4;
+    const Real along = c.b0 + c.b1c * c1 + c.b1s * s1;
+    return (scale * toSun) * f.d + (scale * c.y0) * f.y + (scale * along) * f.b;
+}
+
 }  // namespace orbitlib

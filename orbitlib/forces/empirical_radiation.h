@@ -74,4 +74,60 @@ SunOrientedFrame SunFrame(const Vector3& position, const Vector3& velocity, cons
 Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity,
                                        const Vector3& sun, const EmpiricalCoefficients& c);
 
+// ---------------------------------------------------------------------------
+// The extended empirical model of nine parameters ("ECOM2" of Arnold et al.
+// 2015, CODE's new solar radiation pressure model for GNSS orbit
+// determination, J Geod 89:775-791, eqs. 1-3 with n_D = 2, n_B = 1), in the
+// same Sun-oriented frame e_D, e_Y, e_B as above (e_D from the satellite to
+// the Sun, e_Y = unit(e_D x r), e_B = e_D x e_Y; the paper's
+// e_Y = -(r x e_D)/|r x e_D| is the same vector):
+//   a = (AU/d)^2 [D(du) e_D + Y(du) e_Y + B(du) e_B],
+//   D = D0 + D2c cos 2du + D2s sin 2du + D4c cos 4du + D4s sin 4du,
+//   Y = Y0,
+//   B = B0 + B1c cos du + B1s sin du,
+// every periodic term in du = u - u_sun, the argument of latitude of the
+// satellite counted from the Sun's: the angle in the orbital plane, in the
+// sense of the motion, from the projection of the geocentric Sun direction
+// onto the plane to the satellite (du = 0 where the satellite is nearest
+// the Sun, du = pi at orbit midnight, where the eclipses lie).  The signs
+// are those of the frame's axes: D0 comes out negative (the pressure
+// pushes away from the Sun).
+struct ExtendedEmpiricalCoefficients {
+    Real d0 = 0.0L;   // along e_D, km/s^2
+    Real d2c = 0.0L;  // cos 2du along e_D, km/s^2
+    Real d2s = 0.0L;  // sin 2du along e_D, km/s^2
+    Real d4c = 0.0L;  // cos 4du along e_D, km/s^2
+    Real d4s = 0.0L;  // sin 4du along e_D, km/s^2
+    Real y0 = 0.0L;   // along e_Y, km/s^2
+    Real b0 = 0.0L;   // along e_B, km/s^2
+    Real b1c = 0.0L;  // cos du along e_B, km/s^2
+    Real b1s = 0.0L;  // sin du along e_B, km/s^2
+
+    friend constexpr bool operator==(const ExtendedEmpiricalCoefficients&,
+                                     const ExtendedEmpiricalCoefficients&) = default;
+};
+
+// SunRelativeArgumentOfLatitude
+// -----------------------------
+// du = u - u_sun in rad, in (-pi, pi]: the angle from the projection of the
+// geocentric Sun direction onto the orbital plane (normal h = r x v) to the
+// position, counted in the sense of the motion.  When the Sun stands
+// within rounding of the orbit normal (no projection), u itself (from
+// SunFrame's node) is returned.
+//
+// Given:
+//   position, velocity, sun  as SunFrame (km, km/s, geocentric CRS)
+Real SunRelativeArgumentOfLatitude(const Vector3& position, const Vector3& velocity, const Vector3& sun);
+
+// ExtendedEmpiricalRadiationAcceleration
+// --------------------------------------
+// The acceleration of the nine-parameter model above, km/s^2, CRS; no
+// shadow (the caller scales it by SunlitFraction).
+//
+// Given:
+//   position, velocity, sun  as SunFrame (km, km/s, geocentric CRS)
+//   c                        the nine parameters, km/s^2 at 1 AU
+Vector3 ExtendedEmpiricalRadiationAcceleration(const Vector3& position, const Vector3& velocity,
+                                               const Vector3& sun, const ExtendedEmpiricalCoefficients& c);
+
 }  // namespace orbitlib

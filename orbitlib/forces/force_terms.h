@@ -25,13 +25,14 @@
 #include "orbitlib/forces/geopotential.h"
 #include "orbitlib/forces/gravity_field.h"
 #include "orbitlib/forces/point_masses.h"
+#include "orbitlib/forces/relativity.h"
 #include "orbitlib/forces/time_environment.h"
 
 namespace orbitlib {
 
 // The most force parameters a model holds (the values live in a fixed
 // array of this size in the model and in the fit's values).
-inline constexpr int MaxForceParameters = 8;
+inline constexpr int MaxForceParameters = 9;
 
 // The values of a model's force parameters by index, in the order of its
 // list (ForceModel::ForceParameters); entries beyond the list are 0.
@@ -134,6 +135,13 @@ inline void SunTermAcceleration(const TermInput& in, const TermParameters&, Vect
 }
 inline constexpr ForceTerm SunTerm{"Sun", &SunTermAcceleration, SunPart};
 
+// The relativistic correction of the Earth's attraction (the Schwarzschild
+// term, SchwarzschildAcceleration): the state alone.
+inline void RelativityTermAcceleration(const TermInput& in, const TermParameters&, Vector3& acceleration) {
+    acceleration = acceleration + SchwarzschildAcceleration(in.position, in.velocity);
+}
+inline constexpr ForceTerm RelativityTerm{"relativity (Schwarzschild term)", &RelativityTermAcceleration, 0u};
+
 // The classic radiation pressure: RadiationPressureAt of the environment's
 // radiation Sun, always on, of one parameter, the acceleration at one
 // astronomical unit.
@@ -177,5 +185,31 @@ inline std::optional<Real> ShadowedEmpiricalTermBoundary(const TermStep& step, c
 inline constexpr ForceTerm ShadowedEmpiricalTerm{"empirical radiation pressure in the Earth's shadow",
                                                  &ShadowedEmpiricalTermAcceleration, RadiationSunPart,
                                                  &ShadowedEmpiricalTermBoundary, EmpiricalParameters};
+
+// The extended empirical radiation pressure of nine coefficients
+// (ExtendedEmpiricalRadiationAcceleration: D0, D2c, D2s, D4c, D4s along e_D,
+// Y0 along e_Y, B0, B1c, B1s along e_B, the periodic terms in u - u_sun),
+// in the Earth's shadow as the five-coefficient term; each coefficient is
+// displaced by 1e-10 km/s^2 in its pass.
+inline constexpr ForceParameter ExtendedEmpiricalParameters[] = {
+    {"D0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},  {"D2c", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
+    {"D2s", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup}, {"D4c", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
+    {"D4s", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup}, {"Y0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
+    {"B0", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},  {"B1c", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
+    {"B1s", "km/s^2", 1e-10L, 0.0L, &EmpiricalGroup},
+};
+inline void ShadowedExtendedEmpiricalTermAcceleration(const TermInput& in, const TermParameters& p,
+                                                      Vector3& acceleration) {
+    const Vector3& sun = in.environment.radiationSun;
+    const Real lit = SunlitFraction(in.position, sun);
+    if (lit == 0.0L) return;
+    const Real* v = p.values;
+    const ExtendedEmpiricalCoefficients c{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+    const Vector3 pressure = ExtendedEmpiricalRadiationAcceleration(in.position, in.velocity, sun, c);
+    for (int k = 1; k <= 3; ++k) acceleration(k) = acceleration(k) + lit * pressure(k);
+}
+inline constexpr ForceTerm ShadowedExtendedEmpiricalTerm{
+    "extended empirical radiation pressure in the Earth's shadow", &ShadowedExtendedEmpiricalTermAcceleration,
+    RadiationSunPart, &ShadowedEmpiricalTermBoundary, ExtendedEmpiricalParameters};
 
 }  // namespace orbitlib

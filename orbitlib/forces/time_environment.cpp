@@ -29,7 +29,8 @@ TimeEnvironment ComputeTimeEnvironment(Mjd utc) {
     return environment;
 }
 
-TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation) {
+TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation,
+                                          const DegreeTwoLoveNumbers& k) {
     TimeEnvironment environment;
     environment.utc = utc;
     const OrientationValues pole = EarthOrientationAt(orientation, utc);
@@ -41,7 +42,8 @@ TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orien
     environment.moon = MoonPosition(environment.tdb, environment.toMeanJ2000);
     environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000);
     environment.tides = ConventionalTides(MatrixTimesVector(environment.toTerrestrial, environment.moon.position),
-                                          MatrixTimesVector(environment.toTerrestrial, environment.sun.position));
+                                          MatrixTimesVector(environment.toTerrestrial, environment.sun.position),
+                                          k);
     environment.radiationSun = RadiationPressureSunPosition(environment.tdb, environment.toMeanJ2000);
     return environment;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/forces/conventional_tides.h"
 #include "orbitlib/forces/point_masses.h"
 #include "orbitlib/forces/tides.h"
 #include "orbitlib/frames/earth_orientation.h"
@@ -61,7 +62,10 @@ TimeEnvironment ComputeTimeEnvironment(Mjd utc);
 // scratch: as ComputeTimeEnvironment, but the CRS -> TRS rotation holds the
 // pole coordinates and UT1 - UTC of the table at utc (EarthOrientationAt)
 // and the tidal increments are the conventional ones of the series Moon and
-// Sun in that terrestrial frame; utc and tdb as there.
-TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation);
+// Sun in that terrestrial frame, with the Love numbers k (the precise
+// model's PerOrderLoveNumbers, the extended one's NominalLoveNumbers); utc
+// and tdb as there.
+TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation,
+                                          const DegreeTwoLoveNumbers& k = PerOrderLoveNumbers);
 
 }  // namespace orbitlib

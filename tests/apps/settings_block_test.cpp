@@ -56,6 +56,15 @@ TEST(SettingsBlock, TableOfLines) {
         // Keyword lines that read as one.
         {"model precise", {"model precise"}, Outcome::Taken, 1, ModelKind::Precise, ""},
         {"model classic", {"model classic"}, Outcome::Taken, 1, ModelKind::Classic, ""},
+        {"model precise ecom2", {"model precise ecom2"}, Outcome::Taken, 1, ModelKind::PreciseEcom2, ""},
+        {"the second word after blanks and a tab", {" model precise \t ecom2 "}, Outcome::Taken, 1,
+         ModelKind::PreciseEcom2, ""},
+        {"an unknown second word", {"model precise foo"}, Outcome::Refused, 1, ModelKind::Classic,
+         "the model line names 'precise foo': the precise model is written 'model precise' or 'model precise ecom2'"},
+        {"a second word in capitals", {"model precise ECOM2"}, Outcome::Refused, 1, ModelKind::Classic,
+         "names 'precise ECOM2'"},
+        {"a third word", {"model precise ecom2 b1"}, Outcome::Refused, 1, ModelKind::Classic,
+         "names 'precise ecom2 b1'"},
         {"outer blanks and a tab between", {"  model\tprecise  "}, Outcome::Taken, 1, ModelKind::Precise, ""},
         {"a CR LF line end", {"model precise\r"}, Outcome::Taken, 1, ModelKind::Precise, ""},
         // Skipped lines.

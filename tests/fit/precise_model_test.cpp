@@ -2,7 +2,7 @@
 // end at the shadow boundaries against small steps, the same bits with and
 // without a shared store of its environments, and a truth orbit in an
 // eclipse season whose five radiation-pressure coefficients the fit must
-// find from a displaced start.
+// find from a displaced start (and the nine of the extended model).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -107,6 +107,36 @@ std::vector<Vector3> SampledInSmallSteps(const ForceModel& model, const Orbit& s
     return out;
 }
 
+// Positions every 5 minutes from a truth model, in the TRS of the table's
+// Earth orientation, each coordinate with up to 2 cm of noise (uniform,
+// from a fixed sequence).
+ObservationSet NoisyPositions(const ForceModel& truthModel, const Orbit& truth, const EarthOrientation& table,
+                              int count) {
+    Propagation<ForceModel> orbit(truthModel, kEpoch, truth.position, truth.velocity);
+    ObservationSet observations;
+    observations.fitEpoch = kEpoch;
+    unsigned long long state = 88172645463325252ULL;
+    const auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (static_cast<Real>(state % 2000001ULL) / 1000000.0L - 1.0L) * 2e-5L;  // km
+    };
+    for (int k = 0; k < count; ++k) {
+        PartialsRecord record;
+        record.Epoch = kEpoch + k * 300.0L / SecondsPerDay;
+        const OrientationValues eop = EarthOrientationAt(table, record.Epoch);
+        record.PoleX = eop.xp * ArcsecondToRadian;
+        record.PoleY = eop.yp * ArcsecondToRadian;
+        record.Ut1MinusUtc = eop.ut1MinusUtc;
+        record.Observed = CrsToTrs(record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc,
+                                   orbit.StateAt(record.Epoch).position);
+        for (int c = 1; c <= 3; ++c) record.Observed(c) += noise();
+        observations.records.push_back(record);
+    }
+    return observations;
+}
+
 Real LargestDistance(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
     Real largest = 0.0L;
     for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, Norm(a[i] - b[i]));
@@ -192,28 +222,7 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     // decimetres per second off, with every coefficient 0.
     const auto table = Table();
     const Orbit truth = EclipseSeasonOrbit(*table);
-    Propagation<ForceModel> orbit(TruthModel(table), kEpoch, truth.position, truth.velocity);
-    ObservationSet observations;
-    observations.fitEpoch = kEpoch;
-    unsigned long long state = 88172645463325252ULL;
-    const auto noise = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return (static_cast<Real>(state % 2000001ULL) / 1000000.0L - 1.0L) * 2e-5L;  // km
-    };
-    for (int k = 0; k < 288; ++k) {
-        PartialsRecord record;
-        record.Epoch = kEpoch + k * 300.0L / SecondsPerDay;
-        const OrientationValues eop = EarthOrientationAt(*table, record.Epoch);
-        record.PoleX = eop.xp * ArcsecondToRadian;
-        record.PoleY = eop.yp * ArcsecondToRadian;
-        record.Ut1MinusUtc = eop.ut1MinusUtc;
-        record.Observed = CrsToTrs(record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc,
-                                   orbit.StateAt(record.Epoch).position);
-        for (int c = 1; c <= 3; ++c) record.Observed(c) += noise();
-        observations.records.push_back(record);
-    }
+    ObservationSet observations = NoisyPositions(TruthModel(table), truth, *table, 288);
     const PositionVelocity displaced =
         CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
                         truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
@@ -245,5 +254,52 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     EXPECT_VVD(found.bs, kTruth.bs, tolerance, "Bs");
     EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
     EXPECT_LT(Norm(result.velocity - truth.velocity), 2e-9L) << "velocity within 2 um/s";
+    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+}
+
+TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
+    // The same eclipse season in the extended model: a truth with every one
+    // of the nine coefficients (the periodic ones in u - u_sun) and two days
+    // of noisy positions; the fit starts off in the state with every
+    // coefficient 0 and must find them all (rank 15).
+    const Real truthValues[9] = {-1.05e-10L, 2.0e-12L, -1.2e-12L, 8.0e-13L, -6.0e-13L,
+                                 6.0e-13L,   1.5e-12L, -2.5e-12L, 1.8e-12L};
+    ForceValues values{};
+    for (int k = 0; k < 9; ++k) values[static_cast<std::size_t>(k)] = truthValues[k];
+    const auto table = Table();
+    const Orbit truth = EclipseSeasonOrbit(*table);
+    const ForceModel truthModel(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), values, table);
+    ObservationSet observations = NoisyPositions(truthModel, truth, *table, 576);
+    const PositionVelocity displaced =
+        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
+                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
+    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet improved;
+    SpeedMachinery speed(RunOptions{4, true});
+    ForceModel model = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, table);
+    FitObserver quiet;
+    FitOptions options;
+    options.untilConverged = true;
+    options.scaledSteps = true;
+    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers(), options);
+
+    EXPECT_EQ(result.lastSolution.rank, 15);
+    const char* names[9] = {"D0", "D2c", "D2s", "D4c", "D4s", "Y0", "B0", "B1c", "B1s"};
+    std::printf("truth recovery (extended model, two days):");
+    for (int k = 0; k < 9; ++k) std::printf(" %s %.2Lg", names[k], result.parameters.force[static_cast<std::size_t>(k)] - truthValues[k]);
+    std::printf(" km/s^2 off, position %.3Lg m\n", Norm(result.position - truth.position) * 1e3L);
+    // Without noise the fit ends at the rounding (1e-21 km/s^2); with it each
+    // coefficient lands within four of its formal sigma, which stays below
+    // 2e-13 km/s^2 (D4c and D4s, the terms of four times a revolution that
+    // the eclipses around du = 180 degrees cut into, have the largest:
+    // 1.3e-13 and 1.0e-13; D0 1.5e-14).
+    for (int k = 0; k < 9; ++k) {
+        const Real sigma = result.lastSolution.standardDeviations(7 + k);
+        std::printf(" sigma %s %.2Lg", names[k], sigma);
+        EXPECT_LT(sigma, 2e-13L) << names[k];
+        EXPECT_VVD(result.parameters.force[static_cast<std::size_t>(k)], truthValues[k], 4 * sigma, names[k]);
+    }
+    std::printf("\n");
+    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
     EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
 }

@@ -154,3 +154,48 @@ TEST(ConventionalTides, NormalisationGivesUnitMeanSquare) {
     EXPECT_VVD(LegendreNormalisation(2, 0), std::sqrt(5.0L), 1e-18L, "N20");
     EXPECT_VVD(LegendreNormalisation(2, 2), std::sqrt(5.0L / 12), 1e-18L, "N22");
 }
+
+TEST(ConventionalTides, PerOrderLoveNumbers) {
+    // Order by order, the addition theorem splits P2(cos psi) into
+    //   sum_m (2 - delta_0m) (2 - m)! / (2 + m)! P2m(u_b) P2m(u) cos m (lambda - lambda_b),
+    // and the order m carries k2m.  With every k2m = 0.3 the increments are
+    // those of the one Love number, bit for bit.
+    const auto orderPotential = [](const Vector3& body, Real massRatio, const Vector3& point, int m) {
+        const auto p = [](int order, Real u) {
+            return order == 0 ? 1.5L * u * u - 0.5L : order == 1 ? 3 * u * std::sqrt(1 - u * u) : 3 * (1 - u * u);
+        };
+        const Real factor[3] = {1.0L, 2.0L / 6.0L, 2.0L / 24.0L};
+        const Real rb = Norm(body), r = Norm(point);
+        const Real dl = std::atan2(point.y(), point.x()) - std::atan2(body.y(), body.x());
+        return massRatio / rb * std::pow(EarthRadius / rb, 2) * std::pow(EarthRadius / r, 3) * factor[m] *
+               p(m, body.z() / rb) * p(m, point.z() / r) * std::cos(m * dl);
+    };
+    const Vector3 moon = Spherical(370000, 28.5L, -40), sun = Spherical(1.471e8L, -23.4L, 200);
+    struct Case { DegreeTwoLoveNumbers k; const char* why; };
+    const Case cases[] = {
+        {PerOrderLoveNumbers, "IERS 2010 values"},
+        {{0.3L, 0.0L, 0.0L}, "the zonal order alone"},
+        {{0.0L, 0.3L, 0.0L}, "the tesseral order alone"},
+        {{0.0L, 0.0L, 0.3L}, "the sectorial order alone"},
+    };
+    for (const Case& c : cases) {
+        TidalIncrements t = ConventionalTides(moon, sun, c.k);
+        t.DeltaC[0] -= std::sqrt(5.0L) * PermanentTideC20 * (c.k.k20 / 0.3L);  // A0 H0 k20
+        const Real k[3] = {c.k.k20, c.k.k21, c.k.k22};
+        for (const Vector3& p : {Spherical(26560, 55, 120), Spherical(7000, -80, -10), Spherical(42164, 0.1L, 75)}) {
+            Real expected = 0;
+            for (int m = 0; m <= 2; ++m)
+                expected += k[m] * (orderPotential(moon, MoonEarthMassRatio, p, m) +
+                                    orderPotential(sun, SunEarthMassRatio, p, m));
+            const Real scale = std::fabs(ClosedFormPotential(moon, MoonEarthMassRatio, Norm(p) / Norm(moon) * moon));
+            EXPECT_VVD(IncrementPotential(t, p), expected, 1e-15L * scale, c.why);
+        }
+    }
+    // k20 = k21 = k22 = 0.3: today's increments, permanent tide included.
+    const TidalIncrements nominal = ConventionalTides(moon, sun);
+    const TidalIncrements same = ConventionalTides(moon, sun, {0.3L, 0.3L, 0.3L});
+    for (int m = 0; m <= 2; ++m) {
+        EXPECT_EQ(same.DeltaC[m], nominal.DeltaC[m]) << m;
+        EXPECT_EQ(same.DeltaS[m], nominal.DeltaS[m]) << m;
+    }
+}

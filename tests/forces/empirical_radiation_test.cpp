@@ -130,3 +130,87 @@ TEST(EmpiricalRadiation, SatelliteOnTheSunLine) {
     EXPECT_VVD(Dot(Cross(f.d, f.y), f.b), 1.0L, 1e-18L, "still right-handed");
     EXPECT_VVD(Dot(f.y, v), 0.0L, 1e-15L, "e_Y from e_D x v on the Sun line");
 }
+
+TEST(ExtendedEmpiricalRadiation, SunRelativeArgumentOfLatitudeOfKnownGeometries) {
+    // The Sun placed at the argument of latitude us in the orbital plane and
+    // beta out of it (toward the normal h): du = u - us whatever beta.
+    struct Case { Real node, inclination, u, us, beta; const char* why; };
+    const Case cases[] = {
+        {30, 55, 100, 40, 0, "Sun in the plane"},
+        {30, 55, 100, 40, 32, "beta 32 degrees"},
+        {-75, 43, -20, 150, -60, "beta -60 degrees, du across -pi"},
+        {120, 56, 0, 0, 10, "satellite nearest the Sun: du = 0"},
+        {10, 120, 200, 10, 25, "retrograde orbit"},
+        {0, 0, 75, -30, 45, "equatorial orbit"},
+    };
+    for (const Case& c : cases) {
+        const State s = CircularOrbit(26560, 3.87L, Degrees(c.node), Degrees(c.inclination), Degrees(c.u));
+        const State p = CircularOrbit(1, 1, Degrees(c.node), Degrees(c.inclination), Degrees(c.us));
+        const Vector3 h = Cross(s.r, s.v);
+        const Vector3 normal = (1.0L / Norm(h)) * h;
+        const Vector3 sun = AstronomicalUnit * (std::cos(Degrees(c.beta)) * p.r + std::sin(Degrees(c.beta)) * normal);
+        const Real du = SunRelativeArgumentOfLatitude(s.r, s.v, sun);
+        EXPECT_VVD(std::remainder(du - Degrees(c.u - c.us), TwoPi), 0.0L, 1e-15L, c.why);
+    }
+}
+
+TEST(ExtendedEmpiricalRadiation, EveryTermInAnExplicitFrame) {
+    // An equatorial orbit (h along +z), the Sun at distance D along
+    // (cos b cos 50, cos b sin 50, sin b): its projection on the plane lies
+    // 50 degrees from +x (and from the node direction of u), and the
+    // satellite at angle t = du + 50 from +x.  The frame written out by
+    // components, with c = D cos b:
+    // e_D = (c cos 50 - R cos t, c sin 50 - R sin t, D sin b) / |...|,
+    // e_Y = unit(e_D x r), e_B = e_D x e_Y.  Each case sets one coefficient
+    // at a phase where its factor is known in closed form.
+    const Real D = AstronomicalUnit, R = 29600;
+    struct Case { Real t, b; int k; Real dFactor, yFactor, bFactor; const char* why; };  // t: du, degrees
+    const Real h = std::sqrt(0.5L);
+    const Case cases[] = {
+        {0, 20, 0, 1, 0, 0, "D0 at noon"},
+        {90, 20, 1, -1, 0, 0, "D2c: cos 2du = -1 at du = 90"},
+        {45, -35, 2, 1, 0, 0, "D2s: sin 2du = 1 at du = 45"},
+        {90, 10, 3, 1, 0, 0, "D4c: cos 4du = 1 at du = 90"},
+        {22.5L, 10, 4, 1, 0, 0, "D4s: sin 4du = 1 at du = 22.5"},
+        {135, -50, 4, 0, 0, 0, "D4s: sin 4du = 0 at du = 135"},
+        {60, 30, 5, 0, 1, 0, "Y0"},
+        {200, 30, 6, 0, 0, 1, "B0"},
+        {180, 5, 7, 0, 0, -1, "B1c: cos du = -1 at midnight"},
+        {-45, 40, 8, 0, 0, -h, "B1s: sin du at du = -45"},
+        {45, 40, 7, 0, 0, h, "B1c: cos du at du = 45"},
+    };
+    for (const Case& c : cases) {
+        const Real du = Degrees(c.t), t = du + Degrees(50), b = Degrees(c.b);
+        const Real cb = D * std::cos(b), c50 = std::cos(Degrees(50)), s50 = std::sin(Degrees(50));
+        const Vector3 r(R * std::cos(t), R * std::sin(t), 0), v(-3.67L * std::sin(t), 3.67L * std::cos(t), 0);
+        const Vector3 sun(cb * c50, cb * s50, D * std::sin(b));
+        const Vector3 toSun(cb * c50 - R * std::cos(t), cb * s50 - R * std::sin(t), D * std::sin(b));
+        const Real n = Norm(toSun);
+        const Vector3 eD = (1.0L / n) * toSun;
+        // e_D x r with r = R (cos t, sin t, 0).
+        const Vector3 y(-eD(3) * R * std::sin(t), eD(3) * R * std::cos(t),
+                        R * (eD(1) * std::sin(t) - eD(2) * std::cos(t)));
+        const Vector3 eY = (1.0L / Norm(y)) * y;
+        const Vector3 eB(eD(2) * eY(3) - eD(3) * eY(2), eD(3) * eY(1) - eD(1) * eY(3), eD(1) * eY(2) - eD(2) * eY(1));
+        Real values[9] = {};
+        values[c.k] = 3e-12L;
+        const ExtendedEmpiricalCoefficients e{values[0], values[1], values[2], values[3], values[4],
+                                              values[5], values[6], values[7], values[8]};
+        const Real scale = (AstronomicalUnit / n) * (AstronomicalUnit / n) * 3e-12L;
+        const Vector3 expected = (scale * c.dFactor) * eD + (scale * c.yFactor) * eY + (scale * c.bFactor) * eB;
+        const Vector3 got = ExtendedEmpiricalRadiationAcceleration(r, v, sun, e);
+        for (int i = 1; i <= 3; ++i) EXPECT_VVD(got(i), expected(i), 1e-25L, c.why);
+        EXPECT_VVD(std::remainder(SunRelativeArgumentOfLatitude(r, v, sun) - du, TwoPi), 0.0L, 1e-15L, c.why);
+    }
+}
+
+TEST(ExtendedEmpiricalRadiation, ConstantTermsAreThoseOfTheFiveParameterModel) {
+    // D0, Y0, B0 act alike in both models; the periodic terms differ (in du
+    // here, in u there), so they are left 0.
+    const State s = CircularOrbit(26560, 3.87L, Degrees(70), Degrees(55), Degrees(140));
+    const ExtendedEmpiricalCoefficients e{-1.1e-10L, 0, 0, 0, 0, 4e-13L, -7e-13L, 0, 0};
+    const EmpiricalCoefficients c{-1.1e-10L, 4e-13L, -7e-13L, 0, 0};
+    const Vector3 a = ExtendedEmpiricalRadiationAcceleration(s.r, s.v, kSun, e);
+    const Vector3 b = EmpiricalRadiationAcceleration(s.r, s.v, kSun, c);
+    for (int i = 1; i <= 3; ++i) EXPECT_VVD(a(i), b(i), 1e-25L, "constant terms");
+}

@@ -29,6 +29,7 @@ struct Named {
 const Named Recipes[] = {
     {&RecipeOf(ModelKind::Classic), "classic"},
     {&RecipeOf(ModelKind::Precise), "precise"},
+    {&RecipeOf(ModelKind::PreciseEcom2), "precise ecom2"},
     {&ClassicWithAlongTrack, "classic with an along-track term"},
     {&WithBothEpochs, "two terms bound to epochs"},
 };

@@ -60,11 +60,11 @@ pickle.dump((fit.propagate(epochs), fit.compare(later)), open(sys.argv[2], "wb")
 """
 
 
-@pytest.mark.parametrize("model", ["classic", "precise"])
+@pytest.mark.parametrize("model", ["classic", "precise", "precise ecom2"])
 def test_a_fit_loaded_in_another_process_propagates_to_the_same_bits(example_fit, tmp_path, model):
     tle, observations, later, fit = example_fit
-    if model == "precise":
-        fit = orbitlib.fit(observations, tle, model="precise", threads=2, erp=[str(EXAMPLE / "exm0301.erp")])
+    if model != "classic":
+        fit = orbitlib.fit(observations, tle, model=model, threads=2, erp=[str(EXAMPLE / "exm0301.erp")])
     epochs = later.epochs[::7]
     given, taken = tmp_path / "fit.pickle", tmp_path / "back.pickle"
     given.write_bytes(pickle.dumps((fit, later, epochs)))
