@@ -32,4 +32,22 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
                               const Vector3& position, const Matrix3& toTerrestrial,
                               const Matrix3& toCelestial, Vector3& acceleration);
 
+// GeopotentialAccelerationInDouble
+// --------------------------------
+// The same acceleration with the recursions and the sum over the
+// coefficients in double: the rotation into the terrestrial frame, each
+// coefficient pair with its tidal increment, and the rotation back with the
+// sum into the acceleration stay in extended precision; only the body-fixed
+// position is rounded to double on the way in and the field's gradient on
+// the way out.  Same arguments as GeopotentialAcceleration.
+//
+// Error: the field's acceleration keeps a relative error of at most a few
+// hundred double roundings (each of the 90 pairs adds a handful), bounded
+// by 1e-13 of its size from the surface of the Earth to beyond the
+// geostationary orbit (about 5e-21 km/s^2 for a navigation satellite, where
+// the whole acceleration is 5.6e-7 km/s^2... the field's part 5e-8).
+void GeopotentialAccelerationInDouble(const GravityField& field, const TidalIncrements& tides,
+                                      const Vector3& position, const Matrix3& toTerrestrial,
+                                      const Matrix3& toCelestial, Vector3& acceleration);
+
 }  // namespace orbitlib

@@ -61,7 +61,9 @@ TimeEnvironment ComputeTimeEnvironment(Mjd utc);
 // scratch: as ComputeTimeEnvironment, but the CRS -> TRS rotation holds the
 // pole coordinates and UT1 - UTC of the table at utc (EarthOrientationAt)
 // and the tidal increments are the conventional ones of the series Moon and
-// Sun in that terrestrial frame; utc and tdb as there.
+// Sun in that terrestrial frame; one nutation, at TDB, serves PN and the
+// equation of the equinoxes of GAST (the classic rotation takes the latter
+// at TT); utc and tdb as there.
 TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation);
 
 }  // namespace orbitlib
