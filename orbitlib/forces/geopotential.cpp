@@ -52,11 +52,9 @@ constexpr WholeFactors Whole = MakeWholeFactors();
 // degree and order and the sum over the coefficients, each pair read in
 // extended precision with its tidal increment and then rounded to F.
 template <class F>
-void FieldGradient(const GravityField& field, const TidalIncrements& tides, const F p[3], F g[3]) {
+void FieldGradient(const GravityField& field, const TidalIncrements& tides, const F p[3], F gradient[3]) {
     int coefficientIndex = 1;
-    g[0] = 0.0L;
-    g[1] = 0.0L;
-    g[2] = 0.0L;
+    F g[3] = {0.0L, 0.0L, 0.0L};
     const LegendreFactors<F>& legendre = Legendre<F>;
 
     // Geometry: 1/r, direction cosines and their gradients with respect to
@@ -181,6 +179,7 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
         }
         if (m == 0) coefficientIndex = 0;
     }
+    for (int j = 0; j < 3; ++j) gradient[j] = g[j];
 }
 
 // The rotation in, the gradient in F, and the rotation back added term by

@@ -41,11 +41,12 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
 // position is rounded to double on the way in and the field's gradient on
 // the way out.  Same arguments as GeopotentialAcceleration.
 //
-// Error: the field's acceleration keeps a relative error of at most a few
-// hundred double roundings (each of the 90 pairs adds a handful), bounded
-// by 1e-13 of its size from the surface of the Earth to beyond the
-// geostationary orbit (about 5e-21 km/s^2 for a navigation satellite, where
-// the whole acceleration is 5.6e-7 km/s^2... the field's part 5e-8).
+// Error: the field's acceleration within 1e-14 of its size from a low orbit
+// to beyond the geostationary one (some 3e-15 found over many states): for
+// a navigation satellite, where the field's part is some 5e-8 km/s^2 of the
+// whole 5.7e-4, within 5e-22 km/s^2, some 1e-18 of the whole: a 3-day orbit
+// moves by some 1e-6 mm, a fit of a day by 2e-8 mm (test
+// PreciseModel.FieldInDoubleIsInvisible).
 void GeopotentialAccelerationInDouble(const GravityField& field, const TidalIncrements& tides,
                                       const Vector3& position, const Matrix3& toTerrestrial,
                                       const Matrix3& toCelestial, Vector3& acceleration);

@@ -131,13 +131,16 @@ struct RecipeRow {
 // the classic tides in the frame of UT1 = UTC without polar motion, the
 // Moon, the Sun, and the radiation pressure of one coefficient.  precise:
 // the same field, its recursions in double, in the frame of the epoch's
-// pole and UT1 - UTC with the conventional tides, the Moon, the Sun, and the empirical radiation
-// pressure of five coefficients in the Earth's shadow.
+// pole and UT1 - UTC with the conventional tides, the Moon, the Sun, and
+// the empirical radiation pressure of five coefficients in the Earth's
+// shadow.
 inline constexpr RecipeRow ModelRecipes[] = {
     {ModelKind::Classic,
      MakeRecipe("classic", ClassicEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &RadiationPressureTerm}), true},
     {ModelKind::Precise,
-     MakeRecipe("precise", PreciseEnvironment, {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm}), false},
+     MakeRecipe("precise", PreciseEnvironment,
+                {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm}),
+     false},
 };
 
 constexpr bool AllRecipesComplete() {

@@ -2,7 +2,8 @@
 // end at the shadow boundaries against small steps, the same bits with and
 // without a shared store of its environments, and a truth orbit in an
 // eclipse season whose five radiation-pressure coefficients the fit must
-// find from a displaced start.
+// find from a displaced start; its field in double against the same model
+// with the field in extended precision.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,6 +114,50 @@ Real LargestDistance(const std::vector<Vector3>& a, const std::vector<Vector3>& 
     return largest;
 }
 
+// A day of positions every 5 minutes from the truth, in the TRS of the
+// table's Earth orientation, each coordinate with up to 2 cm of noise
+// (uniform, from a fixed sequence); fitted with the recipe from a start
+// kilometres and decimetres per second off, with every coefficient 0.
+FitResult FitOfEclipseSeason(const ModelRecipe& recipe, const std::shared_ptr<const EarthOrientation>& table) {
+    const Orbit truth = EclipseSeasonOrbit(*table);
+    Propagation<ForceModel> orbit(TruthModel(table), kEpoch, truth.position, truth.velocity);
+    ObservationSet observations;
+    observations.fitEpoch = kEpoch;
+    unsigned long long state = 88172645463325252ULL;
+    const auto noise = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (static_cast<Real>(state % 2000001ULL) / 1000000.0L - 1.0L) * 2e-5L;  // km
+    };
+    for (int k = 0; k < 288; ++k) {
+        PartialsRecord record;
+        record.Epoch = kEpoch + k * 300.0L / SecondsPerDay;
+        const OrientationValues eop = EarthOrientationAt(*table, record.Epoch);
+        record.PoleX = eop.xp * ArcsecondToRadian;
+        record.PoleY = eop.yp * ArcsecondToRadian;
+        record.Ut1MinusUtc = eop.ut1MinusUtc;
+        record.Observed = CrsToTrs(record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc,
+                                   orbit.StateAt(record.Epoch).position);
+        for (int c = 1; c <= 3; ++c) record.Observed(c) += noise();
+        observations.records.push_back(record);
+    }
+    const PositionVelocity displaced =
+        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
+                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
+    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet improved;
+    SpeedMachinery speed(RunOptions{4, true});
+    ForceModel model = speed.Model(recipe, LoadGravityField(), {}, table);
+    FitObserver quiet;
+    return ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers());
+}
+
+// The precise model with its field in extended precision.
+constexpr ModelRecipe ExtendedFieldPrecise =
+    MakeRecipe("precise, field in extended precision", PreciseEnvironment,
+               {&GravityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm});
+
 }  // namespace
 
 TEST(PreciseModel, StepsEndAtTheShadowBoundaries) {
@@ -186,43 +231,9 @@ TEST(PreciseModel, RefusesAStoreOfTheClassicModel) {
 }
 
 TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
-    // A day of positions every 5 minutes from the truth, in the TRS of the
-    // table's Earth orientation, each coordinate with up to 2 cm of noise
-    // (uniform, from a fixed sequence); the fit starts kilometres and
-    // decimetres per second off, with every coefficient 0.
     const auto table = Table();
     const Orbit truth = EclipseSeasonOrbit(*table);
-    Propagation<ForceModel> orbit(TruthModel(table), kEpoch, truth.position, truth.velocity);
-    ObservationSet observations;
-    observations.fitEpoch = kEpoch;
-    unsigned long long state = 88172645463325252ULL;
-    const auto noise = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return (static_cast<Real>(state % 2000001ULL) / 1000000.0L - 1.0L) * 2e-5L;  // km
-    };
-    for (int k = 0; k < 288; ++k) {
-        PartialsRecord record;
-        record.Epoch = kEpoch + k * 300.0L / SecondsPerDay;
-        const OrientationValues eop = EarthOrientationAt(*table, record.Epoch);
-        record.PoleX = eop.xp * ArcsecondToRadian;
-        record.PoleY = eop.yp * ArcsecondToRadian;
-        record.Ut1MinusUtc = eop.ut1MinusUtc;
-        record.Observed = CrsToTrs(record.Epoch, record.PoleX, record.PoleY, record.Ut1MinusUtc,
-                                   orbit.StateAt(record.Epoch).position);
-        for (int c = 1; c <= 3; ++c) record.Observed(c) += noise();
-        observations.records.push_back(record);
-    }
-    const PositionVelocity displaced =
-        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
-                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
-    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
-    ElementSet improved;
-    SpeedMachinery speed(RunOptions{4, true});
-    ForceModel model = speed.Model(RecipeOf(ModelKind::Precise), LoadGravityField(), {}, table);
-    FitObserver quiet;
-    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers());
+    const FitResult result = FitOfEclipseSeason(RecipeOf(ModelKind::Precise), table);
 
     const ForceValues& v = result.parameters.force;
     const EmpiricalCoefficients found{v[0], v[1], v[2], v[3], v[4]};
@@ -246,4 +257,36 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
     EXPECT_LT(Norm(result.velocity - truth.velocity), 2e-9L) << "velocity within 2 um/s";
     EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+}
+
+// The model's field in double against the same model with it in extended
+// precision: a 3-day orbit through six eclipses within 10 nanometres (some
+// 1.2 found), and
+// the fit of the noisy day ends on the same figures (state, coefficients,
+// RMS) to far below their last printed digit.
+TEST(PreciseModel, FieldInDoubleIsInvisible) {
+    const auto table = Table();
+    const Orbit start = EclipseSeasonOrbit(*table);
+    const ForceModel extended(ExtendedFieldPrecise, LoadGravityField(), orbittest::EmpiricalValues(kTruth), table);
+    Propagation<ForceModel> inDouble(TruthModel(table), kEpoch, start.position, start.velocity);
+    Propagation<ForceModel> inExtended(extended, kEpoch, start.position, start.velocity);
+    Real largest = 0.0L;
+    for (int hour = 1; hour <= 72; ++hour) {
+        const Mjd t = kEpoch + hour / 24.0L;
+        largest = std::max(largest, Norm(inDouble.StateAt(t).position - inExtended.StateAt(t).position));
+    }
+    std::printf("field in double against extended, 3 days: %.3Lg mm\n", largest * 1e6L);
+    EXPECT_LT(largest, 1e-11L) << "within 10 nanometres";
+
+    const FitResult a = FitOfEclipseSeason(RecipeOf(ModelKind::Precise), table);
+    const FitResult b = FitOfEclipseSeason(ExtendedFieldPrecise, table);
+    std::printf("fit, field in double against extended: position %.3Lg mm, velocity %.3Lg mm/s, RMS %.3Lg m\n",
+                Norm(a.position - b.position) * 1e6L, Norm(a.velocity - b.velocity) * 1e6L,
+                a.lastSolution.rmsAfter - b.lastSolution.rmsAfter);
+    EXPECT_EQ(a.lastSolution.rank, b.lastSolution.rank);
+    EXPECT_LT(Norm(a.position - b.position), 1e-10L) << "0.1 micrometre";
+    EXPECT_LT(Norm(a.velocity - b.velocity), 1e-14L);
+    EXPECT_LT(std::fabs(a.lastSolution.rmsAfter - b.lastSolution.rmsAfter), 1e-9L) << "m";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_VVD(a.parameters.force[i], b.parameters.force[i], 1e-19L, "coefficient");
 }
