@@ -11,9 +11,10 @@
 
 namespace orbitlib {
 
-// An argument reduced by a multiple of pi/2: x = quadrant pi/2 + (high + low)
-// to about 2^-120 rad, |high| <= pi/4 (a hair beyond at the quadrant's
-// edge), |low| <= half an ulp of high; quadrant taken modulo 4 (0..3).
+// An argument reduced by a multiple k of pi/2: x = k pi/2 + (high + low) to
+// within some 5e-44 |k| rad (below 1e-37 rad up to LargestReducedArgument),
+// |high| <= pi/4 (a hair beyond at the quadrant's edge), |low| <= half an
+// ulp of high; quadrant = k modulo 4 (0..3).
 struct ReducedAngle {
     Real high = 0.0L;
     Real low = 0.0L;

@@ -132,9 +132,9 @@ inline void DoubleFieldGravityTermAcceleration(const TermInput& in, const TermPa
     GeopotentialAccelerationInDouble(in.field, in.environment.tides, in.position, in.environment.toTerrestrial,
                                      in.environment.toCelestial, acceleration);
 }
-inline constexpr ForceTerm DoubleFieldGravityTerm{"central attraction and geopotential with the tides, the field in double",
-                                                  &DoubleFieldGravityTermAcceleration,
-                                                  TerrestrialRotationPart | TidesPart};
+inline constexpr ForceTerm DoubleFieldGravityTerm{
+    "central attraction and geopotential with the tides, the field in double", &DoubleFieldGravityTermAcceleration,
+    TerrestrialRotationPart | TidesPart};
 
 // The Moon as a point mass (direct and indirect parts).
 inline void MoonTermAcceleration(const TermInput& in, const TermParameters&, Vector3& acceleration) {
