@@ -47,7 +47,9 @@ ReducedAngle ReduceAngle(Real x) {
     const Real tail = error - k * HalfPi3;
     reduced.high = s + tail;
     reduced.low = tail - (reduced.high - s);
-    const long long quadrant = static_cast<long long>(k);
+    // k is whole: its conversion in the current rounding (no change of the
+    // control word, as a truncating conversion needs).
+    const long long quadrant = std::llrint(k);
     reduced.quadrant = static_cast<int>(quadrant & 3);
     return reduced;
 }

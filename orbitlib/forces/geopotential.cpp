@@ -1,6 +1,7 @@
 #include "orbitlib/forces/geopotential.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "orbitlib/forces/constants.h"
@@ -90,10 +91,18 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
     for (int n = 2; n <= Top; ++n) radialTerm[n] = radiusRho * radialTerm[n - 1];
     // Their gradients (n + 1) R W_(n-1) grad rho, the same for every order.
     F radialGradient[GravityFieldDegree + 1][3];
+    F radialFactors[GravityFieldDegree + 1];
     for (int n = 2; n <= GravityFieldDegree; ++n) {
         const F radialFactor = static_cast<F>(Whole.whole[n + 1]) * radius * radialTerm[n - 1];
-        for (int j = 0; j < 3; ++j) radialGradient[n][j] = radialFactor * gradRho[j];
+        radialFactors[n] = radialFactor;
+        if constexpr (std::is_same_v<F, Real>)
+            for (int j = 0; j < 3; ++j) radialGradient[n][j] = radialFactor * gradRho[j];
     }
+    // Below extended precision: the coefficients of grad rho, grad u, grad s
+    // and grad t in the sum.
+    F alongRho = 0.0L;
+    F alongU = 0.0L;
+    F alongSum[2] = {0.0L, 0.0L};
 
     // Legendre polynomials in u and their first derivatives (order 0).
     // Two rows that trade places from one order to the next (the terms of
@@ -170,14 +179,27 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
             const F alongS = c * reS + sn * imS;
             const F alongT = c * reT + sn * imT;
             const F wa = w * a;
-            for (int j = 0; j < 3; ++j) {
-                const F gradW = radialGradient[n][j];
-                const F gradA = slope * gradU[j];
-                const F gradLongitude = alongS * gradS[j] + alongT * gradT[j];
-                g[j] = gradW * a * longitude + g[j] + w * gradA * longitude + wa * gradLongitude;
+            if constexpr (std::is_same_v<F, Real>) {
+                for (int j = 0; j < 3; ++j) {
+                    const F gradW = radialGradient[n][j];
+                    const F gradA = slope * gradU[j];
+                    const F gradLongitude = alongS * gradS[j] + alongT * gradT[j];
+                    g[j] = gradW * a * longitude + g[j] + w * gradA * longitude + wa * gradLongitude;
+                }
+            } else {
+                // The same sum by the four gradients it is made of, each
+                // taken once at the end.
+                alongRho += radialFactors[n] * a * longitude;
+                alongU += w * slope * longitude;
+                alongSum[0] += wa * alongS;
+                alongSum[1] += wa * alongT;
             }
         }
         if (m == 0) coefficientIndex = 0;
+    }
+    if constexpr (!std::is_same_v<F, Real>) {
+        for (int j = 0; j < 3; ++j)
+            g[j] = alongRho * gradRho[j] + alongU * gradU[j] + alongSum[0] * gradS[j] + alongSum[1] * gradT[j];
     }
     for (int j = 0; j < 3; ++j) gradient[j] = g[j];
 }

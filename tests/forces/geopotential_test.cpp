@@ -253,7 +253,7 @@ TEST(Geopotential, OrdersAndDegreesAreEachReadOnce) {
 // states from a low orbit to beyond the geostationary one, in frames turned
 // every way and with tidal increments: the field's acceleration within
 // 1e-14 of its size (the bound stated with GeopotentialAccelerationInDouble;
-// some 3e-15 found),
+// some 2.3e-15 found),
 // what it adds to a given acceleration the same way.
 TEST(Geopotential, FieldInDoubleWithinItsBoundOfTheExtendedOne) {
     const GravityField field = LoadGravityField();
