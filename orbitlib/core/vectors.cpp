@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/trigonometry.h"
 
 namespace orbitlib {
 
@@ -15,8 +16,9 @@ Real PerigeeDistance(const Vector3& position, const Vector3& velocity, Real gm) 
 }
 
 Matrix3 RotationMatrix(int axis, Real angle) {
-    const Real c = std::cos(angle);
-    const Real s = std::sin(angle);
+    const SineCosine sc = SinCos(angle);
+    const Real c = sc.cos;
+    const Real s = sc.sin;
     Matrix3 r = Matrix3::Identity();
     switch (axis) {
         case 1:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/trigonometry.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/sun_moon.h"
 
@@ -14,12 +15,12 @@ EclipticPosition LowPrecisionSun(Mjd tdb) {
     const Real M = TwoPiAsWritten * Frac(0.993133L + 99.997361L * T);
     EclipticPosition sun;
     sun.longitude = TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L +
-                                       (6893.0L * std::sin(M) + 72.0L * std::sin(2.0L * M) + 6191.2L * T) /
+                                       (6893.0L * Sin(M) + 72.0L * Sin(2.0L * M) + 6191.2L * T) /
                                            1296000.0L);
     sun.latitude = 0.0L;
-    sun.distance = 1.0001398L + 1e-06L * ((-16707.37L + 42.04L * T) * std::cos(M) -
-                                          139.57L * std::cos(2.0L * M) +
-                                          30.76L * std::cos(TwoPiAsWritten * Frac(0.8274L + 1236.8531L * T)));
+    sun.distance = 1.0001398L + 1e-06L * ((-16707.37L + 42.04L * T) * Cos(M) -
+                                          139.57L * Cos(2.0L * M) +
+                                          30.76L * Cos(TwoPiAsWritten * Frac(0.8274L + 1236.8531L * T)));
     return sun;
 }
 
@@ -34,30 +35,30 @@ EclipticPosition LowPrecisionMoon(Mjd tdb) {
     const Real F = TwoPiAsWritten * Frac(0.259086L + 1342.227825L * T);
 
     // Perturbation in longitude, arcseconds.
-    const Real dL = 22640.0L * std::sin(l) - 4586.0L * std::sin(l - 2.0L * D) + 2370.0L * std::sin(2.0L * D) +
-                    769.0L * std::sin(2.0L * l) - 668.0L * std::sin(lPrime) - 412.0L * std::sin(2.0L * F) -
-                    212.0L * std::sin(2.0L * l - 2.0L * D) - 206.0L * std::sin(l + lPrime - 2.0L * D) +
-                    192.0L * std::sin(l + 2.0L * D) - 165.0L * std::sin(lPrime - 2.0L * D) -
-                    125.0L * std::sin(D) - 110.0L * std::sin(l + lPrime) + 148.0L * std::sin(l - lPrime) -
-                    55.0L * std::sin(2.0L * F - 2.0L * D);
+    const Real dL = 22640.0L * Sin(l) - 4586.0L * Sin(l - 2.0L * D) + 2370.0L * Sin(2.0L * D) +
+                    769.0L * Sin(2.0L * l) - 668.0L * Sin(lPrime) - 412.0L * Sin(2.0L * F) -
+                    212.0L * Sin(2.0L * l - 2.0L * D) - 206.0L * Sin(l + lPrime - 2.0L * D) +
+                    192.0L * Sin(l + 2.0L * D) - 165.0L * Sin(lPrime - 2.0L * D) -
+                    125.0L * Sin(D) - 110.0L * Sin(l + lPrime) + 148.0L * Sin(l - lPrime) -
+                    55.0L * Sin(2.0L * F - 2.0L * D);
 
     // Argument of latitude corrected, and the latitude perturbation (arcseconds).
-    const Real S = F + (dL + 412.0L * std::sin(2.0L * F) + 541.0L * std::sin(lPrime)) * ArcsecondToRadian;
+    const Real S = F + (dL + 412.0L * Sin(2.0L * F) + 541.0L * Sin(lPrime)) * ArcsecondToRadian;
     const Real h = F - 2.0L * D;
-    const Real N = -526.0L * std::sin(h) + 44.0L * std::sin(l + h) - 31.0L * std::sin(h - l) -
-                   23.0L * std::sin(lPrime + h) + 11.0L * std::sin(h - lPrime) - 25.0L * std::sin(F - 2.0L * l) +
-                   21.0L * std::sin(F - l);
+    const Real N = -526.0L * Sin(h) + 44.0L * Sin(l + h) - 31.0L * Sin(h - l) -
+                   23.0L * Sin(lPrime + h) + 11.0L * Sin(h - lPrime) - 25.0L * Sin(F - 2.0L * l) +
+                   21.0L * Sin(F - l);
 
     EclipticPosition moon;
     moon.longitude = TwoPiAsWritten * Frac(L0 + dL / 1296000.0L);
-    moon.latitude = (18520.0L * std::sin(S) + N) * ArcsecondToRadian;
+    moon.latitude = (18520.0L * Sin(S) + N) * ArcsecondToRadian;
 
     // Horizontal parallax, arcseconds.
-    const Real p = 3422.7L + 28.233869L * std::cos(2.0L * D) + 3.08589L * std::cos(2.0L * D + l) +
-                   186.539296L * std::cos(l) + 34.311569L * std::cos(2.0L * D - l) +
-                   1.916735L * std::cos(2.0L * D - lPrime) - 0.977818L * std::cos(D) +
-                   10.165933L * std::cos(2.0L * l) - 0.949147L * std::cos(l + lPrime) +
-                   1.443617L * std::cos(l + lPrime - 2.0L * D);
+    const Real p = 3422.7L + 28.233869L * Cos(2.0L * D) + 3.08589L * Cos(2.0L * D + l) +
+                   186.539296L * Cos(l) + 34.311569L * Cos(2.0L * D - l) +
+                   1.916735L * Cos(2.0L * D - lPrime) - 0.977818L * Cos(D) +
+                   10.165933L * Cos(2.0L * l) - 0.949147L * Cos(l + lPrime) +
+                   1.443617L * Cos(l + lPrime - 2.0L * D);
     moon.distance = ParallaxEarthRadius / (p * ParallaxFactor);
     return moon;
 }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/trigonometry.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/series_tables.h"
 #include "orbitlib/ephemerides/sun_moon.h"
@@ -24,7 +25,7 @@ FundamentalArgumentSet LongPeriodCorrections(Mjd tdb, FundamentalArgumentSet arg
     const Real T = JulianCenturiesFromJ2000(tdb);
     Real S[std::size(LongPeriodArguments)];
     for (std::size_t k = 0; k < std::size(LongPeriodArguments); ++k)
-        S[k] = std::sin(LongPeriodArguments[k].phase + LongPeriodArguments[k].rate * T);
+        S[k] = Sin(LongPeriodArguments[k].phase + LongPeriodArguments[k].rate * T);
 
     const auto correction = [&S](const LongPeriodCorrectionRow& row) {
         Real sum = 0.0L;
@@ -45,11 +46,11 @@ EclipticPosition LunarSeries(Mjd tdb, const FundamentalArgumentSet& arguments) {
     const FundamentalArgumentSet a = LongPeriodCorrections(tdb, arguments);
 
     Real sumP = 0.0L;
-    for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * std::cos(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * Cos(TermArgument(term, a));
     Real sumL = 0.0L;
-    for (const LunarSeriesTerm& term : LunarLongitudeTerms) sumL += term.coefficient * std::sin(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarLongitudeTerms) sumL += term.coefficient * Sin(TermArgument(term, a));
     Real sumB = 0.0L;
-    for (const LunarSeriesTerm& term : LunarLatitudeTerms) sumB += term.coefficient * std::sin(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarLatitudeTerms) sumB += term.coefficient * Sin(TermArgument(term, a));
 
     EclipticPosition moon;
     moon.longitude = a.L + ArcsecondToRadian * sumL;
@@ -60,20 +61,20 @@ EclipticPosition LunarSeries(Mjd tdb, const FundamentalArgumentSet& arguments) {
 
 Vector3 EclipticToEquatorial(Mjd tdb, Real longitude, Real latitude, Real r) {
     const Real eps = MeanObliquity(tdb);
-    return EclipticToEquatorial(std::cos(eps), std::sin(eps), longitude, latitude, r);
+    return EclipticToEquatorial(Cos(eps), Sin(eps), longitude, latitude, r);
 }
 
 Vector3 EclipticToEquatorial(Real ce, Real se, Real longitude, Real latitude, Real r) {
-    const Real cb = std::cos(latitude);
-    const Real sb = std::sin(latitude);
-    const Real cl = std::cos(longitude);
-    const Real sl = std::sin(longitude);
+    const Real cb = Cos(latitude);
+    const Real sb = Sin(latitude);
+    const Real cl = Cos(longitude);
+    const Real sl = Sin(longitude);
     return {r * cb * cl, r * (cb * sl * ce - sb * se), r * (cb * sl * se + sb * ce)};
 }
 
 Vector3 EclipticToCrs(Mjd tdb, Real longitude, Real latitude, Real r) {
     const Real eps = MeanObliquity(tdb);
-    return EclipticToCrs(PrecessionMatrix(J2000, tdb), std::cos(eps), std::sin(eps), longitude, latitude, r);
+    return EclipticToCrs(PrecessionMatrix(J2000, tdb), Cos(eps), Sin(eps), longitude, latitude, r);
 }
 
 Vector3 EclipticToCrs(const Matrix3& P, Real cosObliquity, Real sinObliquity, Real longitude, Real latitude,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/trigonometry.h"
 #include "orbitlib/ephemerides/series_constants.h"
 #include "orbitlib/ephemerides/series_tables.h"
 #include "orbitlib/ephemerides/sun_moon.h"
@@ -31,25 +32,26 @@ EclipticPosition SolarSeries(Mjd tdb) {
     for (const SolarPerturbationTerm& term : SolarPerturbationTerms) {
         const Real a = term.m * M + term.v * V + term.ma * Ma + term.j * J + term.s * S;
         const Real f = term.power == 0 ? 1.0L : term.power == 1 ? T : T * T;
-        const Real c = std::cos(a);
-        const Real s = std::sin(a);
+        const SineCosine sc = SinCos(a);
+        const Real c = sc.cos;
+        const Real s = sc.sin;
         dL += (term.longitudeCos * c + term.longitudeSin * s) * f;
         dR += (term.distanceCos * c + term.distanceSin * s) * f;
         dB += (term.latitudeCos * c + term.latitudeSin * s) * f;
     }
 
     // Perturbations by the Moon.
-    dL += 6.45L * std::sin(D) - 0.42L * std::sin(D - A) + 0.18L * std::sin(D + A) + 0.17L * std::sin(D - M) -
-          0.06L * std::sin(D + M);
-    dR += 30.76L * std::cos(D) - 3.06L * std::cos(D - A) + 0.85L * std::cos(D + A) - 0.58L * std::cos(D + M) +
-          0.57L * std::cos(D - M);
-    dB += 0.576L * std::sin(U);
+    dL += 6.45L * Sin(D) - 0.42L * Sin(D - A) + 0.18L * Sin(D + A) + 0.17L * Sin(D - M) -
+          0.06L * Sin(D + M);
+    dR += 30.76L * Cos(D) - 3.06L * Cos(D - A) + 0.85L * Cos(D + A) - 0.58L * Cos(D + M) +
+          0.57L * Cos(D - M);
+    dB += 0.576L * Sin(U);
 
     // Long-period terms.
-    dL += 6.4L * std::sin(TwoPiAsWritten * (0.6983L + 0.0561L * T)) +
-          1.87L * std::sin(TwoPiAsWritten * (0.5764L + 0.4174L * T)) +
-          0.27L * std::sin(TwoPiAsWritten * (0.4189L + 0.3306L * T)) +
-          0.2L * std::sin(TwoPiAsWritten * (0.3581L + 2.4814L * T));
+    dL += 6.4L * Sin(TwoPiAsWritten * (0.6983L + 0.0561L * T)) +
+          1.87L * Sin(TwoPiAsWritten * (0.5764L + 0.4174L * T)) +
+          0.27L * Sin(TwoPiAsWritten * (0.4189L + 0.3306L * T)) +
+          0.2L * Sin(TwoPiAsWritten * (0.3581L + 2.4814L * T));
 
     EclipticPosition sun;
     sun.longitude = TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L + ((6191.2L + 1.1L * T) * T + dL) / 1296000.0L);

@@ -123,6 +123,20 @@ inline void GravityTermAcceleration(const TermInput& in, const TermParameters&, 
 inline constexpr ForceTerm GravityTerm{"central attraction and geopotential with the tides", &GravityTermAcceleration,
                                        TerrestrialRotationPart | TidesPart};
 
+// The same with the field's recursions in double
+// (GeopotentialAccelerationInDouble): the precise model's, whose other
+// terms and data are far coarser than the double's rounding of the field.
+inline void DoubleFieldGravityTermAcceleration(const TermInput& in, const TermParameters&, Vector3& acceleration) {
+    Vector3 central;
+    CentralAcceleration(in.position, central);
+    acceleration = acceleration + central;
+    GeopotentialAccelerationInDouble(in.field, in.environment.tides, in.position, in.environment.toTerrestrial,
+                                     in.environment.toCelestial, acceleration);
+}
+inline constexpr ForceTerm DoubleFieldGravityTerm{
+    "central attraction and geopotential with the tides, the field in double", &DoubleFieldGravityTermAcceleration,
+    TerrestrialRotationPart | TidesPart};
+
 // The Moon as a point mass (direct and indirect parts).
 inline void MoonTermAcceleration(const TermInput& in, const TermParameters&, Vector3& acceleration) {
     ThirdBodyAcceleration(MoonGM, in.environment.moon, in.position, acceleration);

@@ -1,6 +1,7 @@
 #include "orbitlib/forces/geopotential.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "orbitlib/forces/constants.h"
@@ -13,20 +14,24 @@ namespace {
 constexpr int Top = GravityFieldDegree + 1;
 
 // Fixed factors of the Legendre recursion, (2n - 1)/n and (n - 1)/n, each
-// rounded once to extended precision as the division at run time would be.
+// rounded once to the arithmetic F of the recursion as the division at run
+// time would be.
+template <class F>
 struct LegendreFactors {
-    Real first[Top + 1];
-    Real second[Top + 1];
+    F first[Top + 1];
+    F second[Top + 1];
 };
-constexpr LegendreFactors MakeLegendreFactors() {
-    LegendreFactors f{};
+template <class F>
+constexpr LegendreFactors<F> MakeLegendreFactors() {
+    LegendreFactors<F> f{};
     for (int n = 1; n <= Top; ++n) {
-        f.first[n] = static_cast<Real>(2 * n - 1) / static_cast<Real>(n);
-        f.second[n] = static_cast<Real>(n - 1) / static_cast<Real>(n);
+        f.first[n] = static_cast<F>(2 * n - 1) / static_cast<F>(n);
+        f.second[n] = static_cast<F>(n - 1) / static_cast<F>(n);
     }
     return f;
 }
-constexpr LegendreFactors Legendre = MakeLegendreFactors();
+template <class F>
+constexpr LegendreFactors<F> Legendre = MakeLegendreFactors<F>();
 
 // The whole numbers n + 1, n and 2n - 1 of the recursions, as doubles: they
 // are exact in that format and convert exactly, and a double reaches the
@@ -43,35 +48,31 @@ constexpr WholeFactors MakeWholeFactors() {
 }
 constexpr WholeFactors Whole = MakeWholeFactors();
 
-}  // namespace
-
-void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& tides,
-                              const Vector3& position, const Matrix3& toTerrestrial,
-                              const Matrix3& toCelestial, Vector3& acceleration) {
+// The field's gradient in the terrestrial frame at the body-fixed position
+// p, km, in the arithmetic F (long double or double): the recursions over
+// degree and order and the sum over the coefficients, each pair read in
+// extended precision with its tidal increment and then rounded to F.
+template <class F>
+void FieldGradient(const GravityField& field, const TidalIncrements& tides, const F p[3], F gradient[3]) {
     int coefficientIndex = 1;
-    Real g[3] = {0.0L, 0.0L, 0.0L};
+    F g[3] = {0.0L, 0.0L, 0.0L};
+    const LegendreFactors<F>& legendre = Legendre<F>;
 
-    // Geometry: body-fixed position, 1/r, direction cosines and their
-    // gradients with respect to the body-fixed coordinates.
-    Real p[3];
-    for (int i = 0; i < 3; ++i) {
-        Real sum = 0.0L;
-        for (int j = 0; j < 3; ++j) sum += toTerrestrial.e[3 * i + j] * position.e[j];
-        p[i] = sum;
-    }
-    const Real x = p[0];
-    const Real y = p[1];
-    const Real z = p[2];
-    const Real rho = std::sqrt(1.0L / (x * x + y * y + z * z));
-    const Real rho3 = rho * rho * rho;
-    const Real s = x * rho;
-    const Real t = y * rho;
-    const Real u = z * rho;
-    Real gradRho[3];
+    // Geometry: 1/r, direction cosines and their gradients with respect to
+    // the body-fixed coordinates.
+    const F x = p[0];
+    const F y = p[1];
+    const F z = p[2];
+    const F rho = std::sqrt(static_cast<F>(1.0L) / (x * x + y * y + z * z));
+    const F rho3 = rho * rho * rho;
+    const F s = x * rho;
+    const F t = y * rho;
+    const F u = z * rho;
+    F gradRho[3];
     for (int j = 0; j < 3; ++j) gradRho[j] = -(p[j] * rho3);
-    Real gradS[3];
-    Real gradT[3];
-    Real gradU[3];
+    F gradS[3];
+    F gradT[3];
+    F gradU[3];
     for (int j = 0; j < 3; ++j) {
         gradS[j] = x * gradRho[j];
         gradT[j] = y * gradRho[j];
@@ -82,43 +83,52 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
     gradU[2] = gradU[2] + rho;
 
     // Radial terms W_n = (GM/r)(R/r)^n.
-    Real radialTerm[Top + 1];
-    const Real radiusRho = EarthRadius * rho;
+    F radialTerm[Top + 1];
+    const F radius = static_cast<F>(EarthRadius);
+    const F radiusRho = radius * rho;
     radialTerm[0] = 0.0L;
-    radialTerm[1] = (EarthGM * rho) * radiusRho;
+    radialTerm[1] = (static_cast<F>(EarthGM) * rho) * radiusRho;
     for (int n = 2; n <= Top; ++n) radialTerm[n] = radiusRho * radialTerm[n - 1];
     // Their gradients (n + 1) R W_(n-1) grad rho, the same for every order.
-    Real radialGradient[GravityFieldDegree + 1][3];
+    F radialGradient[GravityFieldDegree + 1][3];
+    F radialFactors[GravityFieldDegree + 1];
     for (int n = 2; n <= GravityFieldDegree; ++n) {
-        const Real radialFactor = static_cast<Real>(Whole.whole[n + 1]) * EarthRadius * radialTerm[n - 1];
-        for (int j = 0; j < 3; ++j) radialGradient[n][j] = radialFactor * gradRho[j];
+        const F radialFactor = static_cast<F>(Whole.whole[n + 1]) * radius * radialTerm[n - 1];
+        radialFactors[n] = radialFactor;
+        if constexpr (std::is_same_v<F, Real>)
+            for (int j = 0; j < 3; ++j) radialGradient[n][j] = radialFactor * gradRho[j];
     }
+    // Below extended precision: the coefficients of grad rho, grad u, grad s
+    // and grad t in the sum.
+    F alongRho = 0.0L;
+    F alongU = 0.0L;
+    F alongSum[2] = {0.0L, 0.0L};
 
     // Legendre polynomials in u and their first derivatives (order 0).
     // Two rows that trade places from one order to the next (the terms of
     // order m are the slopes of order m - 1).
-    Real legendreRows[2][Top + 1];
-    Real* legendreTerm = legendreRows[0];
-    Real* legendreSlope = legendreRows[1];
+    F legendreRows[2][Top + 1];
+    F* legendreTerm = legendreRows[0];
+    F* legendreSlope = legendreRows[1];
     legendreTerm[0] = 0.0L;
     legendreSlope[0] = 0.0L;
     legendreTerm[1] = u;
-    legendreTerm[2] = 1.5L * (u * u) - 0.5L;
+    legendreTerm[2] = static_cast<F>(1.5L) * (u * u) - static_cast<F>(0.5L);
     legendreSlope[1] = 1.0L;
-    legendreSlope[2] = 3.0L * u;
+    legendreSlope[2] = static_cast<F>(3.0L) * u;
     for (int n = 3; n <= Top; ++n) {
         legendreTerm[n] =
-            Legendre.first[n] * u * legendreTerm[n - 1] - Legendre.second[n] * legendreTerm[n - 2];
-        legendreSlope[n] = static_cast<Real>(Whole.whole[n]) * legendreTerm[n - 1] + u * legendreSlope[n - 1];
+            legendre.first[n] * u * legendreTerm[n - 1] - legendre.second[n] * legendreTerm[n - 2];
+        legendreSlope[n] = static_cast<F>(Whole.whole[n]) * legendreTerm[n - 1] + u * legendreSlope[n - 1];
     }
 
     // (s + i t)^m and its partial derivatives with respect to s and t.
-    Real re = 1.0L;
-    Real im = 0.0L;
-    Real reS = 0.0L;
-    Real reT = 0.0L;
-    Real imS = 0.0L;
-    Real imT = 0.0L;
+    F re = 1.0L;
+    F im = 0.0L;
+    F reS = 0.0L;
+    F reT = 0.0L;
+    F imS = 0.0L;
+    F imT = 0.0L;
 
     for (int m = 0; m <= GravityFieldDegree; ++m) {
         const int q = (m < 2) ? 2 : m;
@@ -127,17 +137,17 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
             std::swap(legendreTerm, legendreSlope);
             for (int n = 1; n <= q - 1; ++n) legendreSlope[n] = 0.0L;
             for (int n = q; n <= Top; ++n) {
-                Real slope = static_cast<Real>(Whole.odd[n]) * legendreTerm[n - 1];
+                F slope = static_cast<F>(Whole.odd[n]) * legendreTerm[n - 1];
                 if (n > q + 1) slope = slope + legendreSlope[n - 2];
                 legendreSlope[n] = slope;
             }
             // Multiply the complex power by (s + i t).
-            const Real newRe = s * re - t * im;
-            const Real newIm = s * im + t * re;
-            const Real newReS = s * reS + re - t * imS;
-            const Real newReT = s * reT - t * imT - im;
-            const Real newImS = s * imS + im + t * reS;
-            const Real newImT = s * imT + t * reT + re;
+            const F newRe = s * re - t * im;
+            const F newIm = s * im + t * re;
+            const F newReS = s * reS + re - t * imS;
+            const F newReT = s * reT - t * imT - im;
+            const F newImS = s * imS + im + t * reS;
+            const F newImT = s * imT + t * reT + re;
             re = newRe;
             im = newIm;
             reS = newReS;
@@ -147,42 +157,85 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
         }
 
         for (int n = q; n <= GravityFieldDegree; ++n) {
-            const Real w = radialTerm[n];
-            const Real a = legendreTerm[n];
-            const Real slope = legendreSlope[n];
+            const F w = radialTerm[n];
+            const F a = legendreTerm[n];
+            const F slope = legendreSlope[n];
 
             coefficientIndex = coefficientIndex + 1;
-            Real c;
-            Real sn;
+            Real cExtended;
+            Real snExtended;
             if (m == 0) {
-                c = field.ZonalCoefficients[coefficientIndex];
-                sn = 0.0L;
+                cExtended = field.ZonalCoefficients[coefficientIndex];
+                snExtended = 0.0L;
             } else {
-                c = field.TesseralCosine[coefficientIndex];
-                sn = field.TesseralSine[coefficientIndex];
+                cExtended = field.TesseralCosine[coefficientIndex];
+                snExtended = field.TesseralSine[coefficientIndex];
             }
-            AddTidalCorrection(tides, n, m, c, sn);
+            AddTidalCorrection(tides, n, m, cExtended, snExtended);
+            const F c = static_cast<F>(cExtended);
+            const F sn = static_cast<F>(snExtended);
 
-            const Real longitude = c * re + sn * im;
-            const Real alongS = c * reS + sn * imS;
-            const Real alongT = c * reT + sn * imT;
-            const Real wa = w * a;
-            for (int j = 0; j < 3; ++j) {
-                const Real gradW = radialGradient[n][j];
-                const Real gradA = slope * gradU[j];
-                const Real gradLongitude = alongS * gradS[j] + alongT * gradT[j];
-                g[j] = gradW * a * longitude + g[j] + w * gradA * longitude + wa * gradLongitude;
+            const F longitude = c * re + sn * im;
+            const F alongS = c * reS + sn * imS;
+            const F alongT = c * reT + sn * imT;
+            const F wa = w * a;
+            if constexpr (std::is_same_v<F, Real>) {
+                for (int j = 0; j < 3; ++j) {
+                    const F gradW = radialGradient[n][j];
+                    const F gradA = slope * gradU[j];
+                    const F gradLongitude = alongS * gradS[j] + alongT * gradT[j];
+                    g[j] = gradW * a * longitude + g[j] + w * gradA * longitude + wa * gradLongitude;
+                }
+            } else {
+                // The same sum by the four gradients it is made of, each
+                // taken once at the end.
+                alongRho += radialFactors[n] * a * longitude;
+                alongU += w * slope * longitude;
+                alongSum[0] += wa * alongS;
+                alongSum[1] += wa * alongT;
             }
         }
         if (m == 0) coefficientIndex = 0;
     }
+    if constexpr (!std::is_same_v<F, Real>) {
+        for (int j = 0; j < 3; ++j)
+            g[j] = alongRho * gradRho[j] + alongU * gradU[j] + alongSum[0] * gradS[j] + alongSum[1] * gradT[j];
+    }
+    for (int j = 0; j < 3; ++j) gradient[j] = g[j];
+}
 
-    // Back to the frame of integration, added term by term.
+// The rotation in, the gradient in F, and the rotation back added term by
+// term, both rotations in extended precision.
+template <class F>
+void AddFieldAcceleration(const GravityField& field, const TidalIncrements& tides, const Vector3& position,
+                          const Matrix3& toTerrestrial, const Matrix3& toCelestial, Vector3& acceleration) {
+    F p[3];
+    for (int i = 0; i < 3; ++i) {
+        Real sum = 0.0L;
+        for (int j = 0; j < 3; ++j) sum += toTerrestrial.e[3 * i + j] * position.e[j];
+        p[i] = static_cast<F>(sum);
+    }
+    F g[3];
+    FieldGradient<F>(field, tides, p, g);
     for (int i = 0; i < 3; ++i) {
         Real sum = acceleration.e[i];
-        for (int r = 0; r < 3; ++r) sum = sum + toCelestial.e[3 * i + r] * g[r];
+        for (int r = 0; r < 3; ++r) sum = sum + toCelestial.e[3 * i + r] * static_cast<Real>(g[r]);
         acceleration.e[i] = sum;
     }
+}
+
+}  // namespace
+
+void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& tides,
+                              const Vector3& position, const Matrix3& toTerrestrial,
+                              const Matrix3& toCelestial, Vector3& acceleration) {
+    AddFieldAcceleration<Real>(field, tides, position, toTerrestrial, toCelestial, acceleration);
+}
+
+void GeopotentialAccelerationInDouble(const GravityField& field, const TidalIncrements& tides,
+                                      const Vector3& position, const Matrix3& toTerrestrial,
+                                      const Matrix3& toCelestial, Vector3& acceleration) {
+    AddFieldAcceleration<double>(field, tides, position, toTerrestrial, toCelestial, acceleration);
 }
 
 }  // namespace orbitlib

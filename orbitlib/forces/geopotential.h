@@ -32,4 +32,23 @@ void GeopotentialAcceleration(const GravityField& field, const TidalIncrements& 
                               const Vector3& position, const Matrix3& toTerrestrial,
                               const Matrix3& toCelestial, Vector3& acceleration);
 
+// GeopotentialAccelerationInDouble
+// --------------------------------
+// The same acceleration with the recursions and the sum over the
+// coefficients in double: the rotation into the terrestrial frame, each
+// coefficient pair with its tidal increment, and the rotation back with the
+// sum into the acceleration stay in extended precision; only the body-fixed
+// position is rounded to double on the way in and the field's gradient on
+// the way out.  Same arguments as GeopotentialAcceleration.
+//
+// Error: the field's acceleration within 1e-14 of its size from a low orbit
+// to beyond the geostationary one (some 2.3e-15 found over many states): for
+// a navigation satellite, where the field's part is some 5e-8 km/s^2 of the
+// whole 5.7e-4, within 5e-22 km/s^2, some 1e-18 of the whole: a 3-day orbit
+// moves by some 1e-6 mm, a fit of a day by 2e-8 mm (test
+// PreciseModel.FieldInDoubleIsInvisible).
+void GeopotentialAccelerationInDouble(const GravityField& field, const TidalIncrements& tides,
+                                      const Vector3& position, const Matrix3& toTerrestrial,
+                                      const Matrix3& toCelestial, Vector3& acceleration);
+
 }  // namespace orbitlib

@@ -136,11 +136,11 @@ struct RecipeRow {
 // The models.  classic: the central attraction and the 12 x 12 field with
 // the classic tides in the frame of UT1 = UTC without polar motion, the
 // Moon, the Sun, and the radiation pressure of one coefficient.  precise:
-// the same field in the frame of the epoch's pole and UT1 - UTC with the
+// the same field, its recursions in double, in the frame of the epoch's pole and UT1 - UTC with the
 // conventional tides (per-order Love numbers), the relativistic correction
 // of the Earth's attraction, the Moon, the Sun, and the empirical radiation
 // pressure of five coefficients in the Earth's shadow.  precise ecom2: the
-// field in the same frame with the conventional tides of one Love number
+// field (in double) in the same frame with the conventional tides of one Love number
 // k2 = 0.3, the Moon, the Sun, and the extended empirical radiation
 // pressure of nine coefficients in the Earth's shadow.  (The relativistic
 // term and the per-order Love numbers are in the model whose window score
@@ -151,11 +151,11 @@ inline constexpr RecipeRow ModelRecipes[] = {
      MakeRecipe("classic", ClassicEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &RadiationPressureTerm}), true},
     {ModelKind::Precise,
      MakeRecipe("precise", PreciseEnvironment,
-                {&GravityTerm, &RelativityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm}),
+                {&DoubleFieldGravityTerm, &RelativityTerm, &MoonTerm, &SunTerm, &ShadowedEmpiricalTerm}),
      false},
     {ModelKind::PreciseEcom2,
      MakeRecipe("precise ecom2", NominalTidesEnvironment,
-                {&GravityTerm, &MoonTerm, &SunTerm, &ShadowedExtendedEmpiricalTerm}),
+                {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &ShadowedExtendedEmpiricalTerm}),
      false},
 };
 

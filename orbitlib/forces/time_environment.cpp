@@ -34,13 +34,17 @@ TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orien
     TimeEnvironment environment;
     environment.utc = utc;
     const OrientationValues pole = EarthOrientationAt(orientation, utc);
-    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(utc, pole.xp, pole.yp, pole.ut1MinusUtc);
+    // As in the classic environment, what the terms share is formed once;
+    // and one nutation serves PN and the sidereal time.
+    const EpochQuantities q = EpochQuantitiesOf(utc);
+    const TerrestrialRotation rotation = CrsToTrsMatrixWithPole(utc, pole.xp, pole.yp, pole.ut1MinusUtc, q);
     environment.tdb = rotation.tdb;
     environment.toTerrestrial = rotation.matrix;
     environment.toCelestial = Transpose(rotation.matrix);
-    environment.toMeanJ2000 = Transpose(PrecessionMatrix(J2000, environment.tdb));
-    environment.moon = MoonPosition(environment.tdb, environment.toMeanJ2000);
-    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000);
+    environment.toMeanJ2000 = Transpose(q.precession);
+    environment.moon =
+        MoonPosition(environment.tdb, environment.toMeanJ2000, q.arguments, q.cosObliquity, q.sinObliquity);
+    environment.sun = SunPosition(environment.tdb, environment.toMeanJ2000, q.cosObliquity, q.sinObliquity);
     environment.tides = ConventionalTides(MatrixTimesVector(environment.toTerrestrial, environment.moon.position),
                                           MatrixTimesVector(environment.toTerrestrial, environment.sun.position),
                                           k);

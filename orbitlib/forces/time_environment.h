@@ -63,8 +63,9 @@ TimeEnvironment ComputeTimeEnvironment(Mjd utc);
 // pole coordinates and UT1 - UTC of the table at utc (EarthOrientationAt)
 // and the tidal increments are the conventional ones of the series Moon and
 // Sun in that terrestrial frame, with the Love numbers k (the precise
-// model's PerOrderLoveNumbers, the extended one's NominalLoveNumbers); utc
-// and tdb as there.
+// model's PerOrderLoveNumbers, the extended one's NominalLoveNumbers); one
+// nutation, at TDB, serves PN and the equation of the equinoxes of GAST (the
+// classic rotation takes the latter at TT); utc and tdb as there.
 TimeEnvironment ComputePreciseEnvironment(Mjd utc, const EarthOrientation& orientation,
                                           const DegreeTwoLoveNumbers& k = PerOrderLoveNumbers);
 

@@ -75,6 +75,21 @@ TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut) 
     return result;
 }
 
+TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut, const EpochQuantities& q) {
+    TerrestrialRotation result;
+    result.tdb = q.tdb;
+    // One nutation, at TDB, for the equation of the equinoxes and for PN.
+    const NutationAngles n = Nutation(q.tdb, q.arguments);
+    const Real gast = Gmst(utc, dut) + n.longitude * q.cosObliquity;
+    const Matrix3 r = RotationMatrix(3, gast);
+    const Matrix3 nm = NutationMatrix(n.longitude, n.obliquity, q.meanObliquity);
+    const Matrix3 pn = MatrixProduct(nm, q.precession);
+    const Matrix3 rpn = MatrixProduct(r, pn);
+    const Matrix3 w = MatrixProduct(RotationMatrix(2, -xp), RotationMatrix(1, -yp));
+    result.matrix = MatrixProduct(w, rpn);
+    return result;
+}
+
 Vector3 CrsToTrs(Mjd utc, Real xp, Real yp, Real dut, const Vector3& v) {
     return MatrixTimesVector(CrsToTrsMatrixWithPole(utc, xp, yp, dut).matrix, v);
 }

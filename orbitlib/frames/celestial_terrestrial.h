@@ -125,6 +125,14 @@ TerrestrialRotation CrsToTrsMatrix(Mjd utc, Real dut, const EpochQuantities& q);
 //   matrix   Matrix3  W (R3(GAST) PN(TDB)), W = R2(-xp) R1(-yp)
 TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut);
 
+// The same with the epoch's quantities given (q = EpochQuantitiesOf(utc))
+// and one nutation, at TDB, for both PN and the equation of the equinoxes
+// of GAST (the form above takes the latter at TT): GAST moves by the
+// nutation's change over TT - TDB (under 2 ms), some 1e-14 rad, and the
+// mean obliquity of the equation by as little.  The precise model's
+// environment.
+TerrestrialRotation CrsToTrsMatrixWithPole(Mjd utc, Real xp, Real yp, Real dut, const EpochQuantities& q);
+
 // CrsToTrs
 // --------
 // A CRS vector in the terrestrial axes with polar motion.

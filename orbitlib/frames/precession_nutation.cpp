@@ -1,4 +1,5 @@
 #include "orbitlib/frames/precession_nutation.h"
+#include "orbitlib/core/trigonometry.h"
 
 #include <cmath>
 
@@ -114,8 +115,9 @@ NutationAngles Nutation(Mjd epoch, const FundamentalArgumentSet& a) {
         theta += term.lPrime * a.lPrime;
         theta += term.F * a.F;
         theta += term.D * a.D;
-        dpsi += (term.A + term.APrime * T) * std::sin(theta);
-        deps += (term.B + term.BPrime * T) * std::cos(theta);
+        const SineCosine sc = SinCos(theta);
+        dpsi += (term.A + term.APrime * T) * sc.sin;
+        deps += (term.B + term.BPrime * T) * sc.cos;
     }
     NutationAngles n;
     n.longitude = dpsi * ArcsecondToRadian;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "orbitlib/core/constants.h"
+#include "orbitlib/core/trigonometry.h"
 
 namespace orbitlib {
 
@@ -272,7 +273,7 @@ Mjd UtcClock::FromUtcThroughTai(Mjd utc) const { return UtcToTai(utc) - taiOffse
 Mjd TtToTdb(Mjd tt) {
     const Real t = (tt - J2000) / DaysPerJulianCentury;
     const Real g = (EarthMeanAnomalyRate * t + EarthMeanAnomalyAtJ2000) * DegreeToRadianAsWritten;
-    return tt + TdbAmplitude * std::sin(g + TdbEccentricityTerm * std::sin(g)) / SecondsPerDay;
+    return tt + TdbAmplitude * Sin(g + TdbEccentricityTerm * Sin(g)) / SecondsPerDay;
 }
 
 }  // namespace orbitlib

@@ -2,6 +2,7 @@
 #include "orbitlib/forces/geopotential.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "orbitlib/forces/constants.h"
 #include "tests/support/check.h"
@@ -245,5 +246,59 @@ TEST(Geopotential, OrdersAndDegreesAreEachReadOnce) {
                     << "n " << degree << " m " << order << (sine ? " S" : " C");
             }
         }
+    }
+}
+
+// The recursions in double against those in extended precision, over
+// states from a low orbit to beyond the geostationary one, in frames turned
+// every way and with tidal increments: the field's acceleration within
+// 1e-14 of its size (the bound stated with GeopotentialAccelerationInDouble;
+// some 2.3e-15 found),
+// what it adds to a given acceleration the same way.
+TEST(Geopotential, FieldInDoubleWithinItsBoundOfTheExtendedOne) {
+    const GravityField field = LoadGravityField();
+    TidalIncrements tides;
+    tides.DeltaC[0] = 3.1e-9L;
+    tides.DeltaC[1] = -2.0e-10L;
+    tides.DeltaC[2] = 1.1e-9L;
+    tides.DeltaS[1] = 4.0e-10L;
+    tides.DeltaS[2] = -7.0e-10L;
+    struct Shell {
+        Real radius;  // km
+        const char* what;
+    };
+    const Shell shells[] = {{6628.0L, "250 km"},      {7178.0L, "800 km"},   {12000.0L, "medium"},
+                            {26560.0L, "GPS"},        {29600.0L, "Galileo"}, {42164.0L, "geostationary"},
+                            {80000.0L, "beyond"}};
+    unsigned long long state = 0x9e3779b97f4a7c15ULL;
+    const auto uniform = [&state] {  // in [-1, 1)
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<Real>(state >> 11) / 4503599627370496.0L - 1.0L;
+    };
+    for (const Shell& shell : shells) {
+        Real worst = 0.0L;
+        for (int k = 0; k < 400; ++k) {
+            Vector3 direction(uniform(), uniform(), uniform());
+            if (k < 4) direction = Vector3(0.0L, 0.0L, k % 2 == 0 ? 1.0L : -1.0L);  // the poles
+            const Vector3 r = (shell.radius / Length(direction)) * direction;
+            const Matrix3 m = MatrixProduct(RotationMatrix(3, 3.0L * uniform()),
+                                            MatrixProduct(RotationMatrix(1, 3.0L * uniform()),
+                                                          RotationMatrix(3, 3.0L * uniform())));
+            Vector3 extended;
+            Vector3 inDouble;
+            GeopotentialAcceleration(field, tides, r, m, Transpose(m), extended);
+            GeopotentialAccelerationInDouble(field, tides, r, m, Transpose(m), inDouble);
+            worst = std::fmax(worst, Length(inDouble - extended) / Length(extended));
+            // Added to what the acceleration holds (the central term's size).
+            const Vector3 central = (-EarthGM / (shell.radius * shell.radius * shell.radius)) * r;
+            Vector3 sum = central;
+            GeopotentialAccelerationInDouble(field, tides, r, m, Transpose(m), sum);
+            EXPECT_LE(Length((sum - central) - inDouble), 1e-18L * Length(central)) << shell.what;
+        }
+        std::printf("field in double, %-13s largest relative difference %.2Le\n", shell.what, worst);
+        EXPECT_LE(worst, 1e-14L) << shell.what;
+        EXPECT_GT(worst, 0.0L) << shell.what << ": the double arithmetic is taken";
     }
 }

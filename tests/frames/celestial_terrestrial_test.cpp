@@ -2,6 +2,7 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/frames/sidereal.h"
@@ -92,4 +93,37 @@ TEST(CelestialTerrestrial, PnAtJ2000IsNutationOnly) {
     EXPECT_EQ(pn, NutationMatrix(n.longitude, n.obliquity, eps0));
     EXPECT_VVD(pn(1, 2), -n.longitude * std::cos(eps0), 1e-13L, "first order in dpsi (dpsi^3/6 ~ 5e-14)");
     EXPECT_VVD(pn(1, 2), 6.2e-05L, 0.05e-05L, "about 6.2e-05");
+}
+
+// One nutation at TDB for PN and for the equation of the equinoxes against
+// the rotation that takes the latter at TT: the same PN, and GAST moved by
+// the nutation's change over TT - TDB (some 1.6 ms at most), a turn about
+// the pole of at most 2e-14 rad (the nutation in longitude changes by at
+// most some 1.1e-11 rad a second, its 13.7-day term).  Epochs at every
+// phase of TDB - TT over two years.
+TEST(CelestialTerrestrial, OneNutationMovesOnlyTheSiderealAngleByTheTdbOffset) {
+    const Real xp = 0.213L * ArcsecondToRadian, yp = 0.387L * ArcsecondToRadian, dut = -0.1994L;
+    Real largest = 0.0L;
+    for (int k = 0; k < 240; ++k) {
+        const Mjd utc = 58849.0L + 3.0417L * k;
+        const EpochQuantities q = EpochQuantitiesOf(utc);
+        const TerrestrialRotation two = CrsToTrsMatrixWithPole(utc, xp, yp, dut);
+        const TerrestrialRotation one = CrsToTrsMatrixWithPole(utc, xp, yp, dut, q);
+        EXPECT_EQ(one.tdb, two.tdb);
+        // one = two R^T: undo the pole, then the turn about the z axis is
+        // the sidereal difference.
+        const Matrix3 w = MatrixProduct(RotationMatrix(2, -xp), RotationMatrix(1, -yp));
+        const Matrix3 turn = MatrixProduct(MatrixProduct(Transpose(w), one.matrix),
+                                           Transpose(MatrixProduct(Transpose(w), two.matrix)));
+        const Real angle = std::atan2(turn(1, 2), turn(1, 1));
+        EXPECT_VVD(turn(3, 3), 1.0L, 1e-18L, "a turn about the pole only");
+        // Against the difference of the two nutations formed apart.
+        const Real expected = Nutation(q.tdb).longitude * q.cosObliquity -
+                              Nutation(q.tt).longitude * std::cos(MeanObliquity(q.tt));
+        EXPECT_VVD(angle, expected, 1e-18L, "GAST difference");
+        largest = std::fmax(largest, std::fabs(angle));
+    }
+    std::printf("one nutation at TDB: GAST moves by at most %.3Le rad\n", largest);
+    EXPECT_LE(largest, 2e-14L);
+    EXPECT_GT(largest, 1e-16L) << "the two rotations do differ";
 }

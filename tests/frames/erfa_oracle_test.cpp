@@ -335,6 +335,28 @@ TEST(ErfaOracle, CelestialToTerrestrialChain) {
     }
 }
 
+// The precise model's rotation, one nutation at TDB for PN and the equation
+// of the equinoxes, against ERFA's chain with eraNut80 and eraObl80 at TDB;
+// the nutation series summed with the reduced sines and cosines.
+TEST(ErfaOracle, CelestialToTerrestrialChainWithOneNutation) {
+    const Real xp = 0.213L * ArcsecondToRadian, yp = 0.387L * ArcsecondToRadian;
+    for (const Mjd t : SpreadEpochs()) {
+        const TerrestrialRotation ours = CrsToTrsMatrixWithPole(t, xp, yp, 0.0L, EpochQuantitiesOf(t));
+        const double tdb = static_cast<double>(ours.tdb);
+        double pn[3][3];
+        eraPnm80(MjdZero, tdb, pn);
+        double dpsi, deps;
+        eraNut80(MjdZero, tdb, &dpsi, &deps);
+        const double gast = eraGmst82(MjdZero, static_cast<double>(t)) + dpsi * std::cos(eraObl80(MjdZero, tdb));
+        double rpn[3][3], pole[3][3], full[3][3];
+        eraCr(pn, rpn);
+        eraRz(gast, rpn);
+        eraPom00(static_cast<double>(xp), static_cast<double>(yp), 0.0, pole);
+        eraRxr(pole, rpn, full);
+        EXPECT_VVD(MatrixDifference(ours.matrix, full), 0.0L, 1e-11L, "W R3(GAST) PN, one nutation");
+    }
+}
+
 #else
 
 TEST(ErfaOracle, NotAvailable) { GTEST_SKIP() << "ERFA (liberfa-dev) was not found: oracle comparisons skipped"; }

@@ -1,0 +1,41 @@
+// Sine and cosine of the extended type with the argument reduced here, by
+// multiples of pi/2 held in three parts, before the library's sine and
+// cosine see it: the library then works on |r| <= pi/4, where it needs no
+// reduction of its own (its general reduction, for any argument beyond
+// pi/4, costs more than the sine itself).  Same values as std::sin and
+// std::cos to within one unit in the last place (most arguments give the
+// same bits).
+#pragma once
+
+#include "orbitlib/core/types.h"
+
+namespace orbitlib {
+
+// An argument reduced by a multiple k of pi/2: x = k pi/2 + (high + low) to
+// within some 5e-44 |k| rad (below 1e-37 rad up to LargestReducedArgument),
+// |high| <= pi/4 (a hair beyond at the quadrant's edge), |low| <= half an
+// ulp of high; quadrant = k modulo 4 (0..3).
+struct ReducedAngle {
+    Real high = 0.0L;
+    Real low = 0.0L;
+    int quadrant = 0;
+};
+
+// The largest |x| that ReduceAngle reduces (about 1.6e6 rad); beyond it,
+// and for an x that is not finite, the functions below fall back to the
+// library's own reduction.
+inline constexpr Real LargestReducedArgument = 1048576.0L * 1.5707963267948966L;
+
+// ReduceAngle: x by multiples of pi/2 (|x| <= LargestReducedArgument).
+ReducedAngle ReduceAngle(Real x);
+
+// Sine, cosine, and both, of x radians.
+Real Sin(Real x);
+Real Cos(Real x);
+struct SineCosine {
+    Real sin = 0.0L;
+    Real cos = 1.0L;
+};
+SineCosine SinCos(Real x);
+
+}  // namespace orbitlib
