@@ -313,6 +313,7 @@ TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
     std::printf("\n");
     EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
     EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+}
 
 // The model's field in double against the same model with it in extended
 // precision: a 3-day orbit through six eclipses within 10 nanometres (some
