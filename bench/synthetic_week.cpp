@@ -94,7 +94,6 @@ void WriteSyntheticFit(const std::filesystem::path& exampleDirectory, const std:
     // the precise model, for its force.
     TextReader erp((exampleDirectory / "exm0301.erp").string());
     const auto orientation = std::make_shared<const EarthOrientation>(ReadEarthOrientation(erp));
-    erp.Close();
     SpeedMachinery speed(RunOptions{DefaultThreadCount(), true});
     ForceValues values{};
     values[0] = TrueReflection;
