@@ -35,7 +35,8 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch) {
+                                    const std::function<void(long, Mjd)>& onEpoch,
+                                    orbitlib::PredictionHeadStart* headStart) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     out.ReportLine();
@@ -45,9 +46,11 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
     // The table's rows at the epochs the model takes; the points at the
     // epochs as computed, a second evaluation where the two differ.
     RestorationSummary summary;
+    orbitlib::PredictionOptions options;
+    options.headStart = headStart;
     if (points != nullptr) {
         summary.steps = orbitlib::TableOrbit(
-            determination, epochs, written, orbitlib::PredictionOptions{},
+            determination, epochs, written, options,
             [&](const orbitlib::PredictedState& row, const orbitlib::AlsoAtState& point) {
                 WriteTableLine(row.utc, row.crs.position, row.trsPosition, out);
                 ++summary.lines;
@@ -61,7 +64,7 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
     if (rows.size() != epochs.size())
         throw std::invalid_argument("the written grid epochs differ in number from the named ones");
     summary.steps = orbitlib::PredictOrbit(
-        determination, rows, orbitlib::PredictionOptions{},
+        determination, rows, options,
         [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState*) {
             WriteTableLine(state.utc, state.crs.position, state.trsPosition, out);
             ++summary.lines;

@@ -113,6 +113,8 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
 //                  CRS and TRS state (the TRS velocity relative to the Earth)
 //   onEpoch        when set, called after each line with the count of
 //                  lines so far and the epoch (UTC)
+//   headStart      the table's first stretch integrated ahead (may be
+//                  null; PredictionOptions::headStart)
 // Returned:
 //   the number of lines and the steps taken
 // The time-only work of the propagation and the rotations of the grid
@@ -125,7 +127,8 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const orbitlib::OutputContext& out,
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
-                                    const std::function<void(long, Mjd)>& onEpoch = {});
+                                    const std::function<void(long, Mjd)>& onEpoch = {},
+                                    orbitlib::PredictionHeadStart* headStart = nullptr);
 
 // TableEpochs
 // -----------
