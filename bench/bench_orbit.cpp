@@ -379,16 +379,27 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // bench_orbit --write-synthetic DAYS DIRECTORY: only writes the
-    // synthetic fit of DAYS days into DIRECTORY (for timing kovarin by hand).
-    if (argc == 4 && std::string(argv[1]) == "--write-synthetic") {
+    // bench_orbit --write-synthetic DAYS DIRECTORY [classic|precise]: only
+    // writes the synthetic fit of DAYS days into DIRECTORY, its truth in the
+    // model named (classic without one), for timing kovarin by hand.
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--write-synthetic") {
         const int days = std::atoi(argv[2]);
         if (days < 1 || days > orbitbench::MaximumSyntheticDays) {
             std::fprintf(stderr, "bench_orbit: days must be 1 to %d\n", orbitbench::MaximumSyntheticDays);
             return 64;
         }
+        orbitlib::ModelKind model = orbitlib::ModelKind::Classic;
+        if (argc == 5) {
+            const std::string name = argv[4];
+            if (name == "precise") {
+                model = orbitlib::ModelKind::Precise;
+            } else if (name != "classic") {
+                std::fprintf(stderr, "bench_orbit: the model must be classic or precise, not '%s'\n", argv[4]);
+                return 64;
+            }
+        }
         fs::create_directories(argv[3]);
-        orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", argv[3], days);
+        orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", argv[3], days, model);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

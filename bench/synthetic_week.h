@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "orbitlib/forces/model_recipes.h"
+
 namespace orbitbench {
 
 // Days of the fitting file and epochs per day.
@@ -24,9 +26,13 @@ inline constexpr int MaximumSyntheticDays = 60;
 // Writes fit.sp3 (days days from 2020-03-01), next.sp3 (the day after),
 // elements.txt, exm0301.erp and kovarin.ini into directory (which must
 // exist); the element and ERP files are copied from the bundled example in
-// exampleDirectory.  days: 1..MaximumSyntheticDays.
+// exampleDirectory.  days: 1..MaximumSyntheticDays.  The truth is carried
+// by the given model (the precise one on the ERP table, and kovarin.ini
+// then names it), and truth and fit use the same Earth orientation (the
+// ERP table at each epoch), so that the fit recovers the truth to the
+// rounding of the SP3 positions at every span.
 void WriteSyntheticFit(const std::filesystem::path& exampleDirectory, const std::filesystem::path& directory,
-                       int days);
+                       int days, orbitlib::ModelKind model = orbitlib::ModelKind::Classic);
 
 // WriteSyntheticWeek
 // ------------------

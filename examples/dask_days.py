@@ -116,7 +116,7 @@ def fit_object_day(job):
             comparison = fit.compare(later)
         table = None
         if job.get("table") is not None:
-            p = fit.propagate(job["table"], erp=orbitlib.read_erp(job["erp"]))
+            p = fit.table(job["table"], erp=orbitlib.read_erp(job["erp"]))
             sigma = np.asarray(p.sigma, dtype=np.longdouble)
             table = {"vehicle": job["object"], "object": job["object"], "origin": job["day"] + "/" + job["object"],
                      "lines": orbitlib.sp3_lines(p, job["object"], coordinate_system(job["sp3"])),

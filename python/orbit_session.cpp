@@ -1,5 +1,7 @@
 #include "python/orbit_session.h"
 
+#include <cstdlib>
+
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
@@ -264,8 +266,26 @@ FitOutcome Fit(const Observations& observations, const ElementSet& initialElemen
     outcome.determination = orbitlib::DetermineOrbit(observations.values, initialElements, description,
                                                      std::make_shared<orbitlib::SpeedMachinery>(options), observer);
     FillOutcome(outcome);
+    // A prediction after the fit seldom asks for an epoch before its last
+    // observation: the stretch up to it is integrated meanwhile.
+    if (!outcome.determination->FittedObservations().empty()) {
+        outcome.headStart = std::make_shared<HeadStartSlot>();
+        outcome.headStart->Start(*outcome.determination, outcome.determination->FittedObservations().back().utc);
+    }
     return outcome;
 }
+
+void HeadStartSlot::Start(const orbitlib::OrbitDetermination& determination, Mjd untilUtc) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    headStart_ = std::make_unique<orbitlib::PredictionHeadStart>(determination, untilUtc);
+}
+
+std::unique_ptr<orbitlib::PredictionHeadStart> HeadStartSlot::Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(headStart_);
+}
+
+int ProgramThreadCount() { return orbitlib::ParseRunOptions(std::getenv("ORBIT_THREADS"), nullptr).threads; }
 
 void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::EarthOrientation> orientation) {
     auto data = std::make_shared<orbitlib::OrbitDetermination::Data>();
@@ -301,10 +321,21 @@ void RebuildDetermination(FitOutcome& outcome, std::shared_ptr<const orbitlib::E
     outcome.determination.emplace(std::move(data));
 }
 
+namespace {
+
+// The head start of the fit for this prediction, if still unused.
+std::unique_ptr<orbitlib::PredictionHeadStart> HeadStartOf(const FitOutcome& fit) {
+    return fit.headStart ? fit.headStart->Take() : nullptr;
+}
+
+}  // namespace
+
 Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs) {
     Prediction prediction;
+    const std::unique_ptr<orbitlib::PredictionHeadStart> headStart = HeadStartOf(fit);
     orbitlib::PredictionOptions options;
     options.terrestrialVelocity = true;
+    options.headStart = headStart.get();
     orbitlib::PredictOrbit(*fit.determination, epochs, options,
                            [&](const orbitlib::PredictedState& s, const orbitlib::AlsoAtState*) {
                                prediction.epochs.push_back(s.utc);
@@ -317,10 +348,29 @@ Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEp
     return prediction;
 }
 
+Prediction Table(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs) {
+    Prediction prediction;
+    const std::unique_ptr<orbitlib::PredictionHeadStart> headStart = HeadStartOf(fit);
+    orbitlib::PredictionOptions options;
+    options.headStart = headStart.get();
+    orbitlib::TableOrbit(*fit.determination, epochs, {}, options,
+                         [&](const orbitlib::PredictedState&, const orbitlib::AlsoAtState& point) {
+                             prediction.epochs.push_back(point.utc);
+                             prediction.crsPosition.push_back(point.crs.position);
+                             prediction.crsVelocity.push_back(point.crs.velocity);
+                             prediction.trsPosition.push_back(point.trs.position);
+                             prediction.trsVelocity.push_back(point.trs.velocity);
+                         });
+    AddSigmas(fit, prediction);
+    return prediction;
+}
+
 Comparison Compare(const FitOutcome& fit, const Observations& observations) {
     observations.Check();
     Comparison comparison;
+    const std::unique_ptr<orbitlib::PredictionHeadStart> headStart = HeadStartOf(fit);
     orbitlib::PredictionOptions options;
+    options.headStart = headStart.get();
     options.knownRotations = fit.determination->Fit().rotations.get();
     options.terrestrialVelocity = true;
     orbitlib::CompareOrbit(*fit.determination, observations.values, options, [&](const orbitlib::ComparedPosition& c) {

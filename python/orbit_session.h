@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "orbitlib/core/vectors.h"
 #include "orbitlib/determination/orbit_determination.h"
+#include "orbitlib/determination/prediction.h"
 #include "orbitlib/elements/element_set.h"
 #include "orbitlib/fit/observations.h"
 #include "orbitlib/fit/parameters.h"
@@ -131,6 +133,20 @@ struct IterationFigures : orbitlib::IterationFigures {
     Mjd epoch = 0.0L;                                         // the fit epoch, UTC
 };
 
+// The prediction's first stretch of a fit, integrated on its pool from the
+// end of the fit on (PredictionHeadStart, as kovarin starts it while it
+// reads its comparison files): the first prediction of the result that it
+// serves takes it, once; any other starts from the fit epoch.
+class HeadStartSlot {
+public:
+    void Start(const orbitlib::OrbitDetermination& determination, Mjd untilUtc);
+    std::unique_ptr<orbitlib::PredictionHeadStart> Take();
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<orbitlib::PredictionHeadStart> headStart_;
+};
+
 // What a fit found: the library's result, and its figures as the module
 // shows them.
 struct FitOutcome {
@@ -164,7 +180,13 @@ struct FitOutcome {
     bool converged = false;
     long long pointsUsed = 0;
     std::vector<orbitlib::EditedEpoch> edited;
+    // The head start of the first prediction (none for a rebuilt result).
+    std::shared_ptr<HeadStartSlot> headStart;
 };
+
+// The threads of a fit when none are asked for: those of the programs
+// (ORBIT_THREADS, or the hardware threads; ParseRunOptions).
+int ProgramThreadCount();
 
 // MergedOrientation: the precise model's Earth-orientation table of the
 // tables given, merged as the programs merge those of their fitting list
@@ -221,6 +243,15 @@ struct Prediction {
 // Throws OrbitDomainError for an epoch before the fit epoch or before the
 // epoch before it, and as the propagation.
 Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs);
+
+// Table
+// -----
+// tessoma's table at grid epochs with their Earth orientation (TableOrbit):
+// the states of its SP3 and CSV points, at the epochs as named (the classic
+// model's rows at the epochs and orientation of its scratch file, its
+// points a second evaluation of the row's step at the named epoch).
+// Throws as Predict.
+Prediction Table(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs);
 
 // Predicted minus observed positions at the epochs of observations
 // (CompareOrbit, as kovarin compares): in the TRS, and along the predicted

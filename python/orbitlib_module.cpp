@@ -518,6 +518,23 @@ text without a units line or a usable first data line gives found = False
 IoError (code 106).)doc");
 }
 
+// The epochs of propagate() and table() with their Earth orientation: the
+// pole and UT1 - UTC given per epoch, or those of the ErpTable erp at each.
+std::vector<orbitlib::OrientedEpoch> EpochsWithOrientation(py::object epochs, py::object poleX, py::object poleY,
+                                                           py::object ut1, py::object erp) {
+    const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
+    if (erp.is_none())
+        return OrientedEpochs(t, RealsArgument(poleX, t.size(), "pole_x"), RealsArgument(poleY, t.size(), "pole_y"),
+                              RealsArgument(ut1, t.size(), "ut1_utc"));
+    const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
+    std::vector<orbitlib::OrientedEpoch> oriented;
+    for (const Mjd epoch : t) {
+        const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
+        oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}});
+    }
+    return oriented;
+}
+
 void BindFit(py::module_& m) {
     py::class_<Parameter>(m, "Parameter", "An estimated parameter: name, unit, value and formal standard deviation.")
         .def_readonly("name", &Parameter::name, "Name, e.g. 'x' or 'ReflectionCoefficient'.")
@@ -679,18 +696,7 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
        "observation), residual_m (3-D, after the last correction) and reason.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                                py::object ut1, py::object erp) {
-        const std::vector<Mjd> t = EpochsArgument(epochs, "epochs");
-        std::vector<orbitlib::OrientedEpoch> oriented;
-        if (!erp.is_none()) {
-            const auto& table = py::cast<const orbitlib::EarthOrientation&>(erp);
-            for (const Mjd epoch : t) {
-                const orbitlib::OrientationValues v = orbitlib::EarthOrientationAt(table, epoch);
-                oriented.push_back({epoch, {v.xp, v.yp, v.ut1MinusUtc, v.ut1Rate}});
-            }
-        } else {
-            oriented = OrientedEpochs(t, RealsArgument(poleX, t.size(), "pole_x"), RealsArgument(poleY, t.size(), "pole_y"),
-                                      RealsArgument(ut1, t.size(), "ut1_utc"));
-        }
+        const std::vector<orbitlib::OrientedEpoch> oriented = EpochsWithOrientation(epochs, poleX, poleY, ut1, erp);
         std::shared_ptr<Prediction> p;
         {
             py::gil_scoped_release unlocked;
@@ -708,6 +714,27 @@ before the fit epoch and at most a year after it.  The TRS uses the pole
 ErpTable erp at each epoch.  One forward integration (600 s steps) from the
 improved elements at the fit epoch.  Releases the interpreter lock.  Raises
 OrbitDomainError for an epoch out of order or out of reach.)doc");
+    result.def("table", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
+                           py::object ut1, py::object erp) {
+        const std::vector<orbitlib::OrientedEpoch> oriented = EpochsWithOrientation(epochs, poleX, poleY, ut1, erp);
+        std::shared_ptr<Prediction> p;
+        {
+            py::gil_scoped_release unlocked;
+            p = std::make_shared<Prediction>(Table(f, oriented));
+        }
+        return p;
+    }, py::arg("epochs"), py::arg("pole_x") = 0.0, py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0,
+       py::arg("erp") = py::none(), R"doc(tessoma's position table at UTC epochs: the points of its SP3 and CSV files.
+
+table(epochs, pole_x=0, pole_y=0, ut1_utc=0, erp=None) -> Prediction
+
+The arguments as propagate().  The states are those of tessoma's points for
+the same fit and grid, to the bit: the CRS and TRS state (the velocity
+relative to the Earth) at each epoch as given.  The classic model's table
+steps through the epochs, pole and UT1 - UTC as its scratch file holds them
+(their printed decimals) and evaluates each row's step again at the epoch
+given; the precise model's rows are the epochs given.  Releases the
+interpreter lock.  Raises as propagate().)doc");
     result.def("compare", [](const FitOutcome& f, const Observations& o) {
         std::shared_ptr<Comparison> c;
         {
@@ -734,8 +761,9 @@ the interpreter lock.)doc");
     result.def(PickledShared<FitOutcome>());
 
     m.def("models", &ModelNames, "The names of the force models that fit() accepts.");
-    m.def("fit", [](const Observations& observations, py::object initial, const std::string& model, int threads,
-                    bool sharing, py::object erp) {
+    m.def("fit", [](const Observations& observations, py::object initial, const std::string& model,
+                    py::object threadsArgument, bool sharing, py::object erp) {
+        const int threads = threadsArgument.is_none() ? ProgramThreadCount() : py::cast<int>(threadsArgument);
         CheckModelName(model);
         std::vector<orbitlib::EarthOrientation> tables;
         if (!erp.is_none()) {
@@ -784,10 +812,10 @@ the interpreter lock.)doc");
             throw py::error_already_set();
         }
         return outcome;
-    }, py::arg("observations"), py::arg("initial") = py::none(), py::arg("model") = "classic", py::arg("threads") = 1,
+    }, py::arg("observations"), py::arg("initial") = py::none(), py::arg("model") = "classic", py::arg("threads") = py::none(),
        py::arg("sharing") = true, py::arg("erp") = py::none(), R"doc(The orbit improvement of kovarin and tessoma, on values.
 
-fit(observations, initial=None, model="classic", threads=1, sharing=True, erp=None) -> FitResult
+fit(observations, initial=None, model="classic", threads=None, sharing=True, erp=None) -> FitResult
 
 observations: Observations (read_observations() or arrays).  initial: a
 TwoLineSet (kovarin's initial orbit), an ElementSet (used as given, as
@@ -805,7 +833,8 @@ programs merge them); without erp, the pole and UT1 - UTC that the
 observations carry at each epoch (read_observations() takes them from the
 ERP files), which gives the fit with those files: the same state to
 micrometres, predictions a day on to a tenth of a millimetre.  threads: how many threads run the
-finite-difference passes side by side (1 to 256); sharing:
+finite-difference passes side by side and compute ahead (1 to 256; None:
+the programs' count, ORBIT_THREADS or else the hardware threads); sharing:
 whether the time-only part of the force model is computed once per instant
 and shared.  Neither changes a bit of the result (ORBIT_THREADS and
 ORBIT_ENV_CACHE of the programs).

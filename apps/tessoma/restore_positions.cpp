@@ -36,7 +36,8 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const std::vector<orbitlib::OrientedEpoch>& written,
                                     const orbitlib::OutputContext& out, const std::string& positionsPath,
                                     std::vector<orbitlib::EphemerisPoint>* points,
-                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::TimeSystem system) {
+                                    const std::function<void(long, Mjd)>& onEpoch, orbitlib::TimeSystem system,
+                                    orbitlib::PredictionHeadStart* headStart) {
     out.ReportLine();
     out.ReportLine(RestorationHeading);
     if (system == orbitlib::TimeSystem::Gps) out.ReportLine(orbitapp::GpsTimeTableLine);
@@ -46,26 +47,29 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
 
     // The table's rows at the epochs the model takes; the points at the
     // epochs as computed, a second evaluation where the two differ.
+    RestorationSummary summary;
+    orbitlib::PredictionOptions options;
+    options.headStart = headStart;
+    if (points != nullptr) {
+        summary.steps = orbitlib::TableOrbit(
+            determination, epochs, written, options,
+            [&](const orbitlib::PredictedState& row, const orbitlib::AlsoAtState& point) {
+                WriteTableLine(row.utc, row.crs.position, row.trsPosition, out, system);
+                ++summary.lines;
+                points->push_back(orbitlib::EphemerisPoint{point.utc, point.crs, point.trs});
+                if (onEpoch) onEpoch(summary.lines, row.utc);
+            });
+        orbitlib::DeleteFile(positionsPath);
+        return summary;
+    }
     const std::vector<orbitlib::OrientedEpoch> rows = TableEpochs(determination, epochs, written);
     if (rows.size() != epochs.size())
         throw std::invalid_argument("the written grid epochs differ in number from the named ones");
-    orbitlib::PredictionOptions options;
-    options.terrestrialVelocity = points != nullptr;
-    if (points != nullptr && orbitlib::KeepsPositionsFileValues(determination.Model())) options.alsoAt = epochs;
-
-    RestorationSummary summary;
     summary.steps = orbitlib::PredictOrbit(
         determination, rows, options,
-        [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState* exact) {
+        [&](const orbitlib::PredictedState& state, const orbitlib::AlsoAtState*) {
             WriteTableLine(state.utc, state.crs.position, state.trsPosition, out, system);
             ++summary.lines;
-            if (points != nullptr) {
-                orbitlib::EphemerisPoint point;
-                point.epoch = exact ? exact->utc : state.utc;
-                point.crs = exact ? exact->crs : state.crs;
-                point.trs = exact ? exact->trs : state.trs;
-                points->push_back(point);
-            }
             if (onEpoch) onEpoch(summary.lines, state.utc);
         });
     orbitlib::DeleteFile(positionsPath);

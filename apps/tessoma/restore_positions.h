@@ -117,6 +117,8 @@ void WriteTableLine(Mjd utc, const Vector3& crs, const Vector3& trs, const orbit
 //   onEpoch        when set, called after each line with the count of
 //                  lines so far and the epoch (UTC)
 //   system         the scale of the table's date and time fields
+//   headStart      the table's first stretch integrated ahead (may be
+//                  null; PredictionOptions::headStart)
 // Returned:
 //   the number of lines and the steps taken
 // The time-only work of the propagation and the rotations of the grid
@@ -130,7 +132,8 @@ RestorationSummary RestorePositions(const orbitlib::OrbitDetermination& determin
                                     const std::string& positionsPath = orbitlib::PositionsFileName,
                                     std::vector<orbitlib::EphemerisPoint>* points = nullptr,
                                     const std::function<void(long, Mjd)>& onEpoch = {},
-                                    orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc);
+                                    orbitlib::TimeSystem system = orbitlib::TimeSystem::Utc,
+                                    orbitlib::PredictionHeadStart* headStart = nullptr);
 
 // TableEpochs
 // -----------

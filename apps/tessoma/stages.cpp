@@ -29,6 +29,13 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     // The grid's begin line is the next line of the settings.
     const std::string origin =
         context.settings.Path() + ", line " + std::to_string(context.settings.LineNumber() + 1);
+    // The table needs nothing of the grids before its first epoch, and that
+    // is seldom before the fit's last observation: the stretch up to it is
+    // integrated while the grids are written.
+    if (ordinal == 1 && !records.headStart && context.determination &&
+        !context.determination->FittedObservations().empty())
+        records.headStart = std::make_shared<orbitlib::PredictionHeadStart>(
+            *context.determination, context.determination->FittedObservations().back().utc);
     const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
@@ -66,7 +73,8 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
             progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
-                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system);
+                     progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system,
+                     records.headStart.get());
     progress.Clear();
     context.summary.tableEpochs = static_cast<long>(points.size());
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "apps/common/main_sequence.h"
@@ -18,6 +19,9 @@ struct RestorationRecords {
     std::vector<orbitlib::OrientedEpoch> gridEpochs;
     std::vector<orbitlib::OrientedEpoch> writtenEpochs;
     std::vector<long> gridSizes;  // epochs per grid, in the order of the settings
+    // The table's first stretch, integrated on the pool while the grids are
+    // written (from the first grid on).
+    std::shared_ptr<orbitlib::PredictionHeadStart> headStart;
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and
@@ -25,7 +29,9 @@ struct RestorationRecords {
 // read (no two-line propagation); its block goes through context.out.
 void ReadInitialOrbitStage(orbitapp::RunContext& context);
 
-// Stage 7, once per grid of the settings: WriteGridListEntry (the three
+// Stage 7, once per grid of the settings: before the first, the head start
+// of the table (PredictionHeadStart up to the fit's last observation);
+// WriteGridListEntry (the three
 // grid lines of the settings, WriteOrientationGrid with the ErpFileName of
 // the last fitting SP3 file), then GridOrder::CheckGrid on the epochs it
 // wrote (as the run's model sees them), against the fit epoch and the grids

@@ -201,6 +201,7 @@ OrbitDetermination DetermineOrbit(const Observations& observations, const Elemen
                            std::string(ModelKindName(data->model.kind)));
     FitOptions options = FitOptionsOf(data->model);
     options.notRun = underdetermined.has_value();
+    options.predictionAhead = PredictionAheadDays;
     data->fit = ImproveOrbit(initial, improved, forces, set, figures, &data->speed->Workers(), options);
     data->initialElements = initial;
     data->improvedElements = improved;

@@ -42,6 +42,13 @@ struct ModelDescription {
     std::optional<bool> editing;
 };
 
+// The days after the last observation whose prediction the idle helpers of
+// a determination's later iterations prepare (FitOptions::predictionAhead):
+// the two days that kovarin compares after a day's fit, or tessoma's table
+// of the day after.  A prediction beyond them prepares its own steps as it
+// goes; without helpers nothing is prepared.
+inline constexpr Real PredictionAheadDays = 2.0L;
+
 // FitOptionsOf
 // ------------
 // How the improvement of a description runs: the precise model iterates

@@ -195,6 +195,36 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
     return propagation.StepCount();
 }
 
+long TableOrbit(const OrbitDetermination& determination, std::span<const OrientedEpoch> named,
+                std::span<const OrientedEpoch> written, const PredictionOptions& options,
+                const std::function<void(const PredictedState& row, const AlsoAtState& point)>& visit) {
+    if (!written.empty() && written.size() != named.size())
+        throw std::invalid_argument("the written grid epochs differ in number from the named ones");
+    const bool rounded = KeepsPositionsFileValues(determination.Model());
+    std::vector<OrientedEpoch> rows;
+    if (rounded) {
+        const std::span<const OrientedEpoch> source = written.empty() ? named : written;
+        rows = ValuesForModel(determination.Model(), std::vector<OrientedEpoch>(source.begin(), source.end()));
+    }
+    PredictionOptions table;
+    table.terrestrialVelocity = true;
+    table.headStart = options.headStart;
+    table.block = options.block;
+    if (rounded) table.alsoAt = named;
+    return PredictOrbit(determination, rounded ? std::span<const OrientedEpoch>(rows) : named, table,
+                        [&](const PredictedState& s, const AlsoAtState* exact) {
+                            if (exact != nullptr) {
+                                visit(s, *exact);
+                                return;
+                            }
+                            AlsoAtState own;
+                            own.utc = s.utc;
+                            own.crs = s.crs;
+                            own.trs = s.trs;
+                            visit(s, own);
+                        });
+}
+
 long CompareOrbit(const OrbitDetermination& determination, const Observations& observations,
                   const PredictionOptions& options, const std::function<void(const ComparedPosition&)>& visit) {
     const Observations values = ValuesForModel(determination.Model(), observations);

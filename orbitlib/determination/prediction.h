@@ -139,6 +139,31 @@ long PredictOrbit(const OrbitDetermination& determination, std::span<const Orien
                   const PredictionOptions& options,
                   const std::function<void(const PredictedState&, const AlsoAtState*)>& visit);
 
+// TableOrbit
+// ----------
+// The position table of the improved orbit at grid epochs, as tessoma
+// tabulates it: one PredictOrbit serves the rows at the epochs as the model
+// takes them (ValuesForModel of written, or of the named epochs when
+// written is empty: for the classic model the epochs and Earth orientation
+// of xyz.tmp's lines), and each row has its point, the state at the named
+// epoch with the named epoch's own Earth orientation and the TRS velocity
+// relative to the Earth: for the classic model a second evaluation of the
+// row's step (PredictionOptions::alsoAt), for the precise model the row's
+// own state.
+//
+// Given:
+//   named    the grid epochs, UTC, in time order from the fit epoch
+//   written  the same epochs as xyz.tmp's lines were formed (empty: named)
+//   options  the head start and the block (the rest is unused)
+//   visit    called with each row and its point in order
+// Returned:
+//   the integration steps taken
+// Throws std::invalid_argument for written of another count than named,
+// and as PredictOrbit.
+long TableOrbit(const OrbitDetermination& determination, std::span<const OrientedEpoch> named,
+                std::span<const OrientedEpoch> written, const PredictionOptions& options,
+                const std::function<void(const PredictedState& row, const AlsoAtState& point)>& visit);
+
 // A comparison of the predicted with an observed position.
 struct ComparedPosition {
     std::size_t index = 0;     // of the observation, from 0

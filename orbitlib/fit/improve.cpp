@@ -95,6 +95,19 @@ NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, cons
     return solution;
 }
 
+// Announces to the model's store the instants of the prediction's steps
+// from the one that holds the last observation to ahead days after it.
+void AnnouncePrediction(const ForceModel& model, Mjd fitEpoch, const Vector3& position, const Vector3& velocity,
+                        Mjd lastUtc, Real ahead) {
+    const Real span = lastUtc - fitEpoch;
+    if (!(span >= 0.0L) || !(span + ahead <= MaximumPropagationSpan)) return;
+    const Real step = Propagation<ForceModel>::GridStepFor(model, position, velocity);
+    const long first = static_cast<long>(span * SecondsPerDay / step);
+    const long steps = static_cast<long>(ahead * SecondsPerDay / step) + 2;
+    const std::vector<Mjd> instants = GridStepInstants(fitEpoch, step, first, steps);
+    model.PrepareInstants(instants.data(), static_cast<int>(instants.size()), 0);
+}
+
 }  // namespace
 
 ParameterList FitParameters(const ForceModel& model, Real spanSeconds, const FitOptions& options) {
@@ -148,7 +161,8 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         const Real span = observations.records.back().Epoch - fitEpoch;
         if (span >= 0.0L && span <= MaximumPropagationSpan) {
             const Real step = Propagation<ForceModel>::GridStepFor(model, position, velocity);
-            const auto steps = static_cast<std::size_t>(span * SecondsPerDay / step) + 2 + DeepLookAheadSteps;
+            const Real ahead = std::clamp(options.predictionAhead, 0.0L, MaximumPropagationSpan);
+            const auto steps = static_cast<std::size_t>((span + ahead) * SecondsPerDay / step) + 2 + DeepLookAheadSteps;
             model.ReserveInstants(steps * IntegratorNodeCount);
         }
     }
@@ -173,6 +187,15 @@ FitResult ImproveOrbit(ElementSet& initialElements, ElementSet& improvedElements
         ++result.iterationNumber;
         observer.IterationStarted(result.iterationNumber);
 
+        // The passes of the later iterations leave helpers idle: they
+        // prepare the prediction's steps after the last observation meanwhile
+        // (the steps from the fit epoch on the grid of the first iteration's
+        // improved state, which later iterations change by far less than
+        // would move it).
+        if (result.iterationNumber == 2 && options.predictionAhead > 0.0L && workers != nullptr &&
+            workers->Size() > 1 && model.SharesEnvironments() && n > 0)
+            AnnouncePrediction(model, fitEpoch, position, velocity, observations.records.back().Epoch,
+                               options.predictionAhead);
         if (workers != nullptr)
             ComputePartials(fitEpoch, position, velocity, model, parameters, result.iterationNumber,
                             observations.records, echo, *workers, rotations.get());

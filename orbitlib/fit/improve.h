@@ -57,6 +57,11 @@ struct FitOptions {
     bool scaledSteps = false;      // increments scaled to the arc (FitParameters)
     int maxIterations = MaxIterations;  // untilConverged: the iterations allowed
     bool notRun = false;           // no iteration at all (a fit the observations cannot determine)
+    // Days after the last observation whose prediction (the propagation of
+    // the improved orbit from the fit epoch) the helper threads that the
+    // passes leave idle prepare from the second iteration on: the time-only
+    // work of its steps, announced to the model's store (0: none).
+    Real predictionAhead = 0.0L;
     friend bool operator==(const FitOptions&, const FitOptions&) = default;
 };
 

@@ -370,9 +370,12 @@ private:
     // then those of the next steps of the same size up to the look-ahead
     // depth, each starting at the start of the one before + h/86400, as the
     // end of a step is formed.  A step that continues the one announced
-    // before (same size, starting where that one ended) announces only the
-    // step that enters the look-ahead window; any other start announces
-    // the whole window afresh.
+    // before (same size, starting where that one ended) announces the steps
+    // that enter the look-ahead window once a deep window (deeper than
+    // LookAheadSteps) has run down to half its depth, a shallow one at
+    // every step: a long propagation hands its helpers a stretch of steps
+    // at a time instead of waking them at every step.  Any other start
+    // announces the whole window afresh.
     void PrepareStepInstants(Mjd utc0, Real h) {
         if constexpr (requires(const RightHandSide& rhs, const Mjd* instants, int count) {
                           rhs.PrepareInstants(instants, count, count);
@@ -392,7 +395,8 @@ private:
                 horizon_ = utc0;
                 stepsAhead_ = 0;
             }
-            while (stepsAhead_ < lookAheadSteps_) {
+            const int refillBelow = lookAheadSteps_ > LookAheadSteps ? lookAheadSteps_ / 2 : lookAheadSteps_;
+            while (stepsAhead_ < lookAheadSteps_ && (!continuing || stepsAhead_ < refillBelow || count > N)) {
                 horizon_ = horizon_ + h / SecondsPerDay;
                 addStep(horizon_);
                 ++stepsAhead_;

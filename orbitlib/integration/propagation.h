@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/celestial_terrestrial.h"
@@ -67,6 +68,32 @@ inline Real GridStepOf(const Vector3& position, const Vector3& velocity, Real gm
 // two of 300-s ones): enough for the
 // helpers to keep ahead of the integration, little enough to hold.
 inline constexpr int DeepLookAheadSteps = 24;
+
+// GridStepInstants
+// ----------------
+// The UTC instants at which a propagation from startUtc on a grid of h
+// seconds evaluates its steps firstStep .. firstStep + steps - 1 (step 0
+// starts at the start epoch): the start of each step and its seven nodes,
+// formed to the bit as the integrator forms them (each start the one
+// before + h/86400 on the UtcClock of the start epoch, each node the start
+// + h times its fraction / 86400, read back as UTC).  The prediction's
+// instants, for the look-ahead to prepare before the prediction starts.
+inline std::vector<Mjd> GridStepInstants(Mjd startUtc, Real h, long firstStep, long steps) {
+    std::vector<Mjd> instants;
+    if (!(h > 0.0L) || steps <= 0 || firstStep < 0) return instants;
+    const UtcClock clock(startUtc);
+    Real nodeDays[IntegratorNodeCount + 1] = {};
+    for (int k = 2; k <= IntegratorNodeCount; ++k) nodeDays[k] = (h * NodeFractionTable[k - 1].fraction) / SecondsPerDay;
+    Mjd start = clock.FromUtc(startUtc);
+    for (long k = 0; k < firstStep; ++k) start = start + h / SecondsPerDay;
+    instants.reserve(static_cast<std::size_t>(steps) * IntegratorNodeCount);
+    for (long k = 0; k < steps; ++k) {
+        instants.push_back(clock.ToUtc(start));
+        for (int n = 2; n <= IntegratorNodeCount; ++n) instants.push_back(clock.ToUtc(start + nodeDays[n]));
+        start = start + h / SecondsPerDay;
+    }
+    return instants;
+}
 
 // Propagation
 // -----------

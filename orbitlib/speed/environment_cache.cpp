@@ -285,24 +285,26 @@ void EnvironmentCache::Prefetch(const Mjd* utcInstants, int count, int needed) {
     // instants (one helper per group, so that the helpers wake and meet in
     // the queue less often).  What the pool does not take is left to the
     // caller (needed now) or given up (needed later, for At to compute).
+    // All of them are posted at once, with one wake-up of the helpers.
     if (ahead) {
+        std::vector<std::function<void()>> jobs;
         for (std::size_t i = 1; i < urgent.size(); ++i) {
             std::shared_ptr<Shared> shared = shared_;
             const Mjd utc = urgent[i];
-            workers_->Post([shared, utc] { shared->RunQueued(utc); });
+            jobs.emplace_back([shared, utc] { shared->RunQueued(utc); });
         }
         for (std::size_t from = 0; from < later.size(); from += LookAheadGroup) {
             std::shared_ptr<Shared> shared = shared_;
             const std::size_t to = std::min(later.size(), from + LookAheadGroup);
             std::vector<Mjd> group(later.begin() + static_cast<std::ptrdiff_t>(from),
                                    later.begin() + static_cast<std::ptrdiff_t>(to));
-            auto job = [shared, group] {
+            jobs.emplace_back([shared, group] {
                 for (const Mjd utc : group) shared->RunQueued(utc);
-            };
-            if (!workers_->Post(std::move(job)))
-                for (const Mjd utc : group)
-                    if (shared_->TakeQueued(KeyOf(utc))) shared_->Abandon(KeyOf(utc));
+            });
         }
+        if (!workers_->PostAll(jobs))
+            for (const Mjd utc : later)
+                if (shared_->TakeQueued(KeyOf(utc))) shared_->Abandon(KeyOf(utc));
     }
     // The caller computes the first instant it needs and then takes over
     // those needed now that no helper has begun.

@@ -16,6 +16,7 @@
 // helpers have begun, so that nothing of this object is used after it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -141,29 +142,41 @@ private:
         s.changed.notify_all();
     }
 
-    // Queues the indices that the window now has room for, in order.
+    // Queues the indices that the window now has room for, in order, once
+    // the room is a quarter of the window or the rest of the values (or at
+    // the start): posted together, with one wake-up of the helpers, rather
+    // than one index after each Take.
     void Refill() {
         if (workers_ == nullptr) return;
         State& s = *state_;
-        for (;;) {
-            std::size_t index;
-            {
-                std::lock_guard<std::mutex> lock(s.mutex);
-                if (s.posted >= s.count || s.posted >= s.next + s.window) return;
-                index = s.posted++;
+        std::size_t from, to;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            to = std::min(s.count, s.next + s.window);
+            // Indices the caller has taken meanwhile unposted were its own.
+            from = std::max(s.posted, s.next);
+            if (from >= to) return;
+            const std::size_t least = std::max<std::size_t>(s.window / 4, 1);
+            if (from > 0 && to - from < least && to < s.count) return;
+            for (std::size_t index = from; index < to; ++index) {
                 Slot& slot = s.slots[index % s.window];
                 slot.phase = Phase::Queued;
                 slot.index = index;
             }
+            s.posted = to;
+        }
+        std::vector<std::function<void()>> jobs;
+        jobs.reserve(to - from);
+        for (std::size_t index = from; index < to; ++index) {
             std::shared_ptr<State> state = state_;
-            if (!workers_->Post([state, index] { RunQueued(state, index); })) {
-                // No helper after all: the caller computes what is left.
-                std::lock_guard<std::mutex> lock(s.mutex);
-                s.slots[index % s.window].phase = Phase::Free;
-                s.posted = s.count;
-                workers_ = nullptr;
-                return;
-            }
+            jobs.emplace_back([state, index] { RunQueued(state, index); });
+        }
+        if (!workers_->PostAll(jobs)) {
+            // No helper after all: the caller computes what is left.
+            std::lock_guard<std::mutex> lock(s.mutex);
+            for (std::size_t index = from; index < to; ++index) s.slots[index % s.window].phase = Phase::Free;
+            s.posted = s.count;
+            workers_ = nullptr;
         }
     }
 

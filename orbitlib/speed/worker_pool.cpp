@@ -63,6 +63,23 @@ bool WorkerPool::Post(std::function<void()> job) {
     return true;
 }
 
+bool WorkerPool::PostAll(std::vector<std::function<void()>>& jobs) {
+    if (jobs.empty()) return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || threads_ <= 1) return false;
+        if (!started_) StartLocked();
+        if (helpers_.empty()) return false;
+        for (std::function<void()>& job : jobs) jobs_.push_back(std::move(job));
+    }
+    if (jobs.size() == 1)
+        wake_.notify_one();
+    else
+        wake_.notify_all();
+    jobs.clear();
+    return true;
+}
+
 std::size_t WorkerPool::QueuedJobs() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return jobs_.size();

@@ -59,6 +59,13 @@ public:
     // post.
     bool Post(std::function<void()> job);
 
+    // PostAll
+    // -------
+    // Queues the jobs in order as Post would, under one lock and with one
+    // wake-up of the helpers for all of them: the look-ahead posts what it
+    // has found to do at once.  Returns false, queuing nothing, as Post.
+    bool PostAll(std::vector<std::function<void()>>& jobs);
+
     // Jobs posted and not yet taken by a helper.
     std::size_t QueuedJobs() const;
 

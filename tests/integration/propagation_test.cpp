@@ -1,5 +1,6 @@
 #include "orbitlib/integration/propagation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -219,3 +220,62 @@ TEST(Propagation, CircularOrbitOverADayAgainstTheAnalyticPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two-body motion that records the instants it is evaluated at and those
+// it is told ahead.
+struct RecordingRhs {
+    std::vector<Mjd>* evaluated;
+    std::vector<std::vector<Mjd>>* told;
+    void operator()(Mjd utc, const Vector3& r, const Vector3& v, Vector3& a) const {
+        if (evaluated->empty() || evaluated->back() != utc) evaluated->push_back(utc);
+        TwoBody{}(utc, r, v, a);
+    }
+    void PrepareInstants(const Mjd* instants, int count, int) const { told->emplace_back(instants, instants + count); }
+};
+
+}  // namespace
+
+// The instants GridStepInstants forms are, to the bit, those at which a
+// propagation evaluates its steps, on days with and without a leap second,
+// from the first step and from a later one; and a deep look-ahead tells
+// the right-hand side of its steps a stretch at a time, not at every step.
+TEST(Propagation, GridStepInstantsAreTheInstantsOfTheSteps) {
+    struct Case {
+        const char* name;
+        Mjd start;  // UTC
+        long first, steps;
+    };
+    const Case cases[] = {
+        {"an ordinary day, from the start", Epoch, 0, 40},
+        {"an ordinary day, later steps", Epoch + 0.123456789L, 17, 23},
+        {"across the leap second of 2016-12-31", 57753.75L, 0, 60},
+        {"after the leap second, later steps", 57753.75L, 30, 30},
+    };
+    const CircularOrbit orbit;
+    for (const Case& c : cases) {
+        std::vector<Mjd> evaluated;
+        std::vector<std::vector<Mjd>> told;
+        Propagation<RecordingRhs> p(RecordingRhs{&evaluated, &told}, c.start, orbit.position(), orbit.velocity());
+        p.SetLookAheadSteps(DeepLookAheadSteps);
+        const long total = c.first + c.steps;
+        p.AdvanceTo(c.start + (total * 600.0L - 1.0L) / Day);
+        ASSERT_EQ(p.StepCount(), total) << c.name;
+        // The distinct instants of each step in the order evaluated: its
+        // start, then the seven nodes (passes repeat them).
+        std::vector<Mjd> steps;
+        for (const Mjd t : evaluated)
+            if (std::find(steps.begin(), steps.end(), t) == steps.end()) steps.push_back(t);
+        const std::vector<Mjd> formed = GridStepInstants(c.start, 600.0L, c.first, c.steps);
+        ASSERT_EQ(formed.size(), static_cast<std::size_t>(c.steps * IntegratorNodeCount)) << c.name;
+        for (std::size_t i = 0; i < formed.size(); ++i)
+            EXPECT_EQ(formed[i], steps[c.first * IntegratorNodeCount + i]) << c.name << ", instant " << i;
+        // Announcements beyond the current step: one per twelve steps of
+        // a window of 24, after the first.
+        long announcing = 0;
+        for (const std::vector<Mjd>& t : told)
+            if (t.size() > static_cast<std::size_t>(IntegratorNodeCount)) ++announcing;
+        EXPECT_LE(announcing, 1 + total / (DeepLookAheadSteps / 2)) << c.name;
+    }
+}

@@ -80,3 +80,20 @@ def test_ctrl_c_stops_a_fit_between_its_iterations(example_fit):
     # The module stays usable after the interrupt.
     again = orbitlib.fit(observations, tle, threads=2)
     assert np.array_equal(again.rms, alone.rms)
+
+
+def test_the_first_prediction_after_a_fit_has_the_bits_of_any_other(example_fit):
+    """The first compare() after a fit goes on from the stretch integrated
+    on the pool since the fit returned; a second one integrates from the fit
+    epoch; one thread has no such stretch; a fit without a thread count runs
+    on the programs' count.  All give the same bits."""
+    tle, observations, later, _ = example_fit
+    results = []
+    for threads in (3, 1):
+        fit = orbitlib.fit(observations, tle, threads=threads)
+        first, second = fit.compare(later), fit.compare(later)
+        results += [first, second]
+    results.append(orbitlib.fit(observations, tle).compare(later))
+    for c in results[1:]:
+        assert np.array_equal(c.differences, results[0].differences)
+        assert np.array_equal(c.prediction.crs_velocity, results[0].prediction.crs_velocity)

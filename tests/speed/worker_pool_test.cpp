@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -94,15 +95,25 @@ TEST(WorkerPool, JobsRunOnTheHelpersInTheOrderPostedAndYieldToABatch) {
     std::mutex orderMutex;
     std::vector<int> order;
     std::atomic<int> ran{0};
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(pool.Post([&, i] {
+    const auto job = [&](int i) {
+        return [&, i] {
             {
                 std::lock_guard<std::mutex> lock(orderMutex);
                 order.push_back(i);
             }
             ran.fetch_add(1);
             if (i == 3) throw std::runtime_error("a failed job is dropped");
-        }));
+        };
+    };
+    std::vector<std::function<void()>> none{[] {}};
+    EXPECT_FALSE(single.PostAll(none)) << "one thread: PostAll queues nothing either";
+    EXPECT_EQ(none.size(), 1u) << "and leaves the jobs to the poster";
+    // Jobs posted one at a time and several at once keep one order.
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(pool.Post(job(i)));
+    std::vector<std::function<void()>> several;
+    for (int i = 10; i < 20; ++i) several.push_back(job(i));
+    ASSERT_TRUE(pool.PostAll(several));
+    EXPECT_TRUE(several.empty());
     // A batch meanwhile: its tasks all run, on the caller and the helper.
     std::atomic<int> tasks{0};
     pool.Run(6, [&](int) { tasks.fetch_add(1); });
