@@ -15,6 +15,30 @@ Real HalfVersine(Real x) {
     return s * s;
 }
 
+// Whether the satellite is in full sunlight by a clear margin, c > a + b
+// (the angles of ShadowAngles), from cosines alone: cos c against
+// cos(a + b) = cos a cos b - sin a sin b with sin a = SunRadius / |s - r|
+// and sin b = EarthRadius / |r|.  Most evaluations lie far from the shadow,
+// and this takes them without the inverse sines and the arc tangent.  The
+// margin of 1e-9 in the cosine (some 4e-9 rad of the angles, at the 14
+// degrees of a + b of a navigation orbit and more elsewhere) lies far
+// above the rounding of either form, so where it answers true the angles
+// give c > a + b too, and the results are the same bits; near a boundary
+// it answers false and the angles decide.
+bool ClearlySunlit(const Vector3& position, const Vector3& sun) {
+    const Vector3 toSun = sun - position;
+    const Real toSunLength = Norm(toSun);
+    const Real r = Norm(position);
+    const Real sinA = SunRadius / toSunLength;
+    const Real sinB = EarthRadius / r;
+    if (sinB >= 1.0L || sinA >= 1.0L) return false;
+    const Real cosSum = std::sqrt((1.0L - sinA) * (1.0L + sinA)) * std::sqrt((1.0L - sinB) * (1.0L + sinB)) - sinA * sinB;
+    // cos c, c the angle between the directions to the Sun and to the
+    // Earth's centre (-position).
+    const Real cosC = -Dot(toSun, position) / (toSunLength * r);
+    return cosC < cosSum - 1e-9L;
+}
+
 }  // namespace
 
 ShadowGeometry ShadowAngles(const Vector3& position, const Vector3& sun) {
@@ -29,6 +53,7 @@ ShadowGeometry ShadowAngles(const Vector3& position, const Vector3& sun) {
 }
 
 Real SunlitFraction(const Vector3& position, const Vector3& sun) {
+    if (ClearlySunlit(position, sun)) return 1.0L;
     const ShadowGeometry g = ShadowAngles(position, sun);
     const Real a = g.sunRadius;
     const Real b = g.earthRadius;
@@ -78,9 +103,13 @@ std::optional<Real> FirstShadowCrossing(Real h, Real minimumOffset, const Vector
         Real penumbra;
         Real umbra;
     };
+    // Only the signs of the margins matter: in clear sunlight both are
+    // positive (the umbra margin exceeds the penumbra margin by twice the
+    // Sun's radius).
     const auto marginsAt = [&](Real s) {
         const Vector3 r = positionAt(s);
         const Vector3 sun = sunAt(s);
+        if (ClearlySunlit(r, sun)) return Margins{1.0L, 1.0L};
         return Margins{PenumbraMargin(r, sun), UmbraMargin(r, sun)};
     };
     const auto crossed = [](const Margins& a, const Margins& b) {

@@ -152,3 +152,26 @@ TEST(EarthShadow, MarginsVanishOnTheTangentCones) {
         EXPECT_EQ(SunlitFraction(onUmbraCone, kSun) < 1e-9L, true) << "rims touch from inside";
     }
 }
+
+TEST(EarthShadow, FullSunlightExactlyWhereThePenumbraMarginIsPositive) {
+    // Full sunlight is taken without the angles where it is clear; at every
+    // height, from a low orbit to beyond geostationary, the fraction is 1
+    // exactly where the angles put the satellite outside the penumbra, in
+    // steps of 1 m across the boundary and from the Sun's side round to it.
+    for (const Real x : {-6778.0L, -7500.0L, -12000.0L, -26560.0L, -42164.0L, -60000.0L}) {
+        const Real radius = std::fabs(x);
+        // The penumbra boundary lies near |y| = EarthRadius (a little
+        // outside it, more so far behind the Earth).
+        for (Real y = EarthRadius - 2000; y <= EarthRadius + 2000; y += 1.0L) {
+            const Vector3 r = Turned(x, y);
+            EXPECT_EQ(SunlitFraction(r, kSun) == 1, PenumbraMargin(r, kSun) >= 0)
+                << "x = " << orbittest::Show(x) << ", y = " << orbittest::Show(y);
+        }
+        for (int k = 0; k < 360; ++k) {
+            const Real angle = Pi * k / 360;
+            const Vector3 r = Turned(radius * std::cos(angle), radius * std::sin(angle));
+            EXPECT_EQ(SunlitFraction(r, kSun) == 1, PenumbraMargin(r, kSun) >= 0)
+                << "radius " << orbittest::Show(radius) << ", angle " << k << "/360 of pi";
+        }
+    }
+}
