@@ -405,9 +405,9 @@ TEST(WriteOrientationGrid, LayoutBLinesAndTheirCount) {
 // file whose UT1 - UTC steps up by the second at 2017-01-01 0 h (UT1 - TAI
 // runs on, 0.4 ms a day).  From 23:50:00 the steps of elapsed time reach
 // 23:59:60 and then 00:04:59; from 23:40:01 they reach 00:00:00.  The
-// 23:59:60 row takes the old day's UT1 - UTC, its line's value run on with
-// the length of day to the end of that day (-0.4080 s); the 00:00:00 row and
-// every later one the new day's (0.5920 s at 0 h).
+// 23:59:60 row takes the UT1 - UTC of 2016-12-31, its line's value run on
+// with the length of day to the end of that day (-0.4080 s); the 00:00:00
+// row and every later one that of 2017-01-01 (0.5920 s at 0 h).
 TEST(WriteOrientationGrid, AcrossALeapSecondEachRowTakesItsDaysUt1MinusUtc) {
     WorkingDirectory dir("grid_leap_second");
     const std::string head = "               10**-6\"        .1us    .1us/d";
