@@ -328,6 +328,16 @@ std::unique_ptr<orbitlib::PredictionHeadStart> HeadStartOf(const FitOutcome& fit
     return fit.headStart ? fit.headStart->Take() : nullptr;
 }
 
+// One epoch of a prediction: its CRS and TRS state.
+void Append(Prediction& prediction, orbitlib::Mjd utc, const orbitlib::PositionVelocity& crs,
+            const orbitlib::PositionVelocity& trs) {
+    prediction.epochs.push_back(utc);
+    prediction.crsPosition.push_back(crs.position);
+    prediction.crsVelocity.push_back(crs.velocity);
+    prediction.trsPosition.push_back(trs.position);
+    prediction.trsVelocity.push_back(trs.velocity);
+}
+
 }  // namespace
 
 Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoch>& epochs) {
@@ -338,11 +348,7 @@ Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEp
     options.headStart = headStart.get();
     orbitlib::PredictOrbit(*fit.determination, epochs, options,
                            [&](const orbitlib::PredictedState& s, const orbitlib::AlsoAtState*) {
-                               prediction.epochs.push_back(s.utc);
-                               prediction.crsPosition.push_back(s.crs.position);
-                               prediction.crsVelocity.push_back(s.crs.velocity);
-                               prediction.trsPosition.push_back(s.trs.position);
-                               prediction.trsVelocity.push_back(s.trs.velocity);
+                               Append(prediction, s.utc, s.crs, s.trs);
                            });
     AddSigmas(fit, prediction);
     return prediction;
@@ -355,11 +361,7 @@ Prediction Table(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoc
     options.headStart = headStart.get();
     orbitlib::TableOrbit(*fit.determination, epochs, {}, options,
                          [&](const orbitlib::PredictedState&, const orbitlib::AlsoAtState& point) {
-                             prediction.epochs.push_back(point.utc);
-                             prediction.crsPosition.push_back(point.crs.position);
-                             prediction.crsVelocity.push_back(point.crs.velocity);
-                             prediction.trsPosition.push_back(point.trs.position);
-                             prediction.trsVelocity.push_back(point.trs.velocity);
+                             Append(prediction, point.utc, point.crs, point.trs);
                          });
     AddSigmas(fit, prediction);
     return prediction;
@@ -374,12 +376,7 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
     options.knownRotations = fit.determination->Fit().rotations.get();
     options.terrestrialVelocity = true;
     orbitlib::CompareOrbit(*fit.determination, observations.values, options, [&](const orbitlib::ComparedPosition& c) {
-        Prediction& p = comparison.prediction;
-        p.epochs.push_back(c.utc);
-        p.crsPosition.push_back(c.crs.position);
-        p.crsVelocity.push_back(c.crs.velocity);
-        p.trsPosition.push_back(c.predicted);
-        p.trsVelocity.push_back(c.trs.velocity);
+        Append(comparison.prediction, c.utc, c.crs, {c.predicted, c.trs.velocity});
         comparison.differences.push_back(c.difference);
         comparison.rac.push_back(c.radialAlongCross);
     });

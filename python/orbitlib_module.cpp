@@ -535,6 +535,14 @@ std::vector<orbitlib::OrientedEpoch> EpochsWithOrientation(py::object epochs, py
     return oriented;
 }
 
+// A prediction of the fit at the epochs (Predict or Table), made without
+// the interpreter lock.
+std::shared_ptr<Prediction> PredictionAt(Prediction (*make)(const FitOutcome&, const std::vector<orbitlib::OrientedEpoch>&),
+                                         const FitOutcome& f, const std::vector<orbitlib::OrientedEpoch>& epochs) {
+    py::gil_scoped_release unlocked;
+    return std::make_shared<Prediction>(make(f, epochs));
+}
+
 void BindFit(py::module_& m) {
     py::class_<Parameter>(m, "Parameter", "An estimated parameter: name, unit, value and formal standard deviation.")
         .def_readonly("name", &Parameter::name, "Name, e.g. 'x' or 'ReflectionCoefficient'.")
@@ -695,14 +703,8 @@ propagate() and compare() predict the improved orbit as kovarin does.)doc");
     }, "The epochs the last normal equations left out (data editing): dicts of epoch (UTC MJD), index (of the "
        "observation), residual_m (3-D, after the last correction) and reason.");
     result.def("propagate", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
-                               py::object ut1, py::object erp) {
-        const std::vector<orbitlib::OrientedEpoch> oriented = EpochsWithOrientation(epochs, poleX, poleY, ut1, erp);
-        std::shared_ptr<Prediction> p;
-        {
-            py::gil_scoped_release unlocked;
-            p = std::make_shared<Prediction>(Predict(f, oriented));
-        }
-        return p;
+                           py::object ut1, py::object erp) {
+        return PredictionAt(&Predict, f, EpochsWithOrientation(epochs, poleX, poleY, ut1, erp));
     }, py::arg("epochs"), py::arg("pole_x") = 0.0, py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0,
        py::arg("erp") = py::none(), R"doc(The improved orbit at UTC epochs, as kovarin predicts it.
 
@@ -716,13 +718,7 @@ improved elements at the fit epoch.  Releases the interpreter lock.  Raises
 OrbitDomainError for an epoch out of order or out of reach.)doc");
     result.def("table", [](const FitOutcome& f, py::object epochs, py::object poleX, py::object poleY,
                            py::object ut1, py::object erp) {
-        const std::vector<orbitlib::OrientedEpoch> oriented = EpochsWithOrientation(epochs, poleX, poleY, ut1, erp);
-        std::shared_ptr<Prediction> p;
-        {
-            py::gil_scoped_release unlocked;
-            p = std::make_shared<Prediction>(Table(f, oriented));
-        }
-        return p;
+        return PredictionAt(&Table, f, EpochsWithOrientation(epochs, poleX, poleY, ut1, erp));
     }, py::arg("epochs"), py::arg("pole_x") = 0.0, py::arg("pole_y") = 0.0, py::arg("ut1_utc") = 0.0,
        py::arg("erp") = py::none(), R"doc(tessoma's position table at UTC epochs: the points of its SP3 and CSV files.
 

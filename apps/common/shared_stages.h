@@ -90,4 +90,21 @@ std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
                                                   std::span<const orbitlib::PositionVelocity> states,
                                                   const std::string& what);
 
+// The same for points that hold their UTC epoch (`epoch`) and CRS state
+// (`crs`): the comparison's and the table's.
+template <typename Point>
+std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
+                                                  const orbitlib::OrbitDetermination& determination,
+                                                  const std::vector<Point>& points, const std::string& what) {
+    std::vector<orbitlib::Mjd> epochs;
+    std::vector<orbitlib::PositionVelocity> states;
+    epochs.reserve(points.size());
+    states.reserve(points.size());
+    for (const Point& p : points) {
+        epochs.push_back(p.epoch);
+        states.push_back(p.crs);
+    }
+    return RunDeviations(context, determination, epochs, states, what);
+}
+
 }  // namespace orbitapp

@@ -82,14 +82,8 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
 
     // The deviations of the predicted positions (formal and predicted),
     // from the fit's covariance carried along the same epochs.
-    std::vector<orbitlib::Mjd> allEpochs;
-    std::vector<orbitlib::PositionVelocity> states;
-    for (const orbitlib::ComparisonPoint& point : points) {
-        allEpochs.push_back(point.epoch);
-        states.push_back(point.crs);
-    }
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, allEpochs, states, "predicted positions");
+        orbitapp::RunDeviations(context, determination, points, "predicted positions");
 
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;

@@ -80,16 +80,10 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
 
     // The deviations of the restored positions (formal and predicted), from
     // the fit's covariance carried to the epochs of the points.
-    std::vector<orbitlib::Mjd> pointEpochs;
-    std::vector<orbitlib::PositionVelocity> states;
-    for (const orbitlib::EphemerisPoint& p : points) {
-        pointEpochs.push_back(p.epoch);
-        states.push_back(p.crs);
-    }
     // Without them (a pass that cannot be carried on) the CSV has no sigma
     // column.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, pointEpochs, states, "restored positions");
+        orbitapp::RunDeviations(context, determination, points, "restored positions");
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
     std::size_t first = 0;

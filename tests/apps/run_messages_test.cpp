@@ -20,27 +20,12 @@
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/files.h"
 #include "tests/support/models.h"
+#include "tests/support/truth_observations.h"
 #include "tests/support/truth_orbit.h"
 
 namespace {
 
 using namespace orbitlib;
-
-// Positions of the truth orbit at five-minute epochs, in the TRS.
-Observations TruthObservations(int epochs) {
-    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), orbittest::TruthCoefficient);
-    Propagation<ForceModel> truth(model, orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
-    const PoleAndUt1 orientation{orbittest::TruthPoleX * ArcsecondToRadian, orbittest::TruthPoleY * ArcsecondToRadian,
-                                 orbittest::TruthUt1MinusUtc};
-    Observations observations;
-    for (int i = 0; i < epochs; ++i) {
-        const Mjd t = orbittest::TruthEpoch + i * 300.0L / SecondsPerDay;
-        const Vector3 crs = truth.StateAt(t).position;
-        observations.push_back(
-            {t, CrsToTrs(t, orientation.xp, orientation.yp, orientation.ut1MinusUtc, crs), orientation});
-    }
-    return observations;
-}
 
 TEST(FitProgressLine, CountsThePassesAndIterationsOfTheFitThatRuns) {
     // The classic model: 7 parameters (8 passes), 4 iterations; the precise
@@ -60,7 +45,7 @@ TEST(FitProgressLine, CountsThePassesAndIterationsOfTheFitThatRuns) {
         orbitapp::RunContext context("kovarin", console, RunOptions{2, true});
         context.report.Open("kovarin.prt", TextWriter::Mode::Create);
         context.model.kind = c.kind;
-        context.fitObservations = TruthObservations(48);
+        context.fitObservations = orbittest::TruthObservations(48);
         const PositionVelocity ofDate =
             CrsToTrueOfDate(orbittest::TruthEpoch, orbittest::TruthPosition + Vector3(3, -2, 1),
                             orbittest::TruthVelocity + Vector3(2e-4L, 0, -1e-4L));

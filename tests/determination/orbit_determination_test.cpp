@@ -24,6 +24,7 @@
 #include "orbitlib/integration/propagation.h"
 #include "orbitlib/speed/environment_cache.h"
 #include "tests/support/models.h"
+#include "tests/support/truth_observations.h"
 #include "tests/support/truth_orbit.h"
 
 namespace {
@@ -61,23 +62,6 @@ TEST(RoundAsPositionsFile, IsTheTextRoundTripOfEveryField) {
     EXPECT_NE(ValuesForModel(ModelDescription{}, some), some) << "the classic model those of xyz.tmp";
 }
 
-// Positions of the truth orbit (classic model, the truth coefficient) at
-// five-minute epochs over a day, in the TRS of the truth Earth orientation.
-Observations TruthObservations(int epochs) {
-    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), orbittest::TruthCoefficient);
-    Propagation<ForceModel> truth(model, orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
-    const PoleAndUt1 orientation{orbittest::TruthPoleX * ArcsecondToRadian, orbittest::TruthPoleY * ArcsecondToRadian,
-                                 orbittest::TruthUt1MinusUtc};
-    Observations observations;
-    for (int i = 0; i < epochs; ++i) {
-        const Mjd t = orbittest::TruthEpoch + i * 300.0L / SecondsPerDay;
-        const Vector3 crs = truth.StateAt(t).position;
-        observations.push_back(
-            {t, CrsToTrs(t, orientation.xp, orientation.yp, orientation.ut1MinusUtc, crs), orientation});
-    }
-    return observations;
-}
-
 // The initial orbit a few kilometres off the truth.
 ElementSet OffTheTruth() {
     const PositionVelocity ofDate = CrsToTrueOfDate(orbittest::TruthEpoch, orbittest::TruthPosition + Vector3(3, -2, 1),
@@ -96,7 +80,7 @@ public:
 };
 
 TEST(DetermineOrbit, RecoversATruthOrbitAndReportsEveryStep) {
-    const Observations observations = TruthObservations(289);
+    const Observations observations = orbittest::TruthObservations(289);
     StepLog log;
     const auto speed = std::make_shared<SpeedMachinery>(RunOptions{4, true});
     const OrbitDetermination found = DetermineOrbit(observations, OffTheTruth(), ModelDescription{}, speed, &log);
@@ -123,7 +107,7 @@ TEST(DetermineOrbit, RecoversATruthOrbitAndReportsEveryStep) {
 
     // The comparison with the truth itself: the differences of a fit to the
     // rounding.
-    const Observations nextHours = TruthObservations(289 + 36);
+    const Observations nextHours = orbittest::TruthObservations(289 + 36);
     const Observations later(nextHours.begin() + 289, nextHours.end());
     long compared = 0;
     CompareOrbit(found, later, {}, [&](const ComparedPosition& c) {

@@ -21,6 +21,7 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 #include "orbitlib/integration/propagation.h"
 #include "tests/support/models.h"
+#include "tests/support/truth_observations.h"
 #include "tests/support/truth_orbit.h"
 
 namespace {
@@ -110,23 +111,6 @@ TEST(UnmodelledRms, IsTheRmsOfTheSignalUnderTheNoise) {
     }
 }
 
-// Positions of the truth orbit (classic model) at five-minute epochs from
-// first (the truth epoch or later), TRS.
-Observations Truth(int epochs, Mjd first = orbittest::TruthEpoch) {
-    const ForceModel model = orbittest::ClassicModel(LoadGravityField(), orbittest::TruthCoefficient);
-    Propagation<ForceModel> truth(model, orbittest::TruthEpoch, orbittest::TruthPosition, orbittest::TruthVelocity);
-    const PoleAndUt1 orientation{orbittest::TruthPoleX * ArcsecondToRadian, orbittest::TruthPoleY * ArcsecondToRadian,
-                                 orbittest::TruthUt1MinusUtc};
-    Observations observations;
-    for (int i = 0; i < epochs; ++i) {
-        const Mjd t = first + i * 300.0L / SecondsPerDay;
-        const Vector3 trs =
-            CrsToTrs(t, orientation.xp, orientation.yp, orientation.ut1MinusUtc, truth.StateAt(t).position);
-        observations.push_back({t, trs, orientation});
-    }
-    return observations;
-}
-
 // Fits of half a day to the truth orbit with 0.5 m of white noise, each
 // predicted over the next half day and compared with the noise-free truth:
 // over the draws and epochs, the RMS of the 3-D errors is the RMS of the
@@ -146,7 +130,7 @@ TEST(PositionSigmas, FormalDeviationsAreHonestForWhiteNoise) {
         return StateToElements(orbittest::TruthEpoch, ofDate.position, ofDate.velocity);
     }();
     const auto speed = std::make_shared<SpeedMachinery>(RunOptions{4, true});
-    const Observations truth = Truth(fitted + compared);
+    const Observations truth = orbittest::TruthObservations(fitted + compared);
     const Observations truthLater(truth.begin() + fitted, truth.end());
     std::normal_distribution<double> white(0.0, double(noise) / 1000.0);
     for (int draw = 0; draw < 6; ++draw) {
@@ -197,7 +181,7 @@ TEST(PositionSigmas, ARowNamedAtTheFitEpochBeforeItsRounding) {
         return StateToElements(orbittest::TruthEpoch, ofDate.position, ofDate.velocity);
     }();
     const auto speed = std::make_shared<SpeedMachinery>(RunOptions{2, true});
-    const OrbitDetermination found = DetermineOrbit(Truth(60, first), start, ModelDescription{}, speed);
+    const OrbitDetermination found = DetermineOrbit(orbittest::TruthObservations(60, first), start, ModelDescription{}, speed);
     ASSERT_GT(found.FitEpoch(), first);
     const std::vector<PositionVelocity> states = {found.StartState()};
     const Mjd named[] = {first};

@@ -145,16 +145,22 @@ Real LargestDistance(const std::vector<Vector3>& a, const std::vector<Vector3>& 
     return largest;
 }
 
+// The fits' start: the truth's elements kilometres and decimetres per
+// second off.
+ElementSet DisplacedStart(const Orbit& truth) {
+    const PositionVelocity displaced =
+        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
+                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
+    return StateToElements(kEpoch, displaced.position, displaced.velocity);
+}
+
 // A day of positions every 5 minutes from the truth (NoisyPositions),
 // fitted with the recipe from a start kilometres and decimetres per second
 // off, with every coefficient 0.
 FitResult FitOfEclipseSeason(const ModelRecipe& recipe, const std::shared_ptr<const EarthOrientation>& table) {
     const Orbit truth = EclipseSeasonOrbit(*table);
     ObservationSet observations = NoisyPositions(TruthModel(table), truth, *table, 288);
-    const PositionVelocity displaced =
-        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
-                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
-    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet initial = DisplacedStart(truth);
     ElementSet improved;
     SpeedMachinery speed(RunOptions{4, true});
     ForceModel model = speed.Model(recipe, LoadGravityField(), {}, table);
@@ -281,10 +287,7 @@ TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
     const Orbit truth = EclipseSeasonOrbit(*table);
     const ForceModel truthModel(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), values, table);
     ObservationSet observations = NoisyPositions(truthModel, truth, *table, 576);
-    const PositionVelocity displaced =
-        CrsToTrueOfDate(kEpoch, truth.position + Vector3(2.0L, -1.5L, 1.0L),
-                        truth.velocity + Vector3(1.5e-4L, -2.0e-4L, 1.0e-4L));
-    ElementSet initial = StateToElements(kEpoch, displaced.position, displaced.velocity);
+    ElementSet initial = DisplacedStart(truth);
     ElementSet improved;
     SpeedMachinery speed(RunOptions{4, true});
     ForceModel model = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, table);

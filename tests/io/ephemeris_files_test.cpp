@@ -49,6 +49,26 @@ std::vector<EphemerisPoint> Track(int count, Real stepSeconds = 300.0L) {
     return points;
 }
 
+// The epoch lines of an SP3 file's lines.
+std::vector<std::string> EpochLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> epochLines;
+    for (const std::string& line : lines)
+        if (line.rfind("*  ", 0) == 0) epochLines.push_back(line);
+    return epochLines;
+}
+
+// The SP3 file's lines written as orbit.sp3 and read back by the project's
+// SP3 reader (the object PE31).
+Observations ReadBack(const std::vector<std::string>& lines) {
+    WriteLinesFile("orbit.sp3", lines);
+    std::ostringstream console;
+    TextWriter report("report.prt", TextWriter::Mode::Create);
+    const OutputContext out{console, report};
+    const Observations read = LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp");
+    report.Close();
+    return read;
+}
+
 std::size_t Columns(const std::string& line) {
     std::size_t n = 1;
     for (const char c : line) n += c == ',';
@@ -175,19 +195,12 @@ TEST(EpochText, TheLeapSecondIsLabelled235960) {
     description.vehicleId = "E31";
     const std::vector<std::string> lines = Sp3Lines(points, description);
     EXPECT_EQ(lines[1].substr(24, 14), "  300.00000000") << "interval, columns 25-38";
-    std::vector<std::string> epochLines;
-    for (const std::string& line : lines)
-        if (line.rfind("*  ", 0) == 0) epochLines.push_back(line);
+    const std::vector<std::string> epochLines = EpochLines(lines);
     EXPECT_EQ(epochLines, (std::vector<std::string>{
                               "*  2016 12 31 23 55  0.00000000", "*  2016 12 31 23 59 60.00000000",
                               "*  2017  1  1  0  4 59.00000000", "*  2017  1  1  0  9 59.00000000",
                               "*  2017  1  1  0 14 59.00000000"}));
-    WriteLinesFile("orbit.sp3", lines);
-    std::ostringstream console;
-    TextWriter report("report.prt", TextWriter::Mode::Create);
-    const OutputContext out{console, report};
-    const Observations read = LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp");
-    report.Close();
+    const Observations read = ReadBack(lines);
     ASSERT_EQ(read.size(), points.size());
     for (std::size_t k = 0; k < points.size(); ++k) EXPECT_VVD(read[k].utc, epochs[k], 1e-14L, "epoch read back");
     const std::vector<std::string> csv = EphemerisCsvLines(points);
@@ -232,20 +245,13 @@ TEST(EpochText, GpsTimeLabelsAcrossTheLeapSecond) {
     EXPECT_EQ(lines.front().substr(0, 31), "#dV2016 12 31 23 55 17.00000000");
     // GPS week 1929 began on Sunday 2016-12-25: 23:55:17 of its day 6.
     EXPECT_EQ(lines[1], "## 1929 604517.00000000   300.00000000 57753 0.9967245370370");
-    std::vector<std::string> epochLines;
-    for (const std::string& line : lines)
-        if (line.rfind("*  ", 0) == 0) epochLines.push_back(line);
+    const std::vector<std::string> epochLines = EpochLines(lines);
     EXPECT_EQ(lines[12].substr(0, 12), "%c E  cc GPS") << "the time system, columns 10-12 of the first %c line";
     EXPECT_EQ(epochLines, (std::vector<std::string>{
                               "*  2016 12 31 23 55 17.00000000", "*  2017  1  1  0  0 17.00000000",
                               "*  2017  1  1  0  5 17.00000000", "*  2017  1  1  0 10 17.00000000",
                               "*  2017  1  1  0 15 17.00000000"}));
-    WriteLinesFile("orbit.sp3", lines);
-    std::ostringstream console;
-    TextWriter report("report.prt", TextWriter::Mode::Create);
-    const OutputContext out{console, report};
-    const Observations read = LoadSp3Positions(1, "PE31", "orbit.sp3", "", out, "xyz.tmp");
-    report.Close();
+    const Observations read = ReadBack(lines);
     ASSERT_EQ(read.size(), points.size());
     for (std::size_t k = 0; k < points.size(); ++k) EXPECT_VVD(read[k].utc, epochs[k], 1e-14L, "epoch read back");
 

@@ -45,6 +45,18 @@ read_sp3() {
     }' "$1"
 }
 
+# The records of E31 and E32 in a merged file (read_sp3's output MERGED) as
+# each object's own tessoma.sp3 in RUNS has them, digit for digit, each
+# position flagged as predicted; TAG names the scratch files and the case.
+records_as_own() { # MERGED RUNS TAG
+  for o in E31 E32; do
+    read_sp3 "$2/$o/tessoma.sp3" "$scratch/$o.$3.head" >"$scratch/$o.$3.rec"
+    awk -v o="$o" '$1 == o || $1 == "V" o' "$1" >"$scratch/$o.$3.merged"
+    awk '$1 ~ /^V/ { print; next } { $6 = "P"; print }' "$scratch/$o.$3.rec" | cmp -s - "$scratch/$o.$3.merged" ||
+      fail "$o in the $3 day.sp3 differs from its tessoma.sp3"
+  done
+}
+
 # ---------------------------------------------------------------------------
 # The days of the template: every placeholder of a date against GNU date
 # (GPS week and day from the seconds since 1980-01-06), the offsets across a
@@ -105,14 +117,7 @@ read_sp3 "$runs/day.sp3" "$scratch/merged.head" >"$scratch/merged.rec"
 grep -qx 'names E31 E32' "$scratch/merged.head" || fail "+ lines: $(cat "$scratch/merged.head")"
 grep -qx 'system UTC type E frame IGb14 epochs 24 seen 24' "$scratch/merged.head" ||
   fail "header: $(cat "$scratch/merged.head")"
-for o in E31 E32; do
-  read_sp3 "$runs/$o/tessoma.sp3" "$scratch/$o.head" >"$scratch/$o.rec"
-  # The object's records as its own file has them, digit for digit, each
-  # position flagged as predicted.
-  awk -v o="$o" '$1 == o || $1 == "V" o' "$scratch/merged.rec" >"$scratch/$o.merged"
-  awk '$1 ~ /^V/ { print; next } { $6 = "P"; print }' "$scratch/$o.rec" | cmp -s - "$scratch/$o.merged" ||
-    fail "$o in day.sp3 differs from its tessoma.sp3"
-done
+records_as_own "$scratch/merged.rec" "$runs" utc
 [ "$(wc -l <"$scratch/merged.rec")" -eq 96 ] || fail "day.sp3 holds $(wc -l <"$scratch/merged.rec") records, not 96"
 # Epochs in order, each vehicle once per epoch, lines of at most 80 columns.
 awk '/^\* / { if (last != "" && $0 <= last) bad = 1; last = $0; delete seen }
@@ -275,12 +280,7 @@ read_sp3 "$gps/day.sp3" "$scratch/gps.head" >"$scratch/gps.rec"
 grep -qx 'system GPS type E frame IGb14 epochs 24 seen 24' "$scratch/gps.head" ||
   fail "GPS header: $(cat "$scratch/gps.head")"
 grep -q '^/\* each object.s records as in its own tessoma.sp3; epochs GPS$' "$gps/day.sp3" || fail "GPS comment of day.sp3"
-for o in E31 E32; do
-  read_sp3 "$gps/$o/tessoma.sp3" "$scratch/$o.gps.head" >"$scratch/$o.gps.rec"
-  awk -v o="$o" '$1 == o || $1 == "V" o' "$scratch/gps.rec" >"$scratch/$o.gps.merged"
-  awk '$1 ~ /^V/ { print; next } { $6 = "P"; print }' "$scratch/$o.gps.rec" | cmp -s - "$scratch/$o.gps.merged" ||
-    fail "$o in the GPS day.sp3 differs from its tessoma.sp3"
-done
+records_as_own "$scratch/gps.rec" "$gps" gps
 cp "$runs/E32/tessoma.sp3" "$gps/E32/tessoma.sp3"
 if sh "$many" --all --summary --merge day.sp3 -o "$gps" -p "$tessoma" "$scratch/tessoma-gps.ini" "$data" \
   >"$scratch/out.txt" 2>&1; then fail "tables in UTC and in GPS time merged"; fi
