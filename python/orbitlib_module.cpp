@@ -957,4 +957,17 @@ PYBIND11_MODULE(orbitlib, m) {
     BindValues(m);
     BindFit(m);
     BindProducts(m);
+    // Every result of the module is a numpy array, and numpy takes longer to
+    // load (some 0.08 s) than the interpreter and this module together: it
+    // is loaded on a thread of its own from here, beside the reading and the
+    // fit (which run without the interpreter lock), so that the first array
+    // finds it loaded; a caller's own "import numpy" waits for that thread
+    // under the interpreter's import lock.  A fork waits for it too, so that
+    // no child starts with numpy half loaded by a thread it does not have.
+    py::object loading = py::module_::import("threading")
+                             .attr("Thread")(py::arg("target") = py::module_::import("importlib").attr("import_module"),
+                                             py::arg("args") = py::make_tuple("numpy"),
+                                             py::arg("name") = "orbitlib: numpy");
+    loading.attr("start")();
+    py::module_::import("os").attr("register_at_fork")(py::arg("before") = loading.attr("join"));
 }

@@ -57,3 +57,27 @@ def test_the_installed_module_imports_from_the_prefix(tmp_path):
                            cwd=tmp_path,
                            capture_output=True, text=True).stdout.strip()
     assert pathlib.Path(found).parent == site
+
+
+def test_numpy_loaded_beside_the_import_is_whole_in_a_fork_at_once(tmp_path):
+    """The module loads numpy on a thread of its own: a process that forks
+    right after "import orbitlib", and a child that uses numpy at once, find
+    it loaded whole (the fork waits for the loading thread), and a script
+    that only imports the module ends normally."""
+    script = (
+        "import os, orbitlib\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    import numpy\n"
+        "    os._exit(0 if numpy.arange(3).sum() == 3 else 1)\n"
+        "_, status = os.waitpid(pid, 0)\n"
+        "print('child', os.waitstatus_to_exitcode(status))\n")
+    env = dict(os.environ)
+    for _ in range(3):
+        run = subprocess.run([sys.executable, "-c", script], env=env, cwd=tmp_path, capture_output=True, text=True,
+                             timeout=60)
+        assert run.returncode == 0, run.stderr
+        assert run.stdout.strip() == "child 0"
+    run = subprocess.run([sys.executable, "-c", "import orbitlib"], env=env, cwd=tmp_path, capture_output=True,
+                         text=True, timeout=60)
+    assert (run.returncode, run.stderr) == (0, "")
