@@ -1,6 +1,7 @@
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/core/trigonometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
@@ -106,22 +107,11 @@ NutationAngles Nutation(Mjd epoch) { return Nutation(epoch, FundamentalArguments
 
 namespace {
 
-// The largest multiplier of each argument in the series, Omega, l, l', F, D.
-constexpr int LargestMultiplier(int argument) {
+// The largest multiplier of any argument in the series (4, of F and D).
+constexpr int LargestNutationMultiplier = [] {
     int largest = 0;
-    for (const NutationTerm& term : NutationSeries) {
-        const int k[5] = {term.omega, term.l, term.lPrime, term.F, term.D};
-        const int magnitude = k[argument] < 0 ? -k[argument] : k[argument];
-        if (magnitude > largest) largest = magnitude;
-    }
-    return largest;
-}
-constexpr int LargestMultipliers[5] = {LargestMultiplier(0), LargestMultiplier(1), LargestMultiplier(2),
-                                        LargestMultiplier(3), LargestMultiplier(4)};
-constexpr int MultiplierRange = 1 + [] {
-    int largest = 0;
-    for (int argument = 0; argument < 5; ++argument)
-        if (LargestMultipliers[argument] > largest) largest = LargestMultipliers[argument];
+    for (const NutationTerm& term : NutationSeries)
+        for (const int k : {term.omega, term.l, term.lPrime, term.F, term.D}) largest = std::max(largest, k < 0 ? -k : k);
     return largest;
 }();
 
@@ -130,40 +120,20 @@ constexpr int MultiplierRange = 1 + [] {
 NutationAngles Nutation(Mjd epoch, const FundamentalArgumentSet& a) {
     const Real T = CenturiesFromJ2000(epoch);
     const Real omega = a.L - a.F;
-    // The cosine and sine of k times each argument, k = -K .. K, the
-    // multiples by the addition theorem from one sine and cosine of the
-    // reduced argument (beyond the argument's largest multiplier, which no
-    // term reads, the unit value); a term's cosine and sine are then the
-    // product of one multiple of each argument.
-    const Real argument[5] = {omega, a.l, a.lPrime, a.F, a.D};
-    constexpr int K = MultiplierRange - 1;
-    SineCosine multiple[5][2 * K + 1];
-    for (int j = 0; j < 5; ++j) {
-        multiple[j][K] = SineCosine{};
-        const SineCosine once = SinCos(argument[j]);
-        SineCosine f = once;
-        for (int k = 1; k <= K; ++k) {
-            if (k > LargestMultipliers[j]) f = SineCosine{};
-            multiple[j][K + k] = f;
-            multiple[j][K - k] = SineCosine{-f.sin, f.cos};
-            f = SineCosine{f.sin * once.cos + f.cos * once.sin, f.cos * once.cos - f.sin * once.sin};
-        }
-    }
+    // Each term's sine and cosine from the multiples of the five arguments.
+    using Multiples = AngleMultiples<LargestNutationMultiplier>;
+    const Multiples multiple[5] = {Multiples(omega), Multiples(a.l), Multiples(a.lPrime), Multiples(a.F),
+                                   Multiples(a.D)};
     Real dpsi = 0.0L;
     Real deps = 0.0L;
     for (const NutationTerm& term : NutationSeries) {
-        const SineCosine& first = multiple[0][K + term.omega];
-        Real c = first.cos;
-        Real s = first.sin;
-        const int k[4] = {term.l, term.lPrime, term.F, term.D};
-        for (int j = 0; j < 4; ++j) {
-            const SineCosine& f = multiple[j + 1][K + k[j]];
-            const Real nextC = c * f.cos - s * f.sin;
-            s = s * f.cos + c * f.sin;
-            c = nextC;
-        }
-        dpsi += (term.A + term.APrime * T) * s;
-        deps += (term.B + term.BPrime * T) * c;
+        SineCosine sc = multiple[0][term.omega];
+        sc = AngleSum(sc, multiple[1][term.l]);
+        sc = AngleSum(sc, multiple[2][term.lPrime]);
+        sc = AngleSum(sc, multiple[3][term.F]);
+        sc = AngleSum(sc, multiple[4][term.D]);
+        dpsi += (term.A + term.APrime * T) * sc.sin;
+        deps += (term.B + term.BPrime * T) * sc.cos;
     }
     NutationAngles n;
     n.longitude = dpsi * ArcsecondToRadian;
