@@ -169,6 +169,43 @@ private:
     }
 };
 
+// Every result of the module is a numpy array, and numpy takes longer to
+// load (some 0.08 s) than the interpreter and this module together: where a
+// script has not loaded it yet, fit() loads it on a thread of its own while
+// the fit runs without the interpreter lock, and waits for that thread
+// before it returns (also when the fit fails), so that the caller's code
+// never runs beside a half-loaded numpy.
+class NumpyLoadedBeside {
+public:
+    NumpyLoadedBeside() {
+        if (py::module_::import("sys").attr("modules").contains("numpy")) return;
+        thread_ = py::module_::import("threading")
+                      .attr("Thread")(py::arg("target") = py::module_::import("importlib").attr("import_module"),
+                                      py::arg("args") = py::make_tuple("numpy"), py::arg("name") = "orbitlib: numpy");
+        thread_.attr("start")();
+    }
+    // Waits for the thread (an interrupt while waiting raises here).
+    void Wait() {
+        if (thread_.is_none()) return;
+        py::object thread = thread_;
+        thread_ = py::none();
+        thread.attr("join")();
+    }
+    // The fit failed: the thread is waited for on the way out; an interrupt
+    // while waiting leaves it to end on its own.
+    ~NumpyLoadedBeside() {
+        try {
+            Wait();
+        } catch (const py::error_already_set&) {
+        }
+    }
+    NumpyLoadedBeside(const NumpyLoadedBeside&) = delete;
+    NumpyLoadedBeside& operator=(const NumpyLoadedBeside&) = delete;
+
+private:
+    py::object thread_ = py::none();
+};
+
 // One column of the observations.
 template <class Get>
 std::vector<Real> Column(const Observations& o, Get get) {
@@ -787,12 +824,14 @@ the interpreter lock.)doc");
         const ElementSet elements =
             initial.is_none() ? ElementsFromPositions(observations, model) : InitialElements(initial);
         std::shared_ptr<FitOutcome> outcome;
+        NumpyLoadedBeside loading;
         {
             py::gil_scoped_release unlocked;
             SignalCheckpoints checkpoints;
             outcome = std::make_shared<FitOutcome>(
                 Fit(observations, elements, model, orbitlib::RunOptions{threads, sharing}, orientation, &checkpoints));
         }
+        loading.Wait();
         // Each warning of the fit as a Python warning (OrbitWarning), as the
         // programs give it on standard error.
         std::vector<std::string> warnings = outcome->warnings;

@@ -38,4 +38,38 @@ struct SineCosine {
 };
 SineCosine SinCos(Real x);
 
+// The sine and cosine of a + b from those of a and b (the addition theorem:
+// a product of complex numbers of unit size).
+inline SineCosine AngleSum(const SineCosine& a, const SineCosine& b) {
+    return {a.sin * b.cos + a.cos * b.sin, a.cos * b.cos - a.sin * b.sin};
+}
+
+// AngleMultiples<N>
+// -----------------
+// The sine and cosine of k x for k = -N .. N, from one sine and cosine of x
+// by the addition theorem, each within some |k| units in the last place of
+// the sine and cosine of k x itself.  A series whose terms' arguments are
+// whole multiples of a few arguments takes each term's sine and cosine as
+// the AngleSum of one multiple of each argument, in place of a sine and a
+// cosine of the term's own argument.
+template <int N>
+class AngleMultiples {
+public:
+    explicit AngleMultiples(Real x) {
+        const SineCosine once = SinCos(x);
+        value_[N] = SineCosine{};
+        SineCosine multiple = once;
+        for (int k = 1; k <= N; ++k) {
+            value_[N + k] = multiple;
+            value_[N - k] = SineCosine{-multiple.sin, multiple.cos};
+            if (k < N) multiple = AngleSum(multiple, once);
+        }
+    }
+    // k in -N .. N.
+    const SineCosine& operator[](int k) const { return value_[N + k]; }
+
+private:
+    SineCosine value_[2 * N + 1];
+};
+
 }  // namespace orbitlib

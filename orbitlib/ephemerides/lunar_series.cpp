@@ -1,6 +1,7 @@
 // The lunar series in the Delaunay arguments and the conversions from
 // ecliptic coordinates of date to rectangular equatorial coordinates.
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -14,10 +15,33 @@ namespace orbitlib {
 
 namespace {
 
-// The argument d D + m l' + n l + f F of one term, accumulated in that order.
-Real TermArgument(const LunarSeriesTerm& term, const FundamentalArgumentSet& a) {
-    return term.d * a.D + term.lPrime * a.lPrime + term.l * a.l + term.f * a.F;
+// The largest multiplier of any argument in the three series.
+constexpr int LargestMultiplier(const LunarSeriesTerm* begin, const LunarSeriesTerm* end) {
+    int largest = 0;
+    for (const LunarSeriesTerm* term = begin; term != end; ++term)
+        for (const int k : {term->d, term->lPrime, term->l, term->f}) largest = std::max(largest, k < 0 ? -k : k);
+    return largest;
 }
+constexpr int LargestLunarMultiplier =
+    std::max({LargestMultiplier(std::begin(LunarParallaxTerms), std::end(LunarParallaxTerms)),
+              LargestMultiplier(std::begin(LunarLongitudeTerms), std::end(LunarLongitudeTerms)),
+              LargestMultiplier(std::begin(LunarLatitudeTerms), std::end(LunarLatitudeTerms))});
+
+// The sine and cosine of d D + m l' + n l + f F of every term, from the
+// multiples of the four arguments (the addition theorem, in that order).
+class LunarArguments {
+public:
+    explicit LunarArguments(const FundamentalArgumentSet& a) : D_(a.D), lPrime_(a.lPrime), l_(a.l), F_(a.F) {}
+    SineCosine operator()(const LunarSeriesTerm& term) const {
+        SineCosine sc = D_[term.d];
+        sc = AngleSum(sc, lPrime_[term.lPrime]);
+        sc = AngleSum(sc, l_[term.l]);
+        return AngleSum(sc, F_[term.f]);
+    }
+
+private:
+    AngleMultiples<LargestLunarMultiplier> D_, lPrime_, l_, F_;
+};
 
 }  // namespace
 
@@ -45,12 +69,13 @@ EclipticPosition LunarSeries(Mjd tdb) { return LunarSeries(tdb, FundamentalArgum
 EclipticPosition LunarSeries(Mjd tdb, const FundamentalArgumentSet& arguments) {
     const FundamentalArgumentSet a = LongPeriodCorrections(tdb, arguments);
 
+    const LunarArguments argument(a);
     Real sumP = 0.0L;
-    for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * Cos(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * argument(term).cos;
     Real sumL = 0.0L;
-    for (const LunarSeriesTerm& term : LunarLongitudeTerms) sumL += term.coefficient * Sin(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarLongitudeTerms) sumL += term.coefficient * argument(term).sin;
     Real sumB = 0.0L;
-    for (const LunarSeriesTerm& term : LunarLatitudeTerms) sumB += term.coefficient * Sin(TermArgument(term, a));
+    for (const LunarSeriesTerm& term : LunarLatitudeTerms) sumB += term.coefficient * argument(term).sin;
 
     EclipticPosition moon;
     moon.longitude = a.L + ArcsecondToRadian * sumL;

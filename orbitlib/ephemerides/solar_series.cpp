@@ -1,6 +1,7 @@
 // The solar series: Keplerian motion of the Earth-Sun orbit with the
 // perturbations by Venus, Mars, Jupiter, Saturn and the Moon.
 
+#include <algorithm>
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
@@ -10,6 +11,18 @@
 #include "orbitlib/ephemerides/sun_moon.h"
 
 namespace orbitlib {
+
+namespace {
+
+// The largest multiplier of any argument of the planetary terms (8, of Mars).
+constexpr int LargestSolarMultiplier = [] {
+    int largest = 0;
+    for (const SolarPerturbationTerm& term : SolarPerturbationTerms)
+        for (const int k : {term.m, term.v, term.ma, term.j, term.s}) largest = std::max(largest, k < 0 ? -k : k);
+    return largest;
+}();
+
+}  // namespace
 
 EclipticPosition SolarSeries(Mjd tdb) {
     const Real T = JulianCenturiesFromJ2000(tdb);
@@ -29,10 +42,17 @@ EclipticPosition SolarSeries(Mjd tdb) {
     Real dL = 0.0L;
     Real dR = 0.0L;
     Real dB = 0.0L;
+    // Each term's sine and cosine of m M + v V + ma Ma + j J + s S from the
+    // multiples of the five arguments (the addition theorem, in that order).
+    const AngleMultiples<LargestSolarMultiplier> multipleM(M), multipleV(V), multipleMa(Ma), multipleJ(J),
+        multipleS(S);
     for (const SolarPerturbationTerm& term : SolarPerturbationTerms) {
-        const Real a = term.m * M + term.v * V + term.ma * Ma + term.j * J + term.s * S;
         const Real f = term.power == 0 ? 1.0L : term.power == 1 ? T : T * T;
-        const SineCosine sc = SinCos(a);
+        SineCosine sc = multipleM[term.m];
+        sc = AngleSum(sc, multipleV[term.v]);
+        sc = AngleSum(sc, multipleMa[term.ma]);
+        sc = AngleSum(sc, multipleJ[term.j]);
+        sc = AngleSum(sc, multipleS[term.s]);
         const Real c = sc.cos;
         const Real s = sc.sin;
         dL += (term.longitudeCos * c + term.longitudeSin * s) * f;

@@ -1,5 +1,7 @@
 #include "orbitlib/forces/empirical_radiation.h"
 
+#include "orbitlib/core/trigonometry.h"
+
 #include <cmath>
 #include <limits>
 
@@ -55,8 +57,8 @@ Vector3 EmpiricalRadiationAcceleration(const Vector3& position, const Vector3& v
     const SunOrientedFrame f = SunFrame(position, velocity, sun);
     const Real ratio = AstronomicalUnit / Norm(sun - position);
     const Real scale = ratio * ratio;
-    const Real u = f.argumentOfLatitude;
-    const Real along = c.b0 + c.bc * std::cos(u) + c.bs * std::sin(u);
+    const SineCosine u = SinCos(f.argumentOfLatitude);
+    const Real along = c.b0 + c.bc * u.cos + c.bs * u.sin;
     return (scale * c.d0) * f.d + (scale * c.y0) * f.y + (scale * along) * f.b;
 }
 
@@ -80,7 +82,8 @@ Vector3 ExtendedEmpiricalRadiationAcceleration(const Vector3& position, const Ve
     const Real ratio = AstronomicalUnit / Norm(sun - position);
     const Real scale = ratio * ratio;
     const Real du = SunRelativeArgumentOfLatitude(position, velocity, sun);
-    const Real c1 = std::cos(du), s1 = std::sin(du);
+    const SineCosine angle = SinCos(du);
+    const Real c1 = angle.cos, s1 = angle.sin;
     const Real c2 = c1 * c1 - s1 * s1, s2 = 2.0L * s1 * c1;
     const Real c4 = c2 * c2 - s2 * s2, s4 = 2.0L * s2 * c2;
     const Real toSun = c.d0 + c.d2c * c2 + c.d2s * s2 + c.d4c * c4 + c.d4s * s4;

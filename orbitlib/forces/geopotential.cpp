@@ -90,16 +90,13 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
     radialTerm[1] = (static_cast<F>(EarthGM) * rho) * radiusRho;
     for (int n = 2; n <= Top; ++n) radialTerm[n] = radiusRho * radialTerm[n - 1];
     // Their gradients (n + 1) R W_(n-1) grad rho, the same for every order.
-    F radialGradient[GravityFieldDegree + 1][3];
     F radialFactors[GravityFieldDegree + 1];
     for (int n = 2; n <= GravityFieldDegree; ++n) {
         const F radialFactor = static_cast<F>(Whole.whole[n + 1]) * radius * radialTerm[n - 1];
         radialFactors[n] = radialFactor;
-        if constexpr (std::is_same_v<F, Real>)
-            for (int j = 0; j < 3; ++j) radialGradient[n][j] = radialFactor * gradRho[j];
     }
-    // Below extended precision: the coefficients of grad rho, grad u, grad s
-    // and grad t in the sum.
+    // The coefficients of grad rho, grad u, grad s and grad t in the sum,
+    // each gradient taken once at the end.
     F alongRho = 0.0L;
     F alongU = 0.0L;
     F alongSum[2] = {0.0L, 0.0L};
@@ -156,39 +153,72 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
             imT = newImT;
         }
 
-        for (int n = q; n <= GravityFieldDegree; ++n) {
-            const F w = radialTerm[n];
-            const F a = legendreTerm[n];
-            const F slope = legendreSlope[n];
-
-            coefficientIndex = coefficientIndex + 1;
-            Real cExtended;
-            Real snExtended;
-            if (m == 0) {
-                cExtended = field.ZonalCoefficients[coefficientIndex];
-                snExtended = 0.0L;
-            } else {
-                cExtended = field.TesseralCosine[coefficientIndex];
-                snExtended = field.TesseralSine[coefficientIndex];
-            }
-            AddTidalCorrection(tides, n, m, cExtended, snExtended);
-            const F c = static_cast<F>(cExtended);
-            const F sn = static_cast<F>(snExtended);
-
-            const F longitude = c * re + sn * im;
-            const F alongS = c * reS + sn * imS;
-            const F alongT = c * reT + sn * imT;
-            const F wa = w * a;
-            if constexpr (std::is_same_v<F, Real>) {
-                for (int j = 0; j < 3; ++j) {
-                    const F gradW = radialGradient[n][j];
-                    const F gradA = slope * gradU[j];
-                    const F gradLongitude = alongS * gradS[j] + alongT * gradT[j];
-                    g[j] = gradW * a * longitude + g[j] + w * gradA * longitude + wa * gradLongitude;
+        if constexpr (std::is_same_v<F, Real>) {
+            // In extended precision the sums over the degrees of this order
+            // are taken first, separately for C and S, so that the complex
+            // power and its slopes multiply them once per order; each of the
+            // three sums runs on its own over the pairs of the order (read
+            // once, with their tides), two running sums at a time: the
+            // eight registers of the extended unit then hold them without
+            // a store and a load per term.
+            Real cs[GravityFieldDegree + 1][2];
+            for (int n = q; n <= GravityFieldDegree; ++n) {
+                coefficientIndex = coefficientIndex + 1;
+                if (m == 0) {
+                    cs[n][0] = field.ZonalCoefficients[coefficientIndex];
+                    cs[n][1] = 0.0L;
+                } else {
+                    cs[n][0] = field.TesseralCosine[coefficientIndex];
+                    cs[n][1] = field.TesseralSine[coefficientIndex];
                 }
-            } else {
-                // The same sum by the four gradients it is made of, each
-                // taken once at the end.
+                AddTidalCorrection(tides, n, m, cs[n][0], cs[n][1]);
+            }
+            F radialC = 0.0L, radialS = 0.0L;  // sum of (n + 1) R W_(n-1) P  times C, S
+            for (int n = q; n <= GravityFieldDegree; ++n) {
+                const F ra = radialFactors[n] * legendreTerm[n];
+                radialC += ra * cs[n][0];
+                radialS += ra * cs[n][1];
+            }
+            F slopeC = 0.0L, slopeS = 0.0L;    // sum of W dP/du times C, S
+            for (int n = q; n <= GravityFieldDegree; ++n) {
+                const F ws = radialTerm[n] * legendreSlope[n];
+                slopeC += ws * cs[n][0];
+                slopeS += ws * cs[n][1];
+            }
+            F termC = 0.0L, termS = 0.0L;      // sum of W P times C, S
+            for (int n = q; n <= GravityFieldDegree; ++n) {
+                const F wa = radialTerm[n] * legendreTerm[n];
+                termC += wa * cs[n][0];
+                termS += wa * cs[n][1];
+            }
+            alongRho += re * radialC + im * radialS;
+            alongU += re * slopeC + im * slopeS;
+            alongSum[0] += reS * termC + imS * termS;
+            alongSum[1] += reT * termC + imT * termS;
+        } else {
+            for (int n = q; n <= GravityFieldDegree; ++n) {
+                const F w = radialTerm[n];
+                const F a = legendreTerm[n];
+                const F slope = legendreSlope[n];
+
+                coefficientIndex = coefficientIndex + 1;
+                Real cExtended;
+                Real snExtended;
+                if (m == 0) {
+                    cExtended = field.ZonalCoefficients[coefficientIndex];
+                    snExtended = 0.0L;
+                } else {
+                    cExtended = field.TesseralCosine[coefficientIndex];
+                    snExtended = field.TesseralSine[coefficientIndex];
+                }
+                AddTidalCorrection(tides, n, m, cExtended, snExtended);
+                const F c = static_cast<F>(cExtended);
+                const F sn = static_cast<F>(snExtended);
+
+                const F longitude = c * re + sn * im;
+                const F alongS = c * reS + sn * imS;
+                const F alongT = c * reT + sn * imT;
+                const F wa = w * a;
                 alongRho += radialFactors[n] * a * longitude;
                 alongU += w * slope * longitude;
                 alongSum[0] += wa * alongS;
@@ -197,10 +227,8 @@ void FieldGradient(const GravityField& field, const TidalIncrements& tides, cons
         }
         if (m == 0) coefficientIndex = 0;
     }
-    if constexpr (!std::is_same_v<F, Real>) {
-        for (int j = 0; j < 3; ++j)
-            g[j] = alongRho * gradRho[j] + alongU * gradU[j] + alongSum[0] * gradS[j] + alongSum[1] * gradT[j];
-    }
+    for (int j = 0; j < 3; ++j)
+        g[j] = alongRho * gradRho[j] + alongU * gradU[j] + alongSum[0] * gradS[j] + alongSum[1] * gradT[j];
     for (int j = 0; j < 3; ++j) gradient[j] = g[j];
 }
 

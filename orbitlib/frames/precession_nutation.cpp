@@ -1,6 +1,7 @@
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/core/trigonometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
@@ -104,18 +105,33 @@ FundamentalArgumentSet FundamentalArguments(Mjd epoch) {
 
 NutationAngles Nutation(Mjd epoch) { return Nutation(epoch, FundamentalArguments(epoch)); }
 
+namespace {
+
+// The largest multiplier of any argument in the series (4, of F and D).
+constexpr int LargestNutationMultiplier = [] {
+    int largest = 0;
+    for (const NutationTerm& term : NutationSeries)
+        for (const int k : {term.omega, term.l, term.lPrime, term.F, term.D}) largest = std::max(largest, k < 0 ? -k : k);
+    return largest;
+}();
+
+}  // namespace
+
 NutationAngles Nutation(Mjd epoch, const FundamentalArgumentSet& a) {
     const Real T = CenturiesFromJ2000(epoch);
     const Real omega = a.L - a.F;
+    // Each term's sine and cosine from the multiples of the five arguments.
+    using Multiples = AngleMultiples<LargestNutationMultiplier>;
+    const Multiples multiple[5] = {Multiples(omega), Multiples(a.l), Multiples(a.lPrime), Multiples(a.F),
+                                   Multiples(a.D)};
     Real dpsi = 0.0L;
     Real deps = 0.0L;
     for (const NutationTerm& term : NutationSeries) {
-        Real theta = term.omega * omega;
-        theta += term.l * a.l;
-        theta += term.lPrime * a.lPrime;
-        theta += term.F * a.F;
-        theta += term.D * a.D;
-        const SineCosine sc = SinCos(theta);
+        SineCosine sc = multiple[0][term.omega];
+        sc = AngleSum(sc, multiple[1][term.l]);
+        sc = AngleSum(sc, multiple[2][term.lPrime]);
+        sc = AngleSum(sc, multiple[3][term.F]);
+        sc = AngleSum(sc, multiple[4][term.D]);
         dpsi += (term.A + term.APrime * T) * sc.sin;
         deps += (term.B + term.BPrime * T) * sc.cos;
     }

@@ -123,9 +123,14 @@ struct NutationAngles {
 //   longitude  Real  delta psi (radians)
 //   obliquity  Real  delta epsilon (radians)
 //
-// The 106 terms are summed in full in their published order, each argument
-// accumulated as m_Omega Omega + m_l l + m_l' l' + m_F F + m_D D with
-// Omega = L - F.
+// The 106 terms are summed in full in their published order, the argument
+// of each being m_Omega Omega + m_l l + m_l' l' + m_F F + m_D D with
+// Omega = L - F.  Its cosine and sine are the product of those of the
+// multiples m Omega, m l, ... (complex numbers of unit size), the multiples
+// formed from one sine and cosine of each argument: five sines and cosines
+// in place of 106, within 1e-22 rad of the sum of the terms' own sines and
+// cosines (some 1e-18 of the angles; test
+// Nutation.MultipleAnglesAgreeWithTheTermByTermSum).
 //
 // Reference: Seidelmann, P.K., 1982, Celest. Mech. 27, 79-106.
 NutationAngles Nutation(Mjd epoch);

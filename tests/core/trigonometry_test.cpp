@@ -113,3 +113,30 @@ TEST(Trigonometry, ReducedAngleAndQuadrant) {
         EXPECT_VVD(static_cast<Real>(k) * HalfPi + r.high, c.x, 4.0L * std::fabs(c.x) * 1.1e-19L, "x");
     }
 }
+
+// The multiples of an angle by the addition theorem against the sine and
+// cosine of k x itself: within 2|k| + 1 units of 1 (the size of the pair)
+// in the last place for k = -8 .. 8, over arguments of every quadrant and
+// of a few turns; the sum of two multiples is the multiple of their sum.
+TEST(Trigonometry, AngleMultiplesAgreeWithTheSineAndCosineOfTheMultiple) {
+    std::mt19937_64 random(20270103);
+    std::uniform_real_distribution<double> angle(-20.0, 20.0);
+    const Real unit = std::numeric_limits<Real>::epsilon();  // an ulp just above 1
+    for (int i = 0; i < 2000; ++i) {
+        const Real x = angle(random);
+        const AngleMultiples<8> multiples(x);
+        for (int k = -8; k <= 8; ++k) {
+            const SineCosine direct = SinCos(k * x);
+            const Real bound = (2 * (k < 0 ? -k : k) + 1) * unit;
+            ASSERT_LE(std::fabs(multiples[k].sin - direct.sin), bound) << "x " << static_cast<double>(x) << " k " << k;
+            ASSERT_LE(std::fabs(multiples[k].cos - direct.cos), bound) << "x " << static_cast<double>(x) << " k " << k;
+        }
+        const SineCosine sum = AngleSum(multiples[3], multiples[-5]);
+        EXPECT_LE(std::fabs(sum.sin - multiples[-2].sin), 16 * unit);
+        EXPECT_LE(std::fabs(sum.cos - multiples[-2].cos), 16 * unit);
+    }
+    const AngleMultiples<2> zero(0.0L);
+    EXPECT_EQ(zero[0].sin, 0.0L);
+    EXPECT_EQ(zero[0].cos, 1.0L);
+    EXPECT_EQ(zero[-2].sin, 0.0L);
+}

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "orbitlib/ephemerides/series_constants.h"
+#include "orbitlib/ephemerides/series_tables.h"
 #include "orbitlib/ephemerides/sun_moon.h"
 #include "orbitlib/frames/precession_nutation.h"
 #include "tests/support/check.h"
@@ -172,6 +175,76 @@ TEST(EclipticConversions, CrsEqualsMeanOfDateAtJ2000) {
     const Vector3 a = EclipticToEquatorial(J2000, moon.longitude, moon.latitude, moon.distance);
     const Vector3 b = EclipticToCrs(J2000, moon.longitude, moon.latitude, moon.distance);
     for (int i = 1; i <= 3; ++i) EXPECT_VVD(b(i), a(i), 1e-18L * moon.distance, "component " + std::to_string(i));
+}
+
+
+// The full series take each term's sine and cosine as the product of the
+// multiples of their arguments (AngleMultiples).  Against the series
+// written out here term by term, each term's argument summed and its sine
+// or cosine taken by the library, over 1900-2100: the Moon within 1e-17
+// rad in both angles and 1e-11 km in distance, the Sun within 4e-18 rad in
+// longitude (a few units in the last place of a whole angle), 1e-18 rad in
+// latitude and 1e-17 AU (a wrong multiple or sign of one term would show
+// by its amplitude, 0.01" or 1e-8 AU at least).
+TEST(FullSeries, TermsFromMultipleAnglesAgreeWithTheTermByTermSums) {
+    Real largestMoon[3] = {0.0L, 0.0L, 0.0L};
+    Real largestSun[3] = {0.0L, 0.0L, 0.0L};
+    for (Mjd t = J2000 - 36525.0L; t <= J2000 + 36525.0L; t += 3.71L) {
+        const FundamentalArgumentSet a = LongPeriodCorrections(t, FundamentalArguments(t));
+        const auto argument = [&a](const LunarSeriesTerm& term) {
+            return term.d * a.D + term.lPrime * a.lPrime + term.l * a.l + term.f * a.F;
+        };
+        Real sumP = 0.0L, sumL = 0.0L, sumB = 0.0L;
+        for (const LunarSeriesTerm& term : LunarParallaxTerms) sumP += term.coefficient * std::cos(argument(term));
+        for (const LunarSeriesTerm& term : LunarLongitudeTerms) sumL += term.coefficient * std::sin(argument(term));
+        for (const LunarSeriesTerm& term : LunarLatitudeTerms) sumB += term.coefficient * std::sin(argument(term));
+        const EclipticPosition moon = LunarSeries(t);
+        largestMoon[0] = std::max(largestMoon[0], std::fabs(moon.longitude - (a.L + Arcsecond * sumL)));
+        largestMoon[1] = std::max(largestMoon[1], std::fabs(moon.latitude - Arcsecond * sumB));
+        largestMoon[2] = std::max(
+            largestMoon[2],
+            std::fabs(moon.distance - ParallaxEarthRadius / ((LunarParallaxConstant + sumP) * ParallaxFactor)));
+
+        // The Sun: the series' arguments as it forms them, its planetary
+        // terms term by term; the lunar and long-period terms as written.
+        const Real T = JulianCenturiesFromJ2000(t);
+        const auto turn = [](Real phase, Real rate, Real T) { return TwoPiAsWritten * Frac(phase + rate * T); };
+        const Real V = turn(0.1387306L, 162.5485917L, T), M = turn(0.9931266L, 99.9973604L, T);
+        const Real Ma = turn(0.054325L, 53.1666028L, T), J = turn(0.055175L, 8.4293972L, T);
+        const Real S = turn(0.88165L, 3.3938722L, T), D = turn(0.8274L, 1236.8531L, T);
+        const Real A = turn(0.3749L, 1325.5524L, T), U = turn(0.2591L, 1342.2278L, T);
+        Real dL = 0.0L, dR = 0.0L, dB = 0.0L;
+        for (const SolarPerturbationTerm& term : SolarPerturbationTerms) {
+            const Real x = term.m * M + term.v * V + term.ma * Ma + term.j * J + term.s * S;
+            const Real f = term.power == 0 ? 1.0L : term.power == 1 ? T : T * T;
+            dL += (term.longitudeCos * std::cos(x) + term.longitudeSin * std::sin(x)) * f;
+            dR += (term.distanceCos * std::cos(x) + term.distanceSin * std::sin(x)) * f;
+            dB += (term.latitudeCos * std::cos(x) + term.latitudeSin * std::sin(x)) * f;
+        }
+        dL += 6.45L * std::sin(D) - 0.42L * std::sin(D - A) + 0.18L * std::sin(D + A) + 0.17L * std::sin(D - M) -
+              0.06L * std::sin(D + M);
+        dR += 30.76L * std::cos(D) - 3.06L * std::cos(D - A) + 0.85L * std::cos(D + A) - 0.58L * std::cos(D + M) +
+              0.57L * std::cos(D - M);
+        dB += 0.576L * std::sin(U);
+        dL += 6.4L * std::sin(TwoPiAsWritten * (0.6983L + 0.0561L * T)) +
+              1.87L * std::sin(TwoPiAsWritten * (0.5764L + 0.4174L * T)) +
+              0.27L * std::sin(TwoPiAsWritten * (0.4189L + 0.3306L * T)) +
+              0.2L * std::sin(TwoPiAsWritten * (0.3581L + 2.4814L * T));
+        const EclipticPosition sun = SolarSeries(t);
+        const Real longitude =
+            TwoPiAsWritten * Frac(M / TwoPiAsWritten + 0.7859453L + ((6191.2L + 1.1L * T) * T + dL) / 1296000.0L);
+        largestSun[0] = std::max(largestSun[0], std::fabs(AngleDifference(sun.longitude, longitude)));
+        largestSun[1] = std::max(largestSun[1], std::fabs(sun.latitude - Arcsecond * dB));
+        largestSun[2] = std::max(largestSun[2], std::fabs(sun.distance - (1.0001398L - 7e-07L * T + 1e-06L * dR)));
+    }
+    std::printf("largest differences: Moon %.2Le %.2Le rad %.2Le km, Sun %.2Le %.2Le rad %.2Le AU\n", largestMoon[0],
+                largestMoon[1], largestMoon[2], largestSun[0], largestSun[1], largestSun[2]);
+    EXPECT_LT(largestMoon[0], 1e-17L);
+    EXPECT_LT(largestMoon[1], 1e-17L);
+    EXPECT_LT(largestMoon[2], 1e-11L);
+    EXPECT_LT(largestSun[0], 4e-18L);
+    EXPECT_LT(largestSun[1], 1e-18L);
+    EXPECT_LT(largestSun[2], 1e-17L);
 }
 
 }  // namespace

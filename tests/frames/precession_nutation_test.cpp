@@ -1,7 +1,9 @@
 #include "orbitlib/core/constants.h"
 #include "orbitlib/frames/precession_nutation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "orbitlib/frames/nutation_series.h"
 #include "tests/support/check.h"
@@ -126,6 +128,36 @@ TEST(Nutation, PublishedRows) {
         EXPECT_EQ(t.B, r.b) << r.row;
         EXPECT_EQ(t.BPrime, r.bp) << r.row;
     }
+}
+
+// The series is summed with each term's cosine and sine built from those of
+// the multiples of the five arguments; against the sine and cosine of each
+// term's own argument (the series written out term by term in extended
+// precision) both angles agree within 1e-22 rad, some 1e-18 of their size,
+// from 1900 to 2100 (the argument's reduction in whole turns included).
+TEST(Nutation, MultipleAnglesAgreeWithTheTermByTermSum) {
+    Real largest[2] = {0.0L, 0.0L};
+    for (Mjd t = J2000 - 36525.0L; t <= J2000 + 36525.0L; t += 7.31L) {
+        const FundamentalArgumentSet a = FundamentalArguments(t);
+        const Real T = (t - J2000) / 36525.0L;
+        const Real omega = a.L - a.F;
+        Real dpsi = 0.0L;
+        Real deps = 0.0L;
+        for (const NutationTerm& term : NutationSeries) {
+            const Real theta = term.omega * omega + term.l * a.l + term.lPrime * a.lPrime + term.F * a.F + term.D * a.D;
+            dpsi += (term.A + term.APrime * T) * std::sin(theta);
+            deps += (term.B + term.BPrime * T) * std::cos(theta);
+        }
+        const NutationAngles n = Nutation(t, a);
+        largest[0] = std::max(largest[0], std::fabs(n.longitude - dpsi * ArcsecondToRadian));
+        largest[1] = std::max(largest[1], std::fabs(n.obliquity - deps * ArcsecondToRadian));
+        const NutationAngles again = Nutation(t);
+        EXPECT_EQ(again.longitude, n.longitude);
+        EXPECT_EQ(again.obliquity, n.obliquity);
+    }
+    EXPECT_LT(largest[0], 1e-22L) << "delta psi";
+    EXPECT_LT(largest[1], 1e-22L) << "delta epsilon";
+    std::printf("largest differences: dpsi %.3Le, deps %.3Le rad\n", largest[0], largest[1]);
 }
 
 TEST(NutationMatrix, IdentityWithoutNutationAndFirstRow) {

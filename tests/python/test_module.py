@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import orbitlib
-from conftest import BINARY_DIR
+from conftest import BINARY_DIR, SOURCE_DIR
 
 
 def public_members():
@@ -57,3 +57,30 @@ def test_the_installed_module_imports_from_the_prefix(tmp_path):
                            cwd=tmp_path,
                            capture_output=True, text=True).stdout.strip()
     assert pathlib.Path(found).parent == site
+
+
+
+def test_numpy_loaded_beside_a_fit_is_whole_when_the_fit_returns(tmp_path):
+    """A script that has not loaded numpy has it loaded beside its first fit
+    (on a thread of its own while the fit runs): when fit() returns, numpy
+    is loaded whole and that thread has ended; a call refused before its
+    fit loads nothing."""
+    example = SOURCE_DIR / "examples"
+    script = (
+        "import sys, threading, orbitlib\n"
+        "assert 'numpy' not in sys.modules\n"
+        "observations = orbitlib.read_observations('PE31', [(%r, %r)])\n"
+        "try:\n"
+        "    orbitlib.fit(observations, model='precise', threads=0)\n"
+        "except ValueError:\n"
+        "    pass\n"
+        "assert 'numpy' not in sys.modules and threading.active_count() == 1\n"
+        "fit = orbitlib.fit(observations, orbitlib.read_two_line_set(%r, 'E31'), threads=2)\n"
+        "assert threading.active_count() == 1, threading.enumerate()\n"
+        "import numpy.core.multiarray\n"
+        "print(type(fit.rms).__module__, numpy.arange(3).sum())\n"
+    ) % (str(example / "exm0301.sp3"), str(example / "exm0301.erp"), str(example / "elements.txt"))
+    for _ in range(3):
+        run = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True, timeout=120)
+        assert run.returncode == 0, run.stderr
+        assert run.stdout.split() == ["numpy", "3"]
