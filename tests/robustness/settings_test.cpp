@@ -133,7 +133,8 @@ TEST(MalformedSettings, KovarinIni) {
          "names 'precise please'"},
         {"model line naming an unknown variant of the precise model", "kovarin",
          {{"kovarin.ini", Kovarin(With(KovarinSettings, 10, "model precise foo"))}}, 106, "kovarin.ini", 11,
-         "the model line names 'precise foo': the precise model is written 'model precise' or 'model precise ecom2'"},
+         "the model line names 'precise foo': the precise model is written 'model precise', 'model precise ecom2', "
+         "'model precise ecom2 iov' or 'model precise ecom2 qzs1'"},
         {"model precise ecom2 is taken: its 15 unknowns need more than the 4 positions", "kovarin",
          {{"kovarin.ini", Kovarin(With(KovarinSettings, 10, "model precise ecom2"))},
           {"elements.txt", Joined(robust::CloseElementLines)}},
