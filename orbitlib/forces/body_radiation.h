@@ -120,7 +120,7 @@ Vector3 BodyRadiationAcceleration(const Vector3& position, const Vector3& veloci
 // Galileo IOV (GSAT0101 = E11, GSAT0102 = E12, GSAT0103, GSAT0104): the
 // areas and optical properties (visible light) of "Galileo IOV Satellite
 // Metadata", European GNSS Service Centre (GSC), 2017 (the ESA technical
-// note GAL-TN-ESA-SYST-X2153, issue 1.0, section on optical properties),
+// note GAL-TN-ESA-SYST-X2153, version 1.0, section on optical properties),
 // read as tabulated, per face, by the box-wing routine PROPBOXW of
 // Geoscience Australia's orbit software (its IOV branch, 2017).  The IOV
 // metadata count their +X toward the clock panel, which the yaw-steering
