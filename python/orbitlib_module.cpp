@@ -814,7 +814,7 @@ the interpreter lock.)doc");
         // The precise model's Earth orientation: the ERP tables given, or
         // without them the pole and UT1 - UTC that the observations carry.
         std::shared_ptr<const orbitlib::EarthOrientation> orientation;
-        if (model == "precise" || model == "precise ecom2")
+        if (model != "classic")
             orientation = erp.is_none()
                               ? std::make_shared<const orbitlib::EarthOrientation>(OrientationOfObservations(observations))
                               : MergedOrientation(tables);
@@ -861,7 +861,9 @@ positions there raise ValueError.  model: a name of models(); another name
 raises ValueError.  "classic" estimates the state and the
 ReflectionCoefficient; "precise" the state and the empirical coefficients
 D0, Y0, B0, Bc, Bs, "precise ecom2" the state and the nine coefficients
-D0, D2c, D2s, D4c, D4s, Y0, B0, B1c, B1s, each with the pole and UT1 in
+D0, D2c, D2s, D4c, D4s, Y0, B0, B1c, B1s ("precise ecom2 iov" and
+"precise ecom2 qzs1" the same nine beside the radiation pressure on the
+body model of Galileo IOV or QZS-1), each with the pole and UT1 in
 its frame from erp: the ERP
 files of the fitting list (file names or ErpTable objects, merged as the
 programs merge them); without erp, the pole and UT1 - UTC that the

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "orbitlib/fit/partials_record.h"
@@ -174,9 +175,22 @@ Prediction GetPrediction(ByteReader& r) {
     return p;
 }
 
+// The models by their number in the pickled bytes (0 classic, 1 precise,
+// 2 precise ecom2, 3 precise ecom2 iov, 4 precise ecom2 qzs1).
+constexpr orbitlib::ModelKind PickledKinds[] = {orbitlib::ModelKind::Classic, orbitlib::ModelKind::Precise,
+                                                orbitlib::ModelKind::PreciseEcom2, orbitlib::ModelKind::PreciseEcom2Iov,
+                                                orbitlib::ModelKind::PreciseEcom2Qzs1};
+
 orbitlib::ModelKind KindFrom(std::int64_t n) {
-    if (n != 0 && n != 1 && n != 2) throw std::invalid_argument("the pickled bytes are damaged (an unknown model)");
-    return n == 2 ? orbitlib::ModelKind::PreciseEcom2 : n == 1 ? orbitlib::ModelKind::Precise : orbitlib::ModelKind::Classic;
+    if (n < 0 || n >= static_cast<std::int64_t>(std::size(PickledKinds)))
+        throw std::invalid_argument("the pickled bytes are damaged (an unknown model)");
+    return PickledKinds[n];
+}
+
+std::int64_t KindNumber(orbitlib::ModelKind kind) {
+    for (std::size_t n = 0; n < std::size(PickledKinds); ++n)
+        if (PickledKinds[n] == kind) return static_cast<std::int64_t>(n);
+    throw std::invalid_argument("a model without a number in the pickled bytes");
 }
 
 }  // namespace
@@ -311,7 +325,7 @@ orbitlib::EarthOrientation Restored<orbitlib::EarthOrientation>(const std::strin
 std::string Saved(const FitOutcome& f) {
     ByteWriter w("FitResult");
     w.Text(f.model);
-    w.Integer(f.kind == orbitlib::ModelKind::PreciseEcom2 ? 2 : f.kind == orbitlib::ModelKind::Precise ? 1 : 0);
+    w.Integer(KindNumber(f.kind));
     w.Integer(f.options.threads);
     w.Integer(f.options.environmentSharing ? 1 : 0);
     w.Number(f.fitEpoch);

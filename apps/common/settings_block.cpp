@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "orbitlib/core/errors.h"
 #include "orbitlib/io/settings_file.h"
@@ -58,6 +59,24 @@ std::string CharacterName(std::string_view text) {
     return buffer;
 }
 
+// The words after "precise" of the precise models other than "model
+// precise": "ecom2", then optionally the body model, "iov" or "qzs1", each
+// word after blanks; false for any other words.
+bool PreciseVariant(std::string_view rest, orbitlib::ModelKind& kind) {
+    std::vector<std::string_view> words;
+    for (rest = Trimmed(rest); !rest.empty();) {
+        const std::size_t end = rest.find_first_of(" \t");
+        words.push_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : Trimmed(rest.substr(end));
+    }
+    if (words.empty() || words.size() > 2 || words[0] != "ecom2") return false;
+    if (words.size() == 1) kind = orbitlib::ModelKind::PreciseEcom2;
+    else if (words[1] == "iov") kind = orbitlib::ModelKind::PreciseEcom2Iov;
+    else if (words[1] == "qzs1") kind = orbitlib::ModelKind::PreciseEcom2Qzs1;
+    else return false;
+    return true;
+}
+
 // The keyword "model": the force model (see model_choice.h).
 std::string TakeModel(std::string_view value, long lineNumber, SettingsBlock& block) {
     orbitlib::ModelKind kind;
@@ -66,12 +85,12 @@ std::string TakeModel(std::string_view value, long lineNumber, SettingsBlock& bl
     } else if (value == "precise") {
         kind = orbitlib::ModelKind::Precise;
     } else if (const std::size_t blank = value.find_first_of(" \t"); value.substr(0, blank) == "precise" &&
-               Trimmed(value.substr(blank)) == "ecom2") {
-        kind = orbitlib::ModelKind::PreciseEcom2;
+               PreciseVariant(value.substr(blank), kind)) {
     } else {
         if (value.substr(0, value.find_first_of(" \t")) == "precise")
             return "the model line names '" + std::string(value) +
-                   "': the precise model is written 'model precise' or 'model precise ecom2'";
+                   "': the precise model is written 'model precise', 'model precise ecom2', "
+                   "'model precise ecom2 iov' or 'model precise ecom2 qzs1'";
         const std::string lower = Lower(value);
         const std::string caseNote =
             lower == "classic" || lower == "precise" ? " (the names are written in lower case)" : "";

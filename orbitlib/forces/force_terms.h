@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "orbitlib/core/vectors.h"
+#include "orbitlib/forces/body_radiation.h"
 #include "orbitlib/forces/constants.h"
 #include "orbitlib/forces/earth_shadow.h"
 #include "orbitlib/forces/empirical_radiation.h"
@@ -225,5 +226,22 @@ inline void ShadowedExtendedEmpiricalTermAcceleration(const TermInput& in, const
 inline constexpr ForceTerm ShadowedExtendedEmpiricalTerm{
     "extended empirical radiation pressure in the Earth's shadow", &ShadowedExtendedEmpiricalTermAcceleration,
     RadiationSunPart, &ShadowedEmpiricalTermBoundary, ExtendedEmpiricalParameters};
+
+// The radiation pressure on a body model (BodyRadiationAcceleration) in the
+// Earth's shadow: an a-priori force without parameters, one term per body.
+// Its kinks at the shadow's boundaries are those of the empirical term that
+// every model holding it holds too, which ends the steps there.
+template <const SatelliteBody& Body>
+void BodyTermAcceleration(const TermInput& in, const TermParameters&, Vector3& acceleration) {
+    const Vector3& sun = in.environment.radiationSun;
+    const Real lit = SunlitFraction(in.position, sun);
+    if (lit == 0.0L) return;
+    const Vector3 pressure = BodyRadiationAcceleration(in.position, in.velocity, sun, Body);
+    for (int k = 1; k <= 3; ++k) acceleration(k) = acceleration(k) + lit * pressure(k);
+}
+inline constexpr ForceTerm GalileoIovBodyTerm{"radiation pressure on the Galileo IOV body in the Earth's shadow",
+                                              &BodyTermAcceleration<GalileoIovBody>, RadiationSunPart};
+inline constexpr ForceTerm Qzs1BodyTerm{"radiation pressure on the QZS-1 body in the Earth's shadow",
+                                        &BodyTermAcceleration<Qzs1Body>, RadiationSunPart};
 
 }  // namespace orbitlib

@@ -122,7 +122,7 @@ constexpr ForceValues StartValues(const ModelRecipe& recipe) {
 }
 
 // The key of a row of the table.
-enum class ModelKind { Classic, Precise, PreciseEcom2 };
+enum class ModelKind { Classic, Precise, PreciseEcom2, PreciseEcom2Iov, PreciseEcom2Qzs1 };
 
 struct RecipeRow {
     ModelKind kind;
@@ -146,6 +146,10 @@ struct RecipeRow {
 // term and the per-order Love numbers are in the model whose window score
 // they lower: over the 21 days of the shared data they take 18 mm off
 // QZS-1's day-7 RMS with five coefficients, and add 10 mm with nine.)
+// precise ecom2 iov and precise ecom2 qzs1: precise ecom2 with the radiation
+// pressure on the body model of Galileo IOV or of QZS-1 (body_radiation.h)
+// beside the nine coefficients, which then take up what the body model
+// leaves.
 inline constexpr RecipeRow ModelRecipes[] = {
     {ModelKind::Classic,
      MakeRecipe("classic", ClassicEnvironment, {&GravityTerm, &MoonTerm, &SunTerm, &RadiationPressureTerm}), true},
@@ -156,6 +160,14 @@ inline constexpr RecipeRow ModelRecipes[] = {
     {ModelKind::PreciseEcom2,
      MakeRecipe("precise ecom2", NominalTidesEnvironment,
                 {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &ShadowedExtendedEmpiricalTerm}),
+     false},
+    {ModelKind::PreciseEcom2Iov,
+     MakeRecipe("precise ecom2 iov", NominalTidesEnvironment,
+                {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &GalileoIovBodyTerm, &ShadowedExtendedEmpiricalTerm}),
+     false},
+    {ModelKind::PreciseEcom2Qzs1,
+     MakeRecipe("precise ecom2 qzs1", NominalTidesEnvironment,
+                {&DoubleFieldGravityTerm, &MoonTerm, &SunTerm, &Qzs1BodyTerm, &ShadowedExtendedEmpiricalTerm}),
      false},
 };
 
@@ -181,7 +193,7 @@ constexpr const RecipeRow& RecipeRowOf(ModelKind kind) {
 }
 
 // The name of a row as the settings line and the report give it:
-// "classic", "precise", "precise ecom2".
+// "classic", "precise", "precise ecom2", "precise ecom2 iov", "precise ecom2 qzs1".
 inline const char* ModelKindName(ModelKind kind) { return RecipeOf(kind).name.data(); }
 
 }  // namespace orbitlib

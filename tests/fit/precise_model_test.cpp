@@ -318,6 +318,60 @@ TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
     EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
 }
 
+TEST(PreciseModel, FitRecoversTheNineCoefficientsBesideTheBodyModel) {
+    // A truth in the extended model with the Galileo IOV body model beside
+    // the nine coefficients (the body's push some 1e-10 km/s^2, the
+    // coefficients the small remainder an empirical model leaves); the fit
+    // in the same model starts off in the state with every coefficient 0.
+    // The body model holds no parameter, so the unknowns are the fifteen of
+    // the extended model, and the coefficients come back as without it.
+    const Real truthValues[9] = {-1.3e-11L, 1.0e-12L, 1.5e-12L, 3.0e-13L, -2.0e-13L,
+                                 -1.2e-13L, 2.0e-12L, -3.0e-13L, -6.0e-13L};
+    ForceValues values{};
+    for (int k = 0; k < 9; ++k) values[static_cast<std::size_t>(k)] = truthValues[k];
+    const auto table = Table();
+    const Orbit truth = EclipseSeasonOrbit(*table);
+    const ModelRecipe& recipe = RecipeOf(ModelKind::PreciseEcom2Iov);
+    const ForceModel truthModel(recipe, LoadGravityField(), values, table);
+    ObservationSet observations = NoisyPositions(truthModel, truth, *table, 576);
+    ElementSet initial = DisplacedStart(truth);
+    ElementSet improved;
+    SpeedMachinery speed(RunOptions{4, true});
+    ForceModel model = speed.Model(recipe, LoadGravityField(), {}, table);
+    FitObserver quiet;
+    FitOptions options;
+    options.untilConverged = true;
+    options.scaledSteps = true;
+    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers(), options);
+
+    EXPECT_EQ(result.lastSolution.rank, 15);
+    const char* names[9] = {"D0", "D2c", "D2s", "D4c", "D4s", "Y0", "B0", "B1c", "B1s"};
+    std::printf("truth recovery (extended model beside the IOV body, two days):");
+    for (int k = 0; k < 9; ++k)
+        std::printf(" %s %.2Lg", names[k], result.parameters.force[static_cast<std::size_t>(k)] - truthValues[k]);
+    std::printf(" km/s^2 off, position %.3Lg m\n", Norm(result.position - truth.position) * 1e3L);
+    for (int k = 0; k < 9; ++k) {
+        const Real sigma = result.lastSolution.standardDeviations(7 + k);
+        EXPECT_LT(sigma, 2e-13L) << names[k];
+        EXPECT_VVD(result.parameters.force[static_cast<std::size_t>(k)], truthValues[k], 4 * sigma, names[k]);
+    }
+    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
+    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+
+    // The same positions fitted without the body model: D0 takes up the
+    // body's push toward the Sun (some -1.0e-10 km/s^2 beside the truth's
+    // -1.3e-11), and the rest of it, which the nine do not quite follow,
+    // leaves the residuals above the noise.
+    ElementSet improvedWithout;
+    ForceModel without = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, table);
+    const FitResult bare =
+        ImproveOrbit(initial, improvedWithout, without, observations, quiet, &speed.Workers(), options);
+    std::printf("the same fitted without the body model: D0 %.3Lg km/s^2, RMS %.4Lg m (with it %.4Lg m)\n",
+                bare.parameters.force[0], bare.lastSolution.rmsAfter, result.lastSolution.rmsAfter);
+    EXPECT_VVD(bare.parameters.force[0], truthValues[0] - 1.0e-10L, 1.5e-11L, "D0 with the body's push");
+    EXPECT_GT(bare.lastSolution.rmsAfter, result.lastSolution.rmsAfter + 0.001L) << "the body's variation";
+}
+
 // The model's field in double against the same model with it in extended
 // precision: a 3-day orbit through six eclipses within 10 nanometres (some
 // 1.2 found), and

@@ -30,6 +30,8 @@ const Named Recipes[] = {
     {&RecipeOf(ModelKind::Classic), "classic"},
     {&RecipeOf(ModelKind::Precise), "precise"},
     {&RecipeOf(ModelKind::PreciseEcom2), "precise ecom2"},
+    {&RecipeOf(ModelKind::PreciseEcom2Iov), "precise ecom2 iov"},
+    {&RecipeOf(ModelKind::PreciseEcom2Qzs1), "precise ecom2 qzs1"},
     {&ClassicWithAlongTrack, "classic with an along-track term"},
     {&WithBothEpochs, "two terms bound to epochs"},
 };

@@ -35,7 +35,7 @@ def test_help_reads_as_a_short_manual():
     for topic in ("Units, frames and time", "longdouble", "datetime64", "IoError", "OrbitDomainError",
                   "read_observations", "fit(", "propagate", "compare", "interpreter lock"):
         assert topic in text, topic
-    assert orbitlib.models() == ["classic", "precise", "precise ecom2"]
+    assert orbitlib.models() == ["classic", "precise", "precise ecom2", "precise ecom2 iov", "precise ecom2 qzs1"]
 
 
 def test_errors_are_the_python_kinds():

@@ -60,7 +60,7 @@ pickle.dump((fit.propagate(epochs), fit.compare(later)), open(sys.argv[2], "wb")
 """
 
 
-@pytest.mark.parametrize("model", ["classic", "precise", "precise ecom2"])
+@pytest.mark.parametrize("model", ["classic", "precise", "precise ecom2", "precise ecom2 iov"])
 def test_a_fit_loaded_in_another_process_propagates_to_the_same_bits(example_fit, tmp_path, model):
     tle, observations, later, fit = example_fit
     if model != "classic":
