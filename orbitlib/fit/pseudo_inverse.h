@@ -136,18 +136,19 @@ RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision)
 // satellite's fit in the precise model (eleven unknowns, 5-minute
 // positions) its inverse leaves of the identity, max |I - N X|, some 5e-10
 // over a day (the scaled matrix's eigenvalues 5e4 apart), 6e-7 over a week
-// (7e5), 6e-3 over four weeks (1.3e7) and 0.4 over sixty days (5.7e7),
-// where the Cholesky factor's inverse leaves 1e-11.  The iterations of a
-// fit come to the same solution with any inverse that is good enough to
-// contract (their fixed point, where the partials are orthogonal to the
-// residuals, does not depend on it), only more slowly the worse it is; an
-// inverse off by tens of percent no longer contracts, and the formal
-// deviations taken from it are off as much.  So the precise model's fit
-// checks the inverse: where Greville's leaves more than InverseDefectBound
-// of the identity, the inverse on the kept unknowns is the Cholesky one.
-// The bound lies above the defects of the fits of up to four weeks, which
-// keep Greville's inverse and their bits, and below the sixty days'.
-inline constexpr Real InverseDefectBound = 0.02L;
+// (7e5), up to 0.026 over four weeks (1.3e7) and 0.4 over sixty days
+// (5.7e7), where the Cholesky factor's inverse leaves 1e-11.  The
+// iterations of a fit come to the same solution with any inverse that
+// contracts (their fixed point, where the partials are orthogonal to the
+// residuals, does not depend on it), only more slowly the worse it is: one
+// within a tenth of the identity cuts the error of the state at least
+// tenfold each iteration; one off by tens of percent no longer brings the
+// fit to rest, and the formal deviations taken from it are off as much.
+// So the precise model's fit checks the inverse: where Greville's leaves
+// more than InverseDefectBound of the identity, the inverse on the kept
+// unknowns is the Cholesky one.  The fits of up to four weeks stay below
+// the bound and keep Greville's inverse and their bits.
+inline constexpr Real InverseDefectBound = 0.1L;
 
 // InverseDefect
 // -------------
