@@ -295,16 +295,27 @@ BENCHMARK(BM_SyntheticWeekFit)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->
 
 // The RMS of the last iteration, the iterations and whether the fit
 // converged, from a report (kovarin.prt).
+// The report is read by the checked reader (TextReader throws IoError with
+// the file and line); a figure that does not read as one stops the benchmark.
 void ReadFitOutcome(const fs::path& report, SpanRun& span) {
-    std::ifstream in(report);
+    TextReader in(report.string());
     const std::string rmsLabel = "  RMS error in metr";
-    for (std::string line; std::getline(in, line);) {
+    while (!in.AtEnd()) {
+        const std::string line = in.ReadLine();
         if (line.rfind(rmsLabel, 0) == 0) {
-            span.rms = std::strtod(line.c_str() + rmsLabel.size(), nullptr);
+            const char* figure = line.c_str() + rmsLabel.size();
+            char* end = nullptr;
+            span.rms = std::strtod(figure, &end);
+            if (end == figure) {
+                std::fprintf(stderr, "bench_orbit: read %s: the RMS line '%s' holds no number\n",
+                             report.string().c_str(), line.c_str());
+                std::exit(1);
+            }
             ++span.iterations;
         }
         if (line.find(" the fit converged after ") == 0) span.converged = true;
     }
+    in.Close();
 }
 
 // Fits of synthetic days at the defaults, each in the model of its truth:
