@@ -15,8 +15,9 @@
 //   - the same job with the classic and with the precise force model, both
 //     with the defaults, five runs of each in turns, the medians;
 //   - a fit of a synthetic week at 5-minute sampling (bench/synthetic_week),
-//     its time and peak memory, and fits of 1 to 28 synthetic days at the
-//     defaults, whose time and memory should follow the span.
+//     its time and peak memory, and fits of synthetic days at the defaults
+//     (classic 1 to 28, precise 1 to 60), whose time and memory should
+//     follow the span, with how each fit ended (RMS, iterations, converged).
 //
 // Not a test: run build/bench_orbit by hand (the usual Google Benchmark
 // options apply, e.g. --benchmark_filter=Evaluation).  A summary follows the
@@ -32,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +55,15 @@ const Vector3 kVelocity(-0.1820743L, -2.8292484L, 2.3310383L);
 constexpr Mjd kStart = 56232.0L;
 constexpr Real kStep = 600.0L;
 
+// A synthetic fit's run and how its fit ended, from its report: the RMS of
+// the last iteration, the iterations, and whether an iterated fit converged.
+struct SpanRun {
+    orbitbench::ChildRun run;
+    double rms = 0.0;  // m
+    int iterations = 0;
+    bool converged = false;
+};
+
 // What the summary reports, filled by the benchmarks as they run.
 struct Summary {
     std::map<std::string, double> microsecondsPerEvaluation;
@@ -60,7 +71,7 @@ struct Summary {
     std::string jobsIdentical;  // "yes", "no: ...", or empty when not run
     std::string jobSkipped;
     std::map<std::string, orbitbench::ChildRun> week;
-    std::map<int, orbitbench::ChildRun> spans;
+    std::map<std::pair<int, int>, SpanRun> spans;  // by model (0 classic, 1 precise) and days
 } summary;
 
 fs::path Scratch() {
@@ -282,13 +293,43 @@ void BM_SyntheticWeekFit(benchmark::State& state) {
 BENCHMARK(BM_SyntheticWeekFit)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)->ArgName(
     "configuration");
 
-// Fits of 1, 2, 4, 7, 14 and 28 synthetic days at the defaults: the time and
-// the peak memory should grow in proportion to the span.
+// The RMS of the last iteration, the iterations and whether the fit
+// converged, from a report (kovarin.prt).
+// The report is read by the checked reader (TextReader throws IoError with
+// the file and line); a figure that does not read as one stops the benchmark.
+void ReadFitOutcome(const fs::path& report, SpanRun& span) {
+    TextReader in(report.string());
+    const std::string rmsLabel = "  RMS error in metr";
+    while (!in.AtEnd()) {
+        const std::string line = in.ReadLine();
+        if (line.rfind(rmsLabel, 0) == 0) {
+            const char* figure = line.c_str() + rmsLabel.size();
+            char* end = nullptr;
+            span.rms = std::strtod(figure, &end);
+            if (end == figure) {
+                std::fprintf(stderr, "bench_orbit: read %s: the RMS line '%s' holds no number\n",
+                             report.string().c_str(), line.c_str());
+                std::exit(1);
+            }
+            ++span.iterations;
+        }
+        if (line.find(" the fit converged after ") == 0) span.converged = true;
+    }
+    in.Close();
+}
+
+// Fits of synthetic days at the defaults, each in the model of its truth:
+// the classic model at 1 to 28 days (the spans its four iterations bring to
+// the floor from the two-line start; at 60 days they end hundreds of metres
+// off), the precise model at 1 to 60 days (iterated until converged).  The
+// time and the peak memory should grow in proportion to the span.
 void BM_SyntheticSpanFit(benchmark::State& state) {
     const int days = static_cast<int>(state.range(0));
-    const fs::path dir = Scratch() / ("span" + std::to_string(days));
+    const bool precise = state.range(1) != 0;
+    const fs::path dir = Scratch() / ("span" + std::to_string(days) + (precise ? "precise" : "classic"));
     fs::create_directories(dir);
-    orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", dir, days);
+    orbitbench::WriteSyntheticFit(fs::path(ORBIT_SOURCE_DIR) / "examples", dir, days,
+                                  precise ? ModelKind::Precise : ModelKind::Classic);
     orbitbench::ChildRun run;
     for (auto _ : state) {
         run = BestOf(JobRuns, dir, Configurations[2]);
@@ -299,14 +340,19 @@ void BM_SyntheticSpanFit(benchmark::State& state) {
         return;
     }
     state.counters["peak_MB"] = run.peakMegabytes;
-    summary.spans[days] = run;
+    SpanRun span{run};
+    ReadFitOutcome(dir / "kovarin.prt", span);
+    state.counters["rms_m"] = span.rms;
+    state.counters["iterations"] = span.iterations;
+    summary.spans[{precise ? 1 : 0, days}] = span;
 }
 BENCHMARK(BM_SyntheticSpanFit)
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Arg(14)->Arg(28)
+    ->ArgsProduct({{1, 2, 4, 7, 14, 28}, {0, 1}})
+    ->Args({60, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->ArgName("days");
+    ->ArgNames({"days", "precise"});
 
 // Collects the per-evaluation times as the console reporter prints them.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -371,9 +417,14 @@ void PrintSummary() {
     for (const auto& [name, run] : summary.week)
         std::printf("  synthetic week fit (2016 epochs), %-16s %7.2f s  peak %6.1f MB\n", name.c_str(), run.seconds,
                     run.peakMegabytes);
-    for (const auto& [days, run] : summary.spans)
-        std::printf("  synthetic fit of %2d days, defaults: %7.2f s (%.3f s a day)  peak %6.1f MB\n", days, run.seconds,
-                    run.seconds / days, run.peakMegabytes);
+    for (const auto& [key, span] : summary.spans) {
+        const auto& [model, days] = key;
+        const orbitbench::ChildRun& run = span.run;
+        std::printf("  synthetic fit of %2d days, %-7s defaults: %7.2f s (%.3f s a day)  peak %6.1f MB  RMS %.3f m, "
+                    "%d iterations%s\n",
+                    days, model == 0 ? "classic" : "precise", run.seconds, run.seconds / days, run.peakMegabytes, span.rms,
+                    span.iterations, model == 0 ? "" : (span.converged ? ", converged" : ", not converged"));
+    }
 }
 
 }  // namespace

@@ -75,7 +75,10 @@ void Equilibrate(std::vector<PartialsRecord>& records, ParameterList& parameters
 // The solution of the iteration on the records used (all without editing),
 // with the residual table of every record (the linearised residuals after
 // the correction of the records left out as well); with equilibrate, on the
-// equilibrated partials (Equilibrate) when the points outnumber the unknowns.
+// equilibrated partials (Equilibrate) when the points outnumber the unknowns,
+// and with the inverse checked (CheckedInverseOnKept): the precise model's
+// fits, whose normal matrices over weeks are conditioned beyond what
+// Greville's recursion inverts.
 NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, const std::vector<char>& used,
                                 ParameterList parameters, bool equilibrate) {
     std::vector<PartialsRecord> all = records;
@@ -88,7 +91,7 @@ NormalEquationsResult SolveUsed(const std::vector<PartialsRecord>& records, cons
     subset.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         if (used[i]) subset.push_back(all[i]);
-    NormalEquationsResult solution = SolveNormalEquations(subset, parameters);
+    NormalEquationsResult solution = SolveNormalEquations(subset, parameters, equilibrate);
     std::vector<ResidualRow> rows;
     ResidualTable(all, solution.corrections.Count(), solution.corrections, rows);
     solution.table = std::move(rows);

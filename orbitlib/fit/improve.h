@@ -175,7 +175,8 @@ void ApplyCorrections(const CorrectionVector& corrections, ParameterValues& valu
 // or with options.untilConverged until converged, at most
 // options.maxIterations) of ComputePartials (on the increments of
 // FitParameters), SolveNormalEquations (with editing on the records used,
-// with scaledSteps on equilibrated partials; each solution checked by
+// with scaledSteps on equilibrated partials and with the inverse checked,
+// CheckedInverseOnKept; each solution checked by
 // CheckRmsBefore, CheckCorrections and CheckRmsAfter once the observer has
 // had it) and ApplyCorrections; the improved state goes back to the true
 // equator and equinox of date (CrsToTrueOfDate) and into the improved

@@ -37,7 +37,7 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 }
 
 NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records,
-                                           const ParameterList& parameters) {
+                                           const ParameterList& parameters, bool checkedInverse) {
     const int n = static_cast<int>(parameters.size());
     RealMatrix normal(n, n);
     Real rhs[4][MaxUnknownCount + 1] = {};  // rhs[k][i]: coordinate k = 1..3, unknown i = 1..n
@@ -58,7 +58,8 @@ NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& re
         for (int j = i + 1; j <= n; ++j) normal(j, i) = normal(i, j);
 
     const RankDecision decision = DecideRank(normal);
-    const RealMatrix inverse = InverseOnKept(normal, decision);
+    const RealMatrix inverse =
+        checkedInverse ? CheckedInverseOnKept(normal, decision) : InverseOnKept(normal, decision);
     result.rank = decision.rank;
     result.list = decision.list;
     result.unitCovariance = inverse;

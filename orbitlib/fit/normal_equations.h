@@ -95,13 +95,20 @@ ResidualSummary ResidualTable(const std::vector<PartialsRecord>& records, int m,
 // standard deviations.  Values that are not finite are returned as they
 // are: CheckRmsBefore, CheckCorrections and CheckRmsAfter refuse them.
 //
+// With checkedInverse the inverse is CheckedInverseOnKept (the Cholesky
+// inverse where Greville's leaves more than InverseDefectBound of the
+// identity: the precise model's fits of long arcs).
+//
 // Given:
-//   records     the observation records with their partials
-//   parameters  the model's list (step_j the increment of parameter j)
+//   records         the observation records with their partials
+//   parameters      the model's list (step_j the increment of parameter j)
+//   checkedInverse  the inverse checked (CheckedInverseOnKept), else
+//                   InverseOnKept as it comes
 // Returned:
 //   the corrections and the figures of the solution
 NormalEquationsResult SolveNormalEquations(const std::vector<PartialsRecord>& records,
-                                           const ParameterList& parameters = ClassicParameters());
+                                           const ParameterList& parameters = ClassicParameters(),
+                                           bool checkedInverse = false);
 
 // Throw OrbitDomainError when the RMS before correction, a correction or the
 // RMS after correction of a solution is not a finite number.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orbitlib {
 
@@ -154,6 +155,77 @@ RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision)
     RealMatrix x(m, m);
     for (int i = 1; i <= r; ++i)
         for (int j = 1; j <= r; ++j) x(kept[i - 1], kept[j - 1]) = inverse.inverse(i, j);
+    return x;
+}
+
+namespace {
+
+// The indices (from 1) of the kept unknowns of a decision, in order.
+std::vector<int> KeptUnknowns(const RankDecision& decision) {
+    std::vector<int> kept;
+    for (std::size_t j = 0; j < decision.kept.size(); ++j)
+        if (decision.kept[j]) kept.push_back(static_cast<int>(j) + 1);
+    return kept;
+}
+
+}  // namespace
+
+Real InverseDefect(const RealMatrix& a, const RealMatrix& x, const RankDecision& decision) {
+    const std::vector<int> kept = KeptUnknowns(decision);
+    Real worst = 0.0L;
+    for (const int i : kept)
+        for (const int j : kept) {
+            Real sum = i == j ? 1.0L : 0.0L;
+            for (const int k : kept) sum -= a(i, k) * x(k, j);
+            if (!(std::fabs(sum) <= worst)) worst = std::fabs(sum);  // a NaN is the worst
+        }
+    return worst;
+}
+
+bool CholeskyInverseOnKept(const RealMatrix& normal, const RankDecision& decision, RealMatrix& x) {
+    const std::vector<int> kept = KeptUnknowns(decision);
+    const int r = static_cast<int>(kept.size());
+    // The lower factor L, row by row: L(i, j) for j <= i.
+    RealMatrix l(r, r);
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= i; ++j) {
+            Real sum = normal(kept[i - 1], kept[j - 1]);
+            for (int k = 1; k < j; ++k) sum -= l(i, k) * l(j, k);
+            if (i == j) {
+                if (!(sum > 0.0L)) return false;
+                l(i, i) = std::sqrt(sum);
+            } else {
+                l(i, j) = sum / l(j, j);
+            }
+        }
+    // W = L^-1 (lower), then X = W' W.
+    RealMatrix w(r, r);
+    for (int j = 1; j <= r; ++j) {
+        w(j, j) = 1.0L / l(j, j);
+        for (int i = j + 1; i <= r; ++i) {
+            Real sum = 0.0L;
+            for (int k = j; k < i; ++k) sum -= l(i, k) * w(k, j);
+            w(i, j) = sum / l(i, i);
+        }
+    }
+    RealMatrix inverse(normal.Rows(), normal.Columns());
+    for (int i = 1; i <= r; ++i)
+        for (int j = 1; j <= r; ++j) {
+            Real sum = 0.0L;
+            for (int k = std::max(i, j); k <= r; ++k) sum += w(k, i) * w(k, j);
+            inverse(kept[i - 1], kept[j - 1]) = sum;
+        }
+    x = inverse;
+    return true;
+}
+
+RealMatrix CheckedInverseOnKept(const RealMatrix& normal, const RankDecision& decision, Real bound) {
+    RealMatrix x = InverseOnKept(normal, decision);
+    const Real defect = InverseDefect(normal, x, decision);
+    if (defect <= bound) return x;
+    RealMatrix cholesky;
+    if (CholeskyInverseOnKept(normal, decision, cholesky) && InverseDefect(normal, cholesky, decision) < defect)
+        return cholesky;
     return x;
 }
 

@@ -129,4 +129,45 @@ RankDecision DecideRank(const RealMatrix& normal, Real relative = RelativeRankTh
 // same operations in the same order.
 RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision);
 
+// The checked inverse
+// -------------------
+// Greville's recursion on a normal matrix loses digits as the square of its
+// condition and more: on the equilibrated normal matrix of a navigation
+// satellite's fit in the precise model (eleven unknowns, 5-minute
+// positions) its inverse leaves of the identity, max |I - N X|, some 5e-10
+// over a day (the scaled matrix's eigenvalues 5e4 apart), 6e-7 over a week
+// (7e5), up to 0.026 over four weeks (1.3e7) and 0.4 over sixty days
+// (5.7e7), where the Cholesky factor's inverse leaves 1e-11.  The
+// iterations of a fit come to the same solution with any inverse that
+// contracts (their fixed point, where the partials are orthogonal to the
+// residuals, does not depend on it), only more slowly the worse it is: one
+// within a tenth of the identity cuts the error of the state at least
+// tenfold each iteration; one off by tens of percent no longer brings the
+// fit to rest, and the formal deviations taken from it are off as much.
+// So the precise model's fit checks the inverse: where Greville's leaves
+// more than InverseDefectBound of the identity, the inverse on the kept
+// unknowns is the Cholesky one.  The fits of up to four weeks stay below
+// the bound and keep Greville's inverse and their bits.
+inline constexpr Real InverseDefectBound = 0.1L;
+
+// InverseDefect
+// -------------
+// max |I - A X| over the rows and columns of the kept unknowns (the
+// identity's defect of X as their inverse).
+Real InverseDefect(const RealMatrix& a, const RealMatrix& x, const RankDecision& decision);
+
+// CholeskyInverseOnKept
+// ---------------------
+// The inverse of the normal matrix on the kept unknowns from its Cholesky
+// factor (N = L L', X = L'^-1 L^-1), with rows and columns of 0 for the
+// dropped ones; false (x untouched) when a pivot is not positive.
+bool CholeskyInverseOnKept(const RealMatrix& normal, const RankDecision& decision, RealMatrix& x);
+
+// CheckedInverseOnKept
+// --------------------
+// InverseOnKept; where its InverseDefect exceeds bound, the Cholesky inverse
+// on the kept unknowns instead when it has a smaller defect.
+RealMatrix CheckedInverseOnKept(const RealMatrix& normal, const RankDecision& decision,
+                                Real bound = InverseDefectBound);
+
 }  // namespace orbitlib

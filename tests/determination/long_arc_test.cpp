@@ -1,7 +1,7 @@
 // Fits of long arcs with the precise model against a truth orbit of the same
 // model: the one-sided partials on increments scaled to the arc against
-// central differences, fits of two and four weeks with noise that converge
-// to the truth and lose no epoch, positions displaced by metres that the
+// central differences, fits of two and four weeks and of sixty days with
+// noise that converge to the truth and lose no epoch, positions displaced by metres that the
 // editing names and leaves out, and a fit that does not settle in the
 // iterations allowed.
 #include <gtest/gtest.h>
@@ -166,32 +166,39 @@ TEST(LongArcs, PartialsOnScaledIncrementsAgreeWithCentralDifferences) {
     for (std::size_t j = 0; j < scaled.size(); ++j) EXPECT_LE(scaled[j].increment, fixed[j].increment);
 }
 
-TEST(LongArcs, FitsOfWeeksConvergeToTheTruthAndLoseNoEpoch) {
-    struct Case {
-        int days;
-        int stepMinutes;
-    };
-    const Case cases[] = {{14, 30}, {28, 60}};
+// The fit of days of the truth every stepMinutes, with up to 2 cm of noise
+// per coordinate (1.15 cm RMS), from a start a kilometre off: it converges
+// to the truth and loses no epoch.
+void ExpectTheTruthRecovered(int days, int stepMinutes) {
+    SCOPED_TRACE(days);
     const auto table = Table();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.days);
-        // Up to 2 cm of noise per coordinate (1.15 cm RMS).
-        const ObservationSet set = TruthRecords(table, c.days, c.stepMinutes, 2e-5L);
-        SpeedMachinery speed(RunOptions{4, true});
-        const FitResult fit = FitOf(set, table, kPreciseOptions, speed);
-        std::printf("  %d days: %d iterations, converged %d, RMS %.4Lf m, position %.4Lf m off, D0 %.3Le off, "
-                    "%zu edited\n",
-                    c.days, fit.iterationNumber, fit.converged ? 1 : 0, fit.lastSolution.rmsAfter,
-                    Norm(fit.position - orbittest::TruthPosition) * 1e3L, fit.parameters.force[0] - kTruth.d0,
-                    fit.edited.size());
-        EXPECT_TRUE(fit.converged);
-        EXPECT_LT(fit.lastChange, ConvergenceTolerance);
-        EXPECT_LT(fit.lastSolution.rmsAfter, 0.0125L) << "the RMS of the noise";
-        EXPECT_TRUE(fit.edited.empty()) << "clean data lose no epoch";
-        EXPECT_EQ(fit.pointsUsed, 3 * static_cast<long long>(set.records.size()));
-        EXPECT_LT(Norm(fit.position - orbittest::TruthPosition), 2e-5L) << "position within 2 cm";
-        EXPECT_NEAR(static_cast<double>(fit.parameters.force[0]), static_cast<double>(kTruth.d0), 1e-13);
-    }
+    const ObservationSet set = TruthRecords(table, days, stepMinutes, 2e-5L);
+    SpeedMachinery speed(RunOptions{4, true});
+    const FitResult fit = FitOf(set, table, kPreciseOptions, speed);
+    std::printf("  %d days: %d iterations, converged %d, RMS %.4Lf m, position %.4Lf m off, D0 %.3Le off, "
+                "%zu edited\n",
+                days, fit.iterationNumber, fit.converged ? 1 : 0, fit.lastSolution.rmsAfter,
+                Norm(fit.position - orbittest::TruthPosition) * 1e3L, fit.parameters.force[0] - kTruth.d0,
+                fit.edited.size());
+    EXPECT_TRUE(fit.converged);
+    EXPECT_LT(fit.lastChange, ConvergenceTolerance);
+    EXPECT_LT(fit.lastSolution.rmsAfter, 0.0125L) << "the RMS of the noise";
+    EXPECT_TRUE(fit.edited.empty()) << "clean data lose no epoch";
+    EXPECT_EQ(fit.pointsUsed, 3 * static_cast<long long>(set.records.size()));
+    EXPECT_LT(Norm(fit.position - orbittest::TruthPosition), 2e-5L) << "position within 2 cm";
+    EXPECT_NEAR(static_cast<double>(fit.parameters.force[0]), static_cast<double>(kTruth.d0), 1e-13);
+}
+
+TEST(LongArcs, FitsOfWeeksConvergeToTheTruthAndLoseNoEpoch) {
+    ExpectTheTruthRecovered(14, 30);
+    ExpectTheTruthRecovered(28, 60);
+}
+
+TEST(LongArcs, AFitOfSixtyDaysConvergesToTheTruth) {
+    // Its normal matrix (the scaled one's eigenvalues some 6e7 apart) is
+    // one that Greville's recursion no longer inverts: without the checked
+    // inverse (CheckedInverseOnKept) the iterations wander by metres.
+    ExpectTheTruthRecovered(60, 180);
 }
 
 TEST(LongArcs, EditingNamesTheDisplacedEpochsAndFitsTheOthers) {

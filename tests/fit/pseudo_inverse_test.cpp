@@ -170,3 +170,96 @@ TEST(PseudoInverse, RankDeficientCorrectionsAreMinimumNorm) {
     EXPECT_VVD(x[6], sum / 2, 1e-13L, "the undetermined pair is split evenly");
     EXPECT_VVD(x[7], sum / 2, 1e-13L, "the undetermined pair is split evenly");
 }
+
+namespace {
+
+// The Hilbert matrix H(i, j) = 1 / (i + j - 1) of order n, symmetric and
+// positive definite, conditioned as a fit's normal matrix over weeks
+// (order 7: the eigenvalues 1.9e8 apart).
+RealMatrix Hilbert(int n) {
+    RealMatrix h(n, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) h(i, j) = 1.0L / static_cast<Real>(i + j - 1);
+    return h;
+}
+
+Real Binomial(int n, int k) {
+    Real c = 1.0L;
+    for (int i = 1; i <= k; ++i) c = c * static_cast<Real>(n - k + i) / static_cast<Real>(i);
+    return c;
+}
+
+// Its inverse in closed form (integers):
+// (-1)^(i+j) (i + j - 1) C(n+i-1, n-j) C(n+j-1, n-i) C(i+j-2, i-1)^2.
+Real HilbertInverse(int n, int i, int j) {
+    const Real sign = (i + j) % 2 == 0 ? 1.0L : -1.0L;
+    const Real c = Binomial(i + j - 2, i - 1);
+    return sign * static_cast<Real>(i + j - 1) * Binomial(n + i - 1, n - j) * Binomial(n + j - 1, n - i) * c * c;
+}
+
+RankDecision KeepAll(int n) {
+    RankDecision all;
+    all.rank = n;
+    all.kept.assign(static_cast<std::size_t>(n), true);
+    for (int j = 1; j <= n; ++j) all.list.push_back(j);
+    return all;
+}
+
+}  // namespace
+
+TEST(CheckedInverse, TheCholeskyInverseWhereGrevillesLosesTheDigits) {
+    // Order 7: Greville's recursion leaves more than the bound of the
+    // identity; the checked inverse is the Cholesky one, which matches the
+    // closed form to the condition times the rounding (1.9e8 x 1e-19).
+    const int n = 7;
+    const RealMatrix h = Hilbert(n);
+    const RankDecision all = DecideRank(h);
+    ASSERT_EQ(all.rank, n);
+    EXPECT_GT(InverseDefect(h, InverseOnKept(h, all), all), InverseDefectBound) << "Greville's inverse";
+    const RealMatrix x = CheckedInverseOnKept(h, all);
+    EXPECT_LT(InverseDefect(h, x, all), 1e-10L);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+            const Real exact = HilbertInverse(n, i, j);
+            EXPECT_LT(std::fabs(x(i, j) - exact), 1e-8L * std::fabs(exact)) << i << ", " << j;
+        }
+}
+
+TEST(CheckedInverse, GrevillesInverseStaysWhereItIsGood) {
+    // A well-conditioned normal matrix, and one with an unknown dropped:
+    // the checked inverse is InverseOnKept to the bit.  Forced to Cholesky
+    // (bound 0) it agrees with it to the rounding and keeps the dropped
+    // unknown's row and column 0.
+    RealMatrix regular = Design();
+    RealMatrix dependent = Design();
+    for (int i = 1; i <= 12; ++i) dependent(i, 7) = dependent(i, 6);
+    const struct {
+        RealMatrix design;
+        int rank;
+    } cases[] = {{regular, 7}, {dependent, 6}};
+    for (const auto& c : cases) {
+        const RealMatrix n = Product(TransposeOf(c.design), c.design);
+        const RankDecision decision = DecideRank(n);
+        ASSERT_EQ(decision.rank, c.rank);
+        const RealMatrix greville = InverseOnKept(n, decision);
+        EXPECT_EQ(CheckedInverseOnKept(n, decision), greville);
+        RealMatrix cholesky;
+        ASSERT_TRUE(CholeskyInverseOnKept(n, decision, cholesky));
+        EXPECT_LT(MaxDifference(CheckedInverseOnKept(n, decision, 0.0L), greville), 1e-14L);
+        for (int k = decision.rank; k < 7; ++k) {
+            const int dropped = decision.list[static_cast<std::size_t>(k)];
+            for (int i = 1; i <= 7; ++i) {
+                EXPECT_EQ(cholesky(dropped, i), 0.0L);
+                EXPECT_EQ(cholesky(i, dropped), 0.0L);
+            }
+        }
+    }
+    // A matrix that is not positive definite on the kept unknowns has no
+    // Cholesky factor; the checked inverse is then Greville's.
+    RealMatrix indefinite = Hilbert(3);
+    indefinite(1, 1) = -1.0L;
+    RealMatrix untouched;
+    EXPECT_FALSE(CholeskyInverseOnKept(indefinite, KeepAll(3), untouched));
+    EXPECT_EQ(untouched.Rows(), 0);
+    EXPECT_EQ(CheckedInverseOnKept(indefinite, KeepAll(3), 0.0L), InverseOnKept(indefinite, KeepAll(3)));
+}
