@@ -143,12 +143,14 @@ RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision)
 // residuals, does not depend on it), only more slowly the worse it is: one
 // within a tenth of the identity cuts the error of the state at least
 // tenfold each iteration; one off by tens of percent no longer brings the
-// fit to rest, and the formal deviations taken from it are off as much.
-// So the precise model's fit checks the inverse: where Greville's leaves
-// more than InverseDefectBound of the identity, the inverse on the kept
-// unknowns is the Cholesky one.  The fits of up to four weeks stay below
-// the bound and keep Greville's inverse and their bits.
-inline constexpr Real InverseDefectBound = 0.1L;
+// fit to rest, and the formal deviations taken from it are off as much
+// (some 1 % at four weeks).  So the precise model's fit checks the inverse:
+// where Greville's leaves more than InverseDefectBound of the identity, the
+// inverse on the kept unknowns is the Cholesky one.  The bound keeps the
+// formal deviations and the covariance within some 1e-6 of those of the
+// exact inverse: the fits of up to a week or so stay below it and keep
+// Greville's inverse and their bits; longer ones take the Cholesky inverse.
+inline constexpr Real InverseDefectBound = 1e-6L;
 
 // InverseDefect
 // -------------
