@@ -274,102 +274,94 @@ TEST(PreciseModel, FitRecoversTheRadiationPressureOfAnEclipseSeason) {
     EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
 }
 
-TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
-    // The same eclipse season in the extended model: a truth with every one
-    // of the nine coefficients (the periodic ones in u - u_sun) and two days
-    // of noisy positions; the fit starts off in the state with every
-    // coefficient 0 and must find them all (rank 15).
-    const Real truthValues[9] = {-1.05e-10L, 2.0e-12L, -1.2e-12L, 8.0e-13L, -6.0e-13L,
-                                 6.0e-13L,   1.5e-12L, -2.5e-12L, 1.8e-12L};
+namespace {
+
+// Two days of noisy positions of a truth in the recipe with the nine
+// coefficients given, of the eclipse season, and their fit in the same
+// recipe from a displaced state with every coefficient 0 (iterated until
+// converged): each coefficient must land within four of its formal sigma,
+// which stays below 2e-13 km/s^2, the state within 2 cm, the RMS at the
+// noise, the rank 15.
+struct NineRecovery {
+    std::shared_ptr<const EarthOrientation> table;
+    ObservationSet observations;
+    ElementSet initial;
+    FitOptions options;
+    FitResult result;
+};
+NineRecovery RecoverTheNine(ModelKind kind, const Real (&truthValues)[9], const char* what) {
+    NineRecovery r;
     ForceValues values{};
     for (int k = 0; k < 9; ++k) values[static_cast<std::size_t>(k)] = truthValues[k];
-    const auto table = Table();
-    const Orbit truth = EclipseSeasonOrbit(*table);
-    const ForceModel truthModel(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), values, table);
-    ObservationSet observations = NoisyPositions(truthModel, truth, *table, 576);
-    ElementSet initial = DisplacedStart(truth);
+    r.table = Table();
+    const Orbit truth = EclipseSeasonOrbit(*r.table);
+    const ForceModel truthModel(RecipeOf(kind), LoadGravityField(), values, r.table);
+    r.observations = NoisyPositions(truthModel, truth, *r.table, 576);
+    r.initial = DisplacedStart(truth);
     ElementSet improved;
     SpeedMachinery speed(RunOptions{4, true});
-    ForceModel model = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, table);
+    ForceModel model = speed.Model(RecipeOf(kind), LoadGravityField(), {}, r.table);
     FitObserver quiet;
-    FitOptions options;
-    options.untilConverged = true;
-    options.scaledSteps = true;
-    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers(), options);
+    r.options.untilConverged = true;
+    r.options.scaledSteps = true;
+    r.result = ImproveOrbit(r.initial, improved, model, r.observations, quiet, &speed.Workers(), r.options);
+    const FitResult& result = r.result;
 
     EXPECT_EQ(result.lastSolution.rank, 15);
     const char* names[9] = {"D0", "D2c", "D2s", "D4c", "D4s", "Y0", "B0", "B1c", "B1s"};
-    std::printf("truth recovery (extended model, two days):");
-    for (int k = 0; k < 9; ++k) std::printf(" %s %.2Lg", names[k], result.parameters.force[static_cast<std::size_t>(k)] - truthValues[k]);
-    std::printf(" km/s^2 off, position %.3Lg m\n", Norm(result.position - truth.position) * 1e3L);
-    // Without noise the fit ends at the rounding (1e-21 km/s^2); with it each
-    // coefficient lands within four of its formal sigma, which stays below
-    // 2e-13 km/s^2 (D4c and D4s, the terms of four times a revolution that
-    // the eclipses around du = 180 degrees cut into, have the largest:
-    // 1.3e-13 and 1.0e-13; D0 1.5e-14).
-    for (int k = 0; k < 9; ++k) {
-        const Real sigma = result.lastSolution.standardDeviations(7 + k);
-        std::printf(" sigma %s %.2Lg", names[k], sigma);
-        EXPECT_LT(sigma, 2e-13L) << names[k];
-        EXPECT_VVD(result.parameters.force[static_cast<std::size_t>(k)], truthValues[k], 4 * sigma, names[k]);
-    }
-    std::printf("\n");
-    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
-    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
-}
-
-TEST(PreciseModel, FitRecoversTheNineCoefficientsBesideTheBodyModel) {
-    // A truth in the extended model with the Galileo IOV body model beside
-    // the nine coefficients (the body's push some 1e-10 km/s^2, the
-    // coefficients the small remainder an empirical model leaves); the fit
-    // in the same model starts off in the state with every coefficient 0.
-    // The body model holds no parameter, so the unknowns are the fifteen of
-    // the extended model, and the coefficients come back as without it.
-    const Real truthValues[9] = {-1.3e-11L, 1.0e-12L, 1.5e-12L, 3.0e-13L, -2.0e-13L,
-                                 -1.2e-13L, 2.0e-12L, -3.0e-13L, -6.0e-13L};
-    ForceValues values{};
-    for (int k = 0; k < 9; ++k) values[static_cast<std::size_t>(k)] = truthValues[k];
-    const auto table = Table();
-    const Orbit truth = EclipseSeasonOrbit(*table);
-    const ModelRecipe& recipe = RecipeOf(ModelKind::PreciseEcom2Iov);
-    const ForceModel truthModel(recipe, LoadGravityField(), values, table);
-    ObservationSet observations = NoisyPositions(truthModel, truth, *table, 576);
-    ElementSet initial = DisplacedStart(truth);
-    ElementSet improved;
-    SpeedMachinery speed(RunOptions{4, true});
-    ForceModel model = speed.Model(recipe, LoadGravityField(), {}, table);
-    FitObserver quiet;
-    FitOptions options;
-    options.untilConverged = true;
-    options.scaledSteps = true;
-    const FitResult result = ImproveOrbit(initial, improved, model, observations, quiet, &speed.Workers(), options);
-
-    EXPECT_EQ(result.lastSolution.rank, 15);
-    const char* names[9] = {"D0", "D2c", "D2s", "D4c", "D4s", "Y0", "B0", "B1c", "B1s"};
-    std::printf("truth recovery (extended model beside the IOV body, two days):");
+    std::printf("truth recovery (%s, two days):", what);
     for (int k = 0; k < 9; ++k)
         std::printf(" %s %.2Lg", names[k], result.parameters.force[static_cast<std::size_t>(k)] - truthValues[k]);
     std::printf(" km/s^2 off, position %.3Lg m\n", Norm(result.position - truth.position) * 1e3L);
     for (int k = 0; k < 9; ++k) {
         const Real sigma = result.lastSolution.standardDeviations(7 + k);
-        EXPECT_LT(sigma, 2e-13L) << names[k];
+        std::printf(" sigma %s %.2Lg", names[k], sigma);
+        EXPECT_LT(sigma, 2e-13L) << what << ": " << names[k];
         EXPECT_VVD(result.parameters.force[static_cast<std::size_t>(k)], truthValues[k], 4 * sigma, names[k]);
     }
-    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << "position within 2 cm";
-    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << "the RMS of the noise";
+    std::printf("\n");
+    EXPECT_LT(Norm(result.position - truth.position), 2e-5L) << what << ": position within 2 cm";
+    EXPECT_LT(result.lastSolution.rmsAfter, 0.013L) << what << ": the RMS of the noise";
+    return r;
+}
+
+}  // namespace
+
+TEST(PreciseModel, FitRecoversTheNineCoefficientsOfTheExtendedModel) {
+    // The same eclipse season in the extended model: every one of the nine
+    // coefficients (the periodic ones in u - u_sun).  Without noise the fit
+    // ends at the rounding (1e-21 km/s^2); with it D4c and D4s, the terms of
+    // four times a revolution that the eclipses around du = 180 degrees cut
+    // into, have the largest sigma (1.3e-13 and 1.0e-13; D0 1.5e-14).
+    const Real truthValues[9] = {-1.05e-10L, 2.0e-12L, -1.2e-12L, 8.0e-13L, -6.0e-13L,
+                                 6.0e-13L,   1.5e-12L, -2.5e-12L, 1.8e-12L};
+    RecoverTheNine(ModelKind::PreciseEcom2, truthValues, "extended model");
+}
+
+TEST(PreciseModel, FitRecoversTheNineCoefficientsBesideTheBodyModel) {
+    // A truth in the extended model with the Galileo IOV body model beside
+    // the nine coefficients (the body's push some 1e-10 km/s^2, the
+    // coefficients the small remainder an empirical model leaves).  The
+    // body model holds no parameter, so the unknowns are the fifteen of the
+    // extended model, and the coefficients come back as without it.
+    const Real truthValues[9] = {-1.3e-11L, 1.0e-12L, 1.5e-12L, 3.0e-13L, -2.0e-13L,
+                                 -1.2e-13L, 2.0e-12L, -3.0e-13L, -6.0e-13L};
+    NineRecovery r = RecoverTheNine(ModelKind::PreciseEcom2Iov, truthValues, "extended model beside the IOV body");
 
     // The same positions fitted without the body model: D0 takes up the
     // body's push toward the Sun (some -1.0e-10 km/s^2 beside the truth's
     // -1.3e-11), and the rest of it, which the nine do not quite follow,
     // leaves the residuals above the noise.
     ElementSet improvedWithout;
-    ForceModel without = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, table);
+    SpeedMachinery speed(RunOptions{4, true});
+    ForceModel without = speed.Model(RecipeOf(ModelKind::PreciseEcom2), LoadGravityField(), {}, r.table);
+    FitObserver quiet;
     const FitResult bare =
-        ImproveOrbit(initial, improvedWithout, without, observations, quiet, &speed.Workers(), options);
+        ImproveOrbit(r.initial, improvedWithout, without, r.observations, quiet, &speed.Workers(), r.options);
     std::printf("the same fitted without the body model: D0 %.3Lg km/s^2, RMS %.4Lg m (with it %.4Lg m)\n",
-                bare.parameters.force[0], bare.lastSolution.rmsAfter, result.lastSolution.rmsAfter);
+                bare.parameters.force[0], bare.lastSolution.rmsAfter, r.result.lastSolution.rmsAfter);
     EXPECT_VVD(bare.parameters.force[0], truthValues[0] - 1.0e-10L, 1.5e-11L, "D0 with the body's push");
-    EXPECT_GT(bare.lastSolution.rmsAfter, result.lastSolution.rmsAfter + 0.001L) << "the body's variation";
+    EXPECT_GT(bare.lastSolution.rmsAfter, r.result.lastSolution.rmsAfter + 0.001L) << "the body's variation";
 }
 
 // The model's field in double against the same model with it in extended
