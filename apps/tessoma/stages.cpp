@@ -33,9 +33,12 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     // is seldom before the fit's last observation: the stretch up to it is
     // integrated while the grids are written.
     if (ordinal == 1 && !records.headStart && context.determination &&
-        !context.determination->FittedObservations().empty())
+        !context.determination->FittedObservations().empty()) {
         records.headStart = std::make_shared<orbitlib::PredictionHeadStart>(
             *context.determination, context.determination->FittedObservations().back().utc);
+        records.deviationsAhead = std::make_unique<orbitlib::DeviationPositions>(
+            *context.determination, context.determination->FittedObservations().back().utc);
+    }
     const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
@@ -72,6 +75,13 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
         if (count % 12 == 1)
             progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
+    // The deviations' passes run on the helper threads beside the table,
+    // which is one trajectory on this thread.
+    if (records.deviationsAhead) {
+        std::vector<orbitlib::Mjd> tableEpochs;
+        for (const orbitlib::OrientedEpoch& e : records.gridEpochs) tableEpochs.push_back(e.utc);
+        records.deviationsAhead->Ahead(tableEpochs);
+    }
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system,
                      records.headStart.get());
@@ -83,7 +93,8 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     // Without them (a pass that cannot be carried on) the CSV has no sigma
     // column.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, points, "restored positions");
+        orbitapp::RunDeviations(context, determination, points, "restored positions", records.deviationsAhead.get());
+    if (records.deviationsAhead) records.deviationsAhead->Stop();
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
     std::size_t first = 0;

@@ -38,6 +38,7 @@
 // predicted^2 = f^2 formal^2 + s^2, per component.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,8 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 
 namespace orbitlib {
+
+class WorkerPool;
 
 // The deviations of a position: radial, along-track and cross-track
 // (along the CRS state of the orbit at its epoch), and the 3-D figure
@@ -154,7 +157,49 @@ inline constexpr Real PreciseGrowthPower = 3.0L;
 //
 // Throws OrbitDomainError for an epoch out of order or a pass that is not
 // finite.
+class DeviationPositions;
 std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determination, std::span<const Mjd> utc,
-                                          std::span<const PositionVelocity> crs);
+                                          std::span<const PositionVelocity> crs,
+                                          DeviationPositions* ahead = nullptr);
+
+// DeviationPositions
+// ------------------
+// The passes of PositionSigmas carried ahead of it as jobs on the
+// determination's pool while the caller works on something else: from its
+// making, to a head-start epoch (the last fitted observation, while the
+// comparison files or the grids are read); from Ahead, to the first epochs
+// (up to a batch of 2048), while the caller predicts the same epochs on its
+// own thread (one trajectory: side by side with the passes, one more each,
+// both take the time of one, where the deviations waited for the
+// prediction).  PositionSigmas given it for the epochs of Ahead takes the
+// passes and their positions (what no job has done yet it does itself) and
+// carries the passes on beyond; for other epochs, or epochs before the
+// head-start epoch or out of order, it forms its own.  The same positions,
+// to the bit, as without it.  Without helper threads (a pool of one)
+// nothing is done ahead.  Destroying it (or Stop) waits for a job that is
+// running; the determination must outlive it.
+class DeviationPositions {
+public:
+    DeviationPositions(const OrbitDetermination& determination, Mjd headStart);
+    ~DeviationPositions();
+    DeviationPositions(const DeviationPositions&) = delete;
+    DeviationPositions& operator=(const DeviationPositions&) = delete;
+
+    // The epochs (UTC, those PositionSigmas will be given) whose positions
+    // the passes form next.
+    void Ahead(std::span<const Mjd> utc);
+    // Nothing more is done ahead.
+    void Stop();
+
+    struct Work;  // the passes and what has been done with them
+
+private:
+    friend std::vector<PositionSigma> PositionSigmas(const OrbitDetermination&, std::span<const Mjd>,
+                                                     std::span<const PositionVelocity>, DeviationPositions*);
+    static void PostJobs(WorkerPool& pool, const std::shared_ptr<Work>& work);
+    WorkerPool* pool_ = nullptr;
+    const OrbitDetermination* determination_ = nullptr;
+    std::shared_ptr<Work> work_;
+};
 
 }  // namespace orbitlib
