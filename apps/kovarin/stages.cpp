@@ -42,12 +42,9 @@ void ComparisonListEntryStage(orbitapp::RunContext& context, PredictionRecords& 
     // first comparison epoch, and that is seldom before the fit's last
     // observation: the stretch up to it is integrated meanwhile.
     if (ordinal == 1 && !records.headStart && context.determination &&
-        !context.determination->FittedObservations().empty()) {
+        !context.determination->FittedObservations().empty())
         records.headStart = std::make_unique<orbitlib::PredictionHeadStart>(
             *context.determination, context.determination->FittedObservations().back().utc);
-        records.deviationsAhead = std::make_unique<orbitlib::DeviationPositions>(
-            *context.determination, context.determination->FittedObservations().back().utc);
-    }
     const orbitlib::Observations positions = orbitapp::LoadSp3ListEntry(context, ordinal);
     records.comparison.insert(records.comparison.end(), positions.begin(), positions.end());
     records.comparisonFiles.emplace_back(orbitlib::TrimField(context.values.sp3FileName),
@@ -64,12 +61,12 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
             progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     // The deviations' passes run on the helper threads beside the
-    // prediction, which is one trajectory on this thread.
-    if (records.deviationsAhead) {
-        std::vector<orbitlib::Mjd> comparisonEpochs;
-        for (const orbitlib::Observation& o : records.comparison) comparisonEpochs.push_back(o.utc);
-        records.deviationsAhead->Ahead(comparisonEpochs);
-    }
+    // prediction, which is one trajectory on this thread (the epochs as the
+    // model takes them, the comparison's own).
+    std::vector<orbitlib::Mjd> comparisonEpochs;
+    for (const orbitlib::Observation& o : orbitlib::ValuesForModel(determination.Model(), records.comparison))
+        comparisonEpochs.push_back(o.utc);
+    orbitlib::DeviationPositions deviationsAhead(determination, comparisonEpochs);
     PredictAndCompare(determination, records.comparison, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
                       records.headStart.get(), system);
@@ -93,8 +90,7 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     // The deviations of the predicted positions (formal and predicted),
     // from the fit's covariance carried along the same epochs.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, points, "predicted positions", records.deviationsAhead.get());
-    records.deviationsAhead.reset();
+        orbitapp::RunDeviations(context, determination, points, "predicted positions", &deviationsAhead);
 
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "apps/common/main_sequence.h"
-#include "orbitlib/determination/position_uncertainty.h"
 #include "apps/kovarin/predict_and_compare.h"
 #include "orbitlib/twoline/two_line.h"
 
@@ -31,8 +30,6 @@ struct PredictionRecords {
     // The prediction's first stretch, integrated while the comparison files
     // are read (from the first of them on).
     std::unique_ptr<orbitlib::PredictionHeadStart> headStart;
-    // The passes of the deviations, carried ahead beside the head start.
-    std::unique_ptr<orbitlib::DeviationPositions> deviationsAhead;
 };
 
 // Stage 7, once per comparison file: LoadSp3ListEntry, and the file's name

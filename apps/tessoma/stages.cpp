@@ -76,12 +76,12 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
             progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     // The deviations' passes run on the helper threads beside the table,
-    // which is one trajectory on this thread.
-    if (records.deviationsAhead) {
-        std::vector<orbitlib::Mjd> tableEpochs;
-        for (const orbitlib::OrientedEpoch& e : records.gridEpochs) tableEpochs.push_back(e.utc);
-        records.deviationsAhead->Ahead(tableEpochs);
-    }
+    // which is one trajectory on this thread (the epochs as the model takes
+    // them, the table's own).
+    std::vector<orbitlib::Mjd> tableEpochs;
+    for (const orbitlib::OrientedEpoch& e : orbitlib::ValuesForModel(determination.Model(), records.gridEpochs))
+        tableEpochs.push_back(e.utc);
+    orbitlib::DeviationPositions deviationsAhead(determination, tableEpochs);
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system,
                      records.headStart.get());
@@ -93,8 +93,7 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     // Without them (a pass that cannot be carried on) the CSV has no sigma
     // column.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, points, "restored positions", records.deviationsAhead.get());
-    if (records.deviationsAhead) records.deviationsAhead->Stop();
+        orbitapp::RunDeviations(context, determination, points, "restored positions", &deviationsAhead);
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
     std::size_t first = 0;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "apps/common/main_sequence.h"
-#include "orbitlib/determination/position_uncertainty.h"
 #include "apps/tessoma/restore_positions.h"
 
 namespace tessoma {
@@ -23,8 +22,7 @@ struct RestorationRecords {
     // The table's first stretch, integrated on the pool while the grids are
     // written (from the first grid on).
     std::shared_ptr<orbitlib::PredictionHeadStart> headStart;
-    // The passes of the deviations, carried ahead beside the head start.
-    std::unique_ptr<orbitlib::DeviationPositions> deviationsAhead;
+
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and

@@ -146,53 +146,42 @@ std::vector<Mjd> PassEpochs(const OrbitDetermination& determination, std::span<c
 }  // namespace
 
 // What the jobs of DeviationPositions share with it: per pass the pass
-// itself and what has been done with it, under the pass's own lock; a job
-// does whatever is left of its pass (the stretch to the head-start epoch,
-// then, once the epochs are known, the positions of the first batch) and
-// Take does what no job has done yet.
+// itself and its positions of the first batch, under the pass's own lock.
+// Whoever comes first forms them, its job or Take.
 struct DeviationPositions::Work {
     struct Pass {
         std::mutex mutex;
         std::unique_ptr<PartialsPass> pass;
-        bool advanced = false;    // carried to the head-start epoch
         bool positioned = false;  // the positions of the first batch formed
         std::vector<Vector3> positions;
         std::exception_ptr failure;
     };
-    Mjd headStart = 0.0L;
-    std::vector<Mjd> epochs;          // written before epochsKnown is set
-    std::atomic<bool> epochsKnown{false};
+    std::vector<Mjd> epochs;
     std::atomic<bool> stopped{false};
     std::vector<Pass> passes;
 
     explicit Work(std::size_t n) : passes(n) {}
 
-    void Advance(std::size_t j) {
+    void Position(std::size_t j) {
         Pass& p = passes[j];
         const std::lock_guard<std::mutex> lock(p.mutex);
-        if (stopped.load() || p.failure) return;
+        if (stopped.load() || p.positioned || p.failure) return;
         try {
-            if (!p.advanced) {
-                p.pass->PositionAt(headStart);
-                p.advanced = true;
-            }
-            if (epochsKnown.load() && !p.positioned) {
-                const std::size_t count = std::min(BatchEpochs, epochs.size());
-                p.positions.resize(count);
-                for (std::size_t i = 0; i < count; ++i) p.positions[i] = p.pass->PositionAt(epochs[i]);
-                p.positioned = true;
-            }
+            const std::size_t count = std::min(BatchEpochs, epochs.size());
+            p.positions.resize(count);
+            for (std::size_t i = 0; i < count; ++i) p.positions[i] = p.pass->PositionAt(epochs[i]);
+            p.positioned = true;
         } catch (...) {
             p.failure = std::current_exception();
         }
     }
-    // Every pass brought to the positions of the first batch; the passes
-    // handed over and their positions moved into positions (the first
-    // failure rethrown).
+    // Every pass's positions of the first batch formed (here, where no job
+    // has formed them); the passes handed over and their positions moved
+    // into `into` (the first failure rethrown).
     std::vector<std::unique_ptr<PartialsPass>> Take(std::vector<std::vector<Vector3>>& into) {
         std::vector<std::unique_ptr<PartialsPass>> taken;
         for (std::size_t j = 0; j < passes.size(); ++j) {
-            Advance(j);
+            Position(j);
             Pass& p = passes[j];
             const std::lock_guard<std::mutex> lock(p.mutex);
             if (p.failure) std::rethrow_exception(p.failure);
@@ -202,49 +191,31 @@ struct DeviationPositions::Work {
         stopped.store(true);
         return taken;
     }
-    // No job does anything more; a running one is waited for.
+    // No job does anything more; one that is running is waited for.
     void Stop() {
         stopped.store(true);
         for (Pass& p : passes) const std::lock_guard<std::mutex> lock(p.mutex);
     }
-    // Usable for these epochs: in time order from the head-start epoch on.
-    static bool Usable(std::span<const Mjd> epochs, Mjd headStart) {
-        if (epochs.empty() || epochs.front() < headStart) return false;
-        for (std::size_t i = 1; i < epochs.size(); ++i)
-            if (epochs[i] < epochs[i - 1]) return false;
-        return true;
-    }
 };
 
-DeviationPositions::DeviationPositions(const OrbitDetermination& determination, Mjd headStart)
-    : pool_(determination.Speed() ? &determination.Speed()->Workers() : nullptr), determination_(&determination) {
-    if (pool_ == nullptr || pool_->Size() < 2) return;
+DeviationPositions::DeviationPositions(const OrbitDetermination& determination, std::span<const Mjd> utc) {
+    WorkerPool* pool = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
+    if (pool == nullptr || pool->Size() < 2 || utc.empty()) return;
     const int m = static_cast<int>(determination.Parameters().size());
-    if (determination.Fit().lastSolution.unitCovariance.Rows() != m || headStart < determination.FitEpoch()) return;
+    if (determination.Fit().lastSolution.unitCovariance.Rows() != m) return;
+    std::vector<Mjd> epochs = PassEpochs(determination, utc);
+    // Epochs that PositionSigmas refuses are left to it.
+    if (epochs.front() < determination.FitEpoch()) return;
+    for (std::size_t i = 1; i < epochs.size(); ++i)
+        if (epochs[i] < epochs[i - 1]) return;
     std::vector<std::unique_ptr<PartialsPass>> passes = DeviationPasses(determination);
     auto work = std::make_shared<Work>(passes.size());
-    work->headStart = headStart;
+    work->epochs = std::move(epochs);
     for (std::size_t j = 0; j < passes.size(); ++j) work->passes[j].pass = std::move(passes[j]);
-    PostJobs(*pool_, work);
-    work_ = std::move(work);
-}
-
-void DeviationPositions::PostJobs(WorkerPool& pool, const std::shared_ptr<Work>& work) {
     std::vector<std::function<void()>> jobs;
-    for (std::size_t j = 0; j < work->passes.size(); ++j) jobs.push_back([work, j] { work->Advance(j); });
-    pool.PostAll(jobs);
-}
-
-void DeviationPositions::Ahead(std::span<const Mjd> utc) {
-    if (!work_ || work_->epochsKnown.load()) return;
-    const std::vector<Mjd> epochs = PassEpochs(*determination_, utc);
-    if (!Work::Usable(epochs, work_->headStart)) {
-        Stop();
-        return;
-    }
-    work_->epochs = epochs;
-    work_->epochsKnown.store(true);
-    PostJobs(*pool_, work_);
+    for (std::size_t j = 0; j < work->passes.size(); ++j) jobs.push_back([work, j] { work->Position(j); });
+    pool->PostAll(jobs);  // without a helper thread Take forms them
+    work_ = std::move(work);
 }
 
 void DeviationPositions::Stop() {
@@ -276,7 +247,7 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
     std::vector<std::vector<Vector3>> positions(static_cast<std::size_t>(m + 1));
     std::size_t done = 0;  // epochs whose positions are at hand
     const std::vector<Mjd> epochs = PassEpochs(determination, utc);
-    if (ahead != nullptr && ahead->work_ && ahead->work_->epochsKnown.load() && ahead->work_->epochs == epochs) {
+    if (ahead != nullptr && ahead->work_ && ahead->work_->epochs == epochs) {
         passes = ahead->work_->Take(positions);
         ahead->work_.reset();
         done = positions[0].size();

@@ -164,41 +164,35 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
 
 // DeviationPositions
 // ------------------
-// The passes of PositionSigmas carried ahead of it as jobs on the
-// determination's pool while the caller works on something else: from its
-// making, to a head-start epoch (the last fitted observation, while the
-// comparison files or the grids are read); from Ahead, to the first epochs
-// (up to a batch of 2048), while the caller predicts the same epochs on its
-// own thread (one trajectory: side by side with the passes, one more each,
-// both take the time of one, where the deviations waited for the
-// prediction).  PositionSigmas given it for the epochs of Ahead takes the
-// passes and their positions (what no job has done yet it does itself) and
-// carries the passes on beyond; for other epochs, or epochs before the
-// head-start epoch or out of order, it forms its own.  The same positions,
-// to the bit, as without it.  Without helper threads (a pool of one)
-// nothing is done ahead.  Destroying it (or Stop) waits for a job that is
-// running; the determination must outlive it.
+// The passes of PositionSigmas carried to the first epochs (up to a batch
+// of 2048) ahead of it, as jobs on the determination's pool, while the
+// caller predicts the same epochs on its own thread: the prediction is one
+// trajectory and the passes are one more each, so side by side they take
+// the time of one, where the deviations waited for the prediction (the
+// E11 job at the defaults 0.21 -> 0.16 s).  PositionSigmas given it for the
+// same epochs (those it will be given: the model's values of the epochs,
+// ValuesForModel) takes the passes and their positions (those no job has
+// formed yet it forms itself) and carries the passes on beyond; for other
+// epochs it forms its own.  The same positions, to the bit, as without it.
+// Without helper threads (a pool of one), and for epochs that
+// PositionSigmas refuses (out of order, before the fit epoch), nothing is
+// done ahead.  Destroying it (or Stop) waits for a job that is running;
+// the determination must outlive it.
 class DeviationPositions {
 public:
-    DeviationPositions(const OrbitDetermination& determination, Mjd headStart);
+    DeviationPositions(const OrbitDetermination& determination, std::span<const Mjd> utc);
     ~DeviationPositions();
     DeviationPositions(const DeviationPositions&) = delete;
     DeviationPositions& operator=(const DeviationPositions&) = delete;
 
-    // The epochs (UTC, those PositionSigmas will be given) whose positions
-    // the passes form next.
-    void Ahead(std::span<const Mjd> utc);
     // Nothing more is done ahead.
     void Stop();
 
-    struct Work;  // the passes and what has been done with them
+    struct Work;  // the passes and their positions
 
 private:
     friend std::vector<PositionSigma> PositionSigmas(const OrbitDetermination&, std::span<const Mjd>,
                                                      std::span<const PositionVelocity>, DeviationPositions*);
-    static void PostJobs(WorkerPool& pool, const std::shared_ptr<Work>& work);
-    WorkerPool* pool_ = nullptr;
-    const OrbitDetermination* determination_ = nullptr;
     std::shared_ptr<Work> work_;
 };
 
