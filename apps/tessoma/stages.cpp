@@ -33,12 +33,9 @@ void WriteGridStage(orbitapp::RunContext& context, RestorationRecords& records, 
     // is seldom before the fit's last observation: the stretch up to it is
     // integrated while the grids are written.
     if (ordinal == 1 && !records.headStart && context.determination &&
-        !context.determination->FittedObservations().empty()) {
+        !context.determination->FittedObservations().empty())
         records.headStart = std::make_shared<orbitlib::PredictionHeadStart>(
             *context.determination, context.determination->FittedObservations().back().utc);
-        records.deviationsAhead = std::make_unique<orbitlib::DeviationPositions>(
-            *context.determination, context.determination->FittedObservations().back().utc);
-    }
     const orbitlib::GridEpochs epochs = orbitapp::WriteGridListEntry(context, ordinal);
     const orbitlib::OrbitDetermination& determination = orbitapp::RunDetermination(context, "the position table");
     records.gridOrder.CheckGrid(TableEpochs(determination, epochs.named, epochs.written), ordinal,
@@ -76,11 +73,10 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
             progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
     // The deviations' passes run on the helper threads beside the table,
-    // which is one trajectory on this thread (the epochs as the model takes
-    // them, the table's own).
+    // which is one trajectory on this thread (at the grids' epochs, those of
+    // the table's points).
     std::vector<orbitlib::Mjd> tableEpochs;
-    for (const orbitlib::OrientedEpoch& e : orbitlib::ValuesForModel(determination.Model(), records.gridEpochs))
-        tableEpochs.push_back(e.utc);
+    for (const orbitlib::OrientedEpoch& e : records.gridEpochs) tableEpochs.push_back(e.utc);
     orbitlib::DeviationPositions deviationsAhead(determination, tableEpochs);
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system,

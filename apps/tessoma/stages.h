@@ -22,7 +22,6 @@ struct RestorationRecords {
     // The table's first stretch, integrated on the pool while the grids are
     // written (from the first grid on).
     std::shared_ptr<orbitlib::PredictionHeadStart> headStart;
-
 };
 
 // Stage 2: ReadInitialOrbit with context.values.elementsFileName and
