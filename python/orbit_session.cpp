@@ -238,12 +238,22 @@ void FillOutcome(FitOutcome& outcome) {
     outcome.covarianceRms = fit.lastSolution.rmsAfter;
 }
 
+// The deviations' passes carried to the epochs (as the prediction will give
+// them) on the fit's helper threads while the prediction runs.
+std::unique_ptr<orbitlib::DeviationPositions> DeviationsAhead(const FitOutcome& fit,
+                                                              const std::vector<orbitlib::OrientedEpoch>& epochs) {
+    std::vector<Mjd> utc;
+    utc.reserve(epochs.size());
+    for (const orbitlib::OrientedEpoch& e : epochs) utc.push_back(e.utc);
+    return std::make_unique<orbitlib::DeviationPositions>(*fit.determination, utc);
+}
+
 // The deviations of the prediction's positions, when the fit holds its
 // covariance.
-void AddSigmas(const FitOutcome& fit, Prediction& p) {
+void AddSigmas(const FitOutcome& fit, Prediction& p, orbitlib::DeviationPositions* ahead) {
     std::vector<orbitlib::PositionVelocity> states;
     for (std::size_t i = 0; i < p.epochs.size(); ++i) states.push_back({p.crsPosition[i], p.crsVelocity[i]});
-    for (const orbitlib::PositionSigma& s : orbitlib::PositionSigmas(*fit.determination, p.epochs, states)) {
+    for (const orbitlib::PositionSigma& s : orbitlib::PositionSigmas(*fit.determination, p.epochs, states, ahead)) {
         p.sigmaRac.push_back(s.predicted.rac);
         p.sigma3d.push_back(s.predicted.total);
         p.formalSigmaRac.push_back(s.formal.rac);
@@ -346,11 +356,12 @@ Prediction Predict(const FitOutcome& fit, const std::vector<orbitlib::OrientedEp
     orbitlib::PredictionOptions options;
     options.terrestrialVelocity = true;
     options.headStart = headStart.get();
+    const auto ahead = DeviationsAhead(fit, epochs);
     orbitlib::PredictOrbit(*fit.determination, epochs, options,
                            [&](const orbitlib::PredictedState& s, const orbitlib::AlsoAtState*) {
                                Append(prediction, s.utc, s.crs, s.trs);
                            });
-    AddSigmas(fit, prediction);
+    AddSigmas(fit, prediction, ahead.get());
     return prediction;
 }
 
@@ -359,11 +370,12 @@ Prediction Table(const FitOutcome& fit, const std::vector<orbitlib::OrientedEpoc
     const std::unique_ptr<orbitlib::PredictionHeadStart> headStart = HeadStartOf(fit);
     orbitlib::PredictionOptions options;
     options.headStart = headStart.get();
+    const auto ahead = DeviationsAhead(fit, epochs);
     orbitlib::TableOrbit(*fit.determination, epochs, {}, options,
                          [&](const orbitlib::PredictedState&, const orbitlib::AlsoAtState& point) {
                              Append(prediction, point.utc, point.crs, point.trs);
                          });
-    AddSigmas(fit, prediction);
+    AddSigmas(fit, prediction, ahead.get());
     return prediction;
 }
 
@@ -375,12 +387,16 @@ Comparison Compare(const FitOutcome& fit, const Observations& observations) {
     options.headStart = headStart.get();
     options.knownRotations = fit.determination->Fit().rotations.get();
     options.terrestrialVelocity = true;
+    std::vector<orbitlib::OrientedEpoch> epochs;
+    for (const orbitlib::Observation& o : orbitlib::ValuesForModel(fit.determination->Model(), observations.values))
+        epochs.push_back(o.Epoch());
+    const auto ahead = DeviationsAhead(fit, epochs);
     orbitlib::CompareOrbit(*fit.determination, observations.values, options, [&](const orbitlib::ComparedPosition& c) {
         Append(comparison.prediction, c.utc, c.crs, {c.predicted, c.trs.velocity});
         comparison.differences.push_back(c.difference);
         comparison.rac.push_back(c.radialAlongCross);
     });
-    AddSigmas(fit, comparison.prediction);
+    AddSigmas(fit, comparison.prediction, ahead.get());
     return comparison;
 }
 

@@ -204,9 +204,9 @@ std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
                                                   const orbitlib::OrbitDetermination& determination,
                                                   std::span<const orbitlib::Mjd> epochs,
                                                   std::span<const orbitlib::PositionVelocity> states,
-                                                  const std::string& what) {
+                                                  const std::string& what, orbitlib::DeviationPositions* ahead) {
     try {
-        std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, epochs, states);
+        std::vector<orbitlib::PositionSigma> sigmas = orbitlib::PositionSigmas(determination, epochs, states, ahead);
         context.summary.sigmaScale = orbitlib::UncertaintyScaleOf(determination);
         return sigmas;
     } catch (const orbitlib::OrbitDomainError& error) {

@@ -88,14 +88,16 @@ std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
                                                   const orbitlib::OrbitDetermination& determination,
                                                   std::span<const orbitlib::Mjd> epochs,
                                                   std::span<const orbitlib::PositionVelocity> states,
-                                                  const std::string& what);
+                                                  const std::string& what,
+                                                  orbitlib::DeviationPositions* ahead = nullptr);
 
 // The same for points that hold their UTC epoch (`epoch`) and CRS state
 // (`crs`): the comparison's and the table's.
 template <typename Point>
 std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
                                                   const orbitlib::OrbitDetermination& determination,
-                                                  const std::vector<Point>& points, const std::string& what) {
+                                                  const std::vector<Point>& points, const std::string& what,
+                                                  orbitlib::DeviationPositions* ahead = nullptr) {
     std::vector<orbitlib::Mjd> epochs;
     std::vector<orbitlib::PositionVelocity> states;
     epochs.reserve(points.size());
@@ -104,7 +106,7 @@ std::vector<orbitlib::PositionSigma> RunDeviations(RunContext& context,
         epochs.push_back(p.epoch);
         states.push_back(p.crs);
     }
-    return RunDeviations(context, determination, epochs, states, what);
+    return RunDeviations(context, determination, epochs, states, what, ahead);
 }
 
 }  // namespace orbitapp

@@ -60,6 +60,13 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
         if (count % 12 == 1)
             progress.Show("prediction epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
+    // The deviations' passes run on the helper threads beside the
+    // prediction, which is one trajectory on this thread (the epochs as the
+    // model takes them, the comparison's own).
+    std::vector<orbitlib::Mjd> comparisonEpochs;
+    for (const orbitlib::Observation& o : orbitlib::ValuesForModel(determination.Model(), records.comparison))
+        comparisonEpochs.push_back(o.utc);
+    orbitlib::DeviationPositions deviationsAhead(determination, comparisonEpochs);
     PredictAndCompare(determination, records.comparison, context.out, context.positionsFile, &points,
                       progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{},
                       records.headStart.get(), system);
@@ -83,7 +90,7 @@ void PredictAndCompareStage(orbitapp::RunContext& context, PredictionRecords& re
     // The deviations of the predicted positions (formal and predicted),
     // from the fit's covariance carried along the same epochs.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, points, "predicted positions");
+        orbitapp::RunDeviations(context, determination, points, "predicted positions", &deviationsAhead);
 
     for (std::size_t f = 0; f < names.size(); ++f) {
         std::vector<orbitlib::Vector3> differences, rac;

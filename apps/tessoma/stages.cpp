@@ -72,6 +72,12 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
         if (count % 12 == 1)
             progress.Show("table epoch " + std::to_string(count) + ", " + orbitlib::IsoEpoch(utc, system));
     };
+    // The deviations' passes run on the helper threads beside the table,
+    // which is one trajectory on this thread (at the grids' epochs, those of
+    // the table's points).
+    std::vector<orbitlib::Mjd> tableEpochs;
+    for (const orbitlib::OrientedEpoch& e : records.gridEpochs) tableEpochs.push_back(e.utc);
+    orbitlib::DeviationPositions deviationsAhead(determination, tableEpochs);
     RestorePositions(determination, records.gridEpochs, records.writtenEpochs, context.out, context.positionsFile, &points,
                      progress.Shown() ? onEpoch : std::function<void(long, orbitlib::Mjd)>{}, system,
                      records.headStart.get());
@@ -83,7 +89,7 @@ void RestorePositionsStage(orbitapp::RunContext& context, const RestorationRecor
     // Without them (a pass that cannot be carried on) the CSV has no sigma
     // column.
     const std::vector<orbitlib::PositionSigma> sigmas =
-        orbitapp::RunDeviations(context, determination, points, "restored positions");
+        orbitapp::RunDeviations(context, determination, points, "restored positions", &deviationsAhead);
     std::vector<orbitlib::Real> sigma3d;
     for (const orbitlib::PositionSigma& s : sigmas) sigma3d.push_back(s.predicted.total);
     std::size_t first = 0;

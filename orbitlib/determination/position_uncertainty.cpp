@@ -1,8 +1,13 @@
 #include "orbitlib/determination/position_uncertainty.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +15,7 @@
 #include "orbitlib/core/errors.h"
 #include "orbitlib/forces/constants.h"
 #include "orbitlib/fit/partials.h"
+#include "orbitlib/speed/worker_pool.h"
 
 namespace orbitlib {
 
@@ -105,8 +111,123 @@ Vector3 GrowthDeviation(const UncertaintyScale& scale, Mjd utc) {
     return {GrowthRadialShare * along, along, GrowthCrossShare * along};
 }
 
+namespace {
+
+// The passes of the fit from the improved state: pass 0 the orbit itself,
+// pass j the orbit with parameter j displaced by its step.
+std::vector<std::unique_ptr<PartialsPass>> DeviationPasses(const OrbitDetermination& determination) {
+    const ParameterList parameters = determination.Parameters();
+    const int m = static_cast<int>(parameters.size());
+    const ForceModel model = determination.ImprovedForceModel();
+    const PositionVelocity start = determination.StartState();
+    const ParameterValues saved{start.position, start.velocity, determination.Improved().force};
+    const Mjd fitEpoch = determination.FitEpoch();
+    std::vector<std::unique_ptr<PartialsPass>> passes;
+    for (int j = 0; j <= m; ++j)
+        passes.push_back(std::make_unique<PartialsPass>(j, model, fitEpoch, PerturbState(j, parameters, saved)));
+    return passes;
+}
+
+// The epochs the passes are asked for.  A model that keeps the values of
+// xyz.tmp fits from the epochs rounded to its decimals, so its fit epoch
+// may lie up to half a unit of them after the exact epoch of a table row
+// named at the fit epoch (whose position the table takes a little before
+// its first step): such an epoch is taken at the fit epoch, which changes
+// its deviations by nothing visible.
+std::vector<Mjd> PassEpochs(const OrbitDetermination& determination, std::span<const Mjd> utc) {
+    const Mjd fitEpoch = determination.FitEpoch();
+    const Mjd roundingHalfUnit = 0.5L * std::pow(10.0L, -static_cast<Real>(PositionsFileEpochDecimals));
+    std::vector<Mjd> epochs(utc.begin(), utc.end());
+    for (Mjd& t : epochs)
+        if (t < fitEpoch && fitEpoch - t <= roundingHalfUnit) t = fitEpoch;
+    return epochs;
+}
+
+}  // namespace
+
+// What the jobs of DeviationPositions share with it: per pass the pass
+// itself and its positions of the first batch, under the pass's own lock.
+// Whoever comes first forms them, its job or Take.
+struct DeviationPositions::Work {
+    struct Pass {
+        std::mutex mutex;
+        std::unique_ptr<PartialsPass> pass;
+        bool positioned = false;  // the positions of the first batch formed
+        std::vector<Vector3> positions;
+        std::exception_ptr failure;
+    };
+    std::vector<Mjd> epochs;
+    std::atomic<bool> stopped{false};
+    std::vector<Pass> passes;
+
+    explicit Work(std::size_t n) : passes(n) {}
+
+    void Position(std::size_t j) {
+        Pass& p = passes[j];
+        const std::lock_guard<std::mutex> lock(p.mutex);
+        if (stopped.load() || p.positioned || p.failure) return;
+        try {
+            const std::size_t count = std::min(BatchEpochs, epochs.size());
+            p.positions.resize(count);
+            for (std::size_t i = 0; i < count; ++i) p.positions[i] = p.pass->PositionAt(epochs[i]);
+            p.positioned = true;
+        } catch (...) {
+            p.failure = std::current_exception();
+        }
+    }
+    // Every pass's positions of the first batch formed (here, where no job
+    // has formed them); the passes handed over and their positions moved
+    // into `into` (the first failure rethrown).
+    std::vector<std::unique_ptr<PartialsPass>> Take(std::vector<std::vector<Vector3>>& into) {
+        std::vector<std::unique_ptr<PartialsPass>> taken;
+        for (std::size_t j = 0; j < passes.size(); ++j) {
+            Position(j);
+            Pass& p = passes[j];
+            const std::lock_guard<std::mutex> lock(p.mutex);
+            if (p.failure) std::rethrow_exception(p.failure);
+            taken.push_back(std::move(p.pass));
+            into[j] = std::move(p.positions);
+        }
+        stopped.store(true);
+        return taken;
+    }
+    // No job does anything more; one that is running is waited for.
+    void Stop() {
+        stopped.store(true);
+        for (Pass& p : passes) const std::lock_guard<std::mutex> lock(p.mutex);
+    }
+};
+
+DeviationPositions::DeviationPositions(const OrbitDetermination& determination, std::span<const Mjd> utc) {
+    WorkerPool* pool = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
+    if (pool == nullptr || pool->Size() < 2 || utc.empty()) return;
+    const int m = static_cast<int>(determination.Parameters().size());
+    if (determination.Fit().lastSolution.unitCovariance.Rows() != m) return;
+    std::vector<Mjd> epochs = PassEpochs(determination, utc);
+    // Epochs that PositionSigmas refuses are left to it.
+    if (epochs.front() < determination.FitEpoch()) return;
+    for (std::size_t i = 1; i < epochs.size(); ++i)
+        if (epochs[i] < epochs[i - 1]) return;
+    std::vector<std::unique_ptr<PartialsPass>> passes = DeviationPasses(determination);
+    auto work = std::make_shared<Work>(passes.size());
+    work->epochs = std::move(epochs);
+    for (std::size_t j = 0; j < passes.size(); ++j) work->passes[j].pass = std::move(passes[j]);
+    std::vector<std::function<void()>> jobs;
+    for (std::size_t j = 0; j < work->passes.size(); ++j) jobs.push_back([work, j] { work->Position(j); });
+    pool->PostAll(jobs);  // without a helper thread Take forms them
+    work_ = std::move(work);
+}
+
+void DeviationPositions::Stop() {
+    if (!work_) return;
+    work_->Stop();
+    work_.reset();
+}
+
+DeviationPositions::~DeviationPositions() { Stop(); }
+
 std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determination, std::span<const Mjd> utc,
-                                          std::span<const PositionVelocity> crs) {
+                                          std::span<const PositionVelocity> crs, DeviationPositions* ahead) {
     if (utc.size() != crs.size())
         throw std::invalid_argument("the epochs and states of the deviations differ in number");
     std::vector<PositionSigma> sigmas(utc.size());
@@ -122,29 +243,18 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
     const UncertaintyScale scale = UncertaintyScaleOf(determination);
     const Real f2 = scale.correlationFactor * scale.correlationFactor;
 
-    // The passes of the fit from the improved state: pass 0 the orbit
-    // itself, pass j the orbit with parameter j displaced by its step.
-    const ForceModel model = determination.ImprovedForceModel();
-    const PositionVelocity start = determination.StartState();
-    const ParameterValues saved{start.position, start.velocity, determination.Improved().force};
-    const Mjd fitEpoch = determination.FitEpoch();
     std::vector<std::unique_ptr<PartialsPass>> passes;
-    for (int j = 0; j <= m; ++j)
-        passes.push_back(std::make_unique<PartialsPass>(j, model, fitEpoch, PerturbState(j, parameters, saved)));
-
-    // A model that keeps the values of xyz.tmp fits from the epochs rounded
-    // to its decimals, so its fit epoch may lie up to half a unit of them
-    // after the exact epoch of a table row named at the fit epoch (whose
-    // position the table takes a little before its first step): such an
-    // epoch is taken at the fit epoch, which changes its deviations by
-    // nothing visible.
-    const Mjd roundingHalfUnit = 0.5L * std::pow(10.0L, -static_cast<Real>(PositionsFileEpochDecimals));
-    std::vector<Mjd> epochs(utc.begin(), utc.end());
-    for (Mjd& t : epochs)
-        if (t < fitEpoch && fitEpoch - t <= roundingHalfUnit) t = fitEpoch;
-
-    WorkerPool* pool = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
     std::vector<std::vector<Vector3>> positions(static_cast<std::size_t>(m + 1));
+    std::size_t done = 0;  // epochs whose positions are at hand
+    const std::vector<Mjd> epochs = PassEpochs(determination, utc);
+    if (ahead != nullptr && ahead->work_ && ahead->work_->epochs == epochs) {
+        passes = ahead->work_->Take(positions);
+        ahead->work_.reset();
+        done = positions[0].size();
+    } else {
+        passes = DeviationPasses(determination);
+    }
+    WorkerPool* pool = determination.Speed() ? &determination.Speed()->Workers() : nullptr;
     for (std::size_t first = 0; first < utc.size(); first += BatchEpochs) {
         const std::size_t count = std::min(BatchEpochs, utc.size() - first);
         const auto run = [&](int j) {
@@ -152,10 +262,12 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
             p.resize(count);
             for (std::size_t i = 0; i < count; ++i) p[i] = passes[static_cast<std::size_t>(j)]->PositionAt(epochs[first + i]);
         };
-        if (pool != nullptr)
-            pool->Run(m + 1, run);
-        else
-            for (int j = 0; j <= m; ++j) run(j);
+        if (first >= done) {
+            if (pool != nullptr)
+                pool->Run(m + 1, run);
+            else
+                for (int j = 0; j <= m; ++j) run(j);
+        }
 
         for (std::size_t i = 0; i < count; ++i) {
             // P(k, j): metres per step of parameter j.

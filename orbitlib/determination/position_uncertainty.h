@@ -38,6 +38,7 @@
 // predicted^2 = f^2 formal^2 + s^2, per component.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,8 @@
 #include "orbitlib/frames/celestial_terrestrial.h"
 
 namespace orbitlib {
+
+class WorkerPool;
 
 // The deviations of a position: radial, along-track and cross-track
 // (along the CRS state of the orbit at its epoch), and the 3-D figure
@@ -154,7 +157,43 @@ inline constexpr Real PreciseGrowthPower = 3.0L;
 //
 // Throws OrbitDomainError for an epoch out of order or a pass that is not
 // finite.
+class DeviationPositions;
 std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determination, std::span<const Mjd> utc,
-                                          std::span<const PositionVelocity> crs);
+                                          std::span<const PositionVelocity> crs,
+                                          DeviationPositions* ahead = nullptr);
+
+// DeviationPositions
+// ------------------
+// The passes of PositionSigmas carried to the first epochs (up to a batch
+// of 2048) ahead of it, as jobs on the determination's pool, while the
+// caller predicts the same epochs on its own thread: the prediction is one
+// trajectory and the passes are one more each, so side by side they take
+// the time of one, where the deviations waited for the prediction (the
+// E11 job at the defaults 0.21 -> 0.16 s).  PositionSigmas given it for the
+// same epochs (those it will be given: the model's values of the epochs,
+// ValuesForModel) takes the passes and their positions (those no job has
+// formed yet it forms itself) and carries the passes on beyond; for other
+// epochs it forms its own.  The same positions, to the bit, as without it.
+// Without helper threads (a pool of one), and for epochs that
+// PositionSigmas refuses (out of order, before the fit epoch), nothing is
+// done ahead.  Destroying it (or Stop) waits for a job that is running;
+// the determination must outlive it.
+class DeviationPositions {
+public:
+    DeviationPositions(const OrbitDetermination& determination, std::span<const Mjd> utc);
+    ~DeviationPositions();
+    DeviationPositions(const DeviationPositions&) = delete;
+    DeviationPositions& operator=(const DeviationPositions&) = delete;
+
+    // Nothing more is done ahead.
+    void Stop();
+
+    struct Work;  // the passes and their positions
+
+private:
+    friend std::vector<PositionSigma> PositionSigmas(const OrbitDetermination&, std::span<const Mjd>,
+                                                     std::span<const PositionVelocity>, DeviationPositions*);
+    std::shared_ptr<Work> work_;
+};
 
 }  // namespace orbitlib

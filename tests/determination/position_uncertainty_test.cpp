@@ -195,4 +195,57 @@ TEST(PositionSigmas, ARowNamedAtTheFitEpochBeforeItsRounding) {
     EXPECT_THROW(PositionSigmas(found, before, states), OrbitDomainError);
 }
 
+// The passes carried ahead on the helper threads beside the prediction
+// (DeviationPositions) give the deviations to the bit: for the epochs they
+// were made for, for other epochs (then PositionSigmas forms its own), for
+// more epochs than one batch (the passes carried on from the ahead ones),
+// from a pool of one thread (nothing done ahead) and for epochs that
+// PositionSigmas refuses (nothing done ahead, the refusal as without it).
+TEST(PositionSigmas, PassesCarriedAheadGiveTheSameBits) {
+    const ElementSet start = [] {
+        const PositionVelocity ofDate = CrsToTrueOfDate(orbittest::TruthEpoch, orbittest::TruthPosition,
+                                                        orbittest::TruthVelocity + Vector3(1e-5L, 0, 0));
+        return StateToElements(orbittest::TruthEpoch, ofDate.position, ofDate.velocity);
+    }();
+    const Observations truth = orbittest::TruthObservations(145 + 2100);
+    const Observations fitted(truth.begin(), truth.begin() + 145);
+    const Observations later(truth.begin() + 145, truth.end());
+    for (const int threads : {1, 4}) {
+        const auto speed = std::make_shared<SpeedMachinery>(RunOptions{threads, true});
+        const OrbitDetermination found = DetermineOrbit(fitted, start, ModelDescription{}, speed);
+        std::vector<Mjd> epochs;
+        std::vector<PositionVelocity> states;
+        CompareOrbit(found, later, {}, [&](const ComparedPosition& c) {
+            epochs.push_back(c.utc);
+            states.push_back(c.crs);
+        });
+        ASSERT_GT(epochs.size(), 2048u) << "more than one batch";
+        const std::vector<PositionSigma> plain = PositionSigmas(found, epochs, states);
+        const auto same = [&](const std::vector<PositionSigma>& sigmas, const char* what) {
+            ASSERT_EQ(sigmas.size(), plain.size()) << what;
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_EQ(sigmas[i].formal.total, plain[i].formal.total) << what << ", epoch " << i;
+                for (int k = 1; k <= 3; ++k) ASSERT_EQ(sigmas[i].predicted.rac(k), plain[i].predicted.rac(k)) << what;
+            }
+        };
+        {
+            DeviationPositions ahead(found, epochs);
+            same(PositionSigmas(found, epochs, states, &ahead), "ahead for these epochs");
+        }
+        {
+            const std::vector<Mjd> others(epochs.begin() + 1, epochs.end());
+            DeviationPositions ahead(found, others);
+            same(PositionSigmas(found, epochs, states, &ahead), "ahead for other epochs");
+        }
+        {
+            const std::vector<Mjd> reversed(epochs.rbegin(), epochs.rend());
+            DeviationPositions ahead(found, reversed);  // refused ahead: nothing done
+            const std::vector<PositionVelocity> reversedStates(states.rbegin(), states.rend());
+            EXPECT_THROW(PositionSigmas(found, reversed, reversedStates, &ahead), OrbitDomainError) << threads;
+        }
+        // Made and dropped unused: its running jobs are waited for.
+        { DeviationPositions unused(found, epochs); }
+    }
+}
+
 }  // namespace
