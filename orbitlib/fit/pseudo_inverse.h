@@ -142,9 +142,9 @@ RealMatrix InverseOnKept(const RealMatrix& normal, const RankDecision& decision)
 // contracts (their fixed point, where the partials are orthogonal to the
 // residuals, does not depend on it), only more slowly the worse it is: one
 // within a tenth of the identity cuts the error of the state at least
-// tenfold each iteration; one off by tens of percent no longer brings the
-// fit to rest, and the formal deviations taken from it are off as much
-// (some 1 % at four weeks).  So the precise model's fit checks the inverse:
+// tenfold each iteration; one off by tens of percent does not bring the
+// fit to rest, and the formal deviations taken from an inverse carry its
+// defect (some 1 % at four weeks).  So the precise model's fit checks the inverse:
 // where Greville's leaves more than InverseDefectBound of the identity, the
 // inverse on the kept unknowns is the Cholesky one.  The bound keeps the
 // formal deviations and the covariance within some 1e-6 of those of the

@@ -57,7 +57,8 @@ TEST(SyntheticFit, TheFitRecoversItsTruthAtEverySpan) {
 
 TEST(SyntheticFit, ThePreciseFitOfSixtyDaysRecoversItsTruth) {
     // The longest span the benchmark writes, whose normal matrix Greville's
-    // recursion no longer inverts (CheckedInverseOnKept).
+    // recursion cannot invert to the fit's needs: the fit takes the Cholesky
+    // inverse (CheckedInverseOnKept).
     ExpectTheTruthRecovered({orbitlib::ModelKind::Precise, 60, 0.001, "precise, sixty days"});
 }
 

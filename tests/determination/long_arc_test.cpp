@@ -196,8 +196,9 @@ TEST(LongArcs, FitsOfWeeksConvergeToTheTruthAndLoseNoEpoch) {
 
 TEST(LongArcs, AFitOfSixtyDaysConvergesToTheTruth) {
     // Its normal matrix (the scaled one's eigenvalues some 6e7 apart) is
-    // one that Greville's recursion no longer inverts: without the checked
-    // inverse (CheckedInverseOnKept) the iterations wander by metres.
+    // one that Greville's recursion inverts only to 0.4 of the identity;
+    // with that inverse the iterations would wander by metres, so the fit
+    // takes the Cholesky inverse (CheckedInverseOnKept).
     ExpectTheTruthRecovered(60, 180);
 }
 
