@@ -44,6 +44,22 @@ inline SineCosine AngleSum(const SineCosine& a, const SineCosine& b) {
     return {a.sin * b.cos + a.cos * b.sin, a.cos * b.cos - a.sin * b.sin};
 }
 
+// LargestMultiplier
+// -----------------
+// The largest |k| among the multipliers of a series' terms, for the N of
+// AngleMultiples: multipliers(term) gives one term's multipliers (an array
+// of ints).  Usable in constant expressions.
+template <class Terms, class Multipliers>
+constexpr int LargestMultiplier(const Terms& terms, Multipliers multipliers) {
+    int largest = 0;
+    for (const auto& term : terms)
+        for (const int k : multipliers(term)) {
+            const int size = k < 0 ? -k : k;
+            if (size > largest) largest = size;
+        }
+    return largest;
+}
+
 // AngleMultiples<N>
 // -----------------
 // The sine and cosine of k x for k = -N .. N, from one sine and cosine of x

@@ -156,7 +156,7 @@ struct DeviationPositions::Work {
         std::vector<Vector3> positions;
         std::exception_ptr failure;
     };
-    std::vector<Mjd> epochs;
+    std::vector<Mjd> epochs;  // the first batch
     std::atomic<bool> stopped{false};
     std::vector<Pass> passes;
 
@@ -167,9 +167,8 @@ struct DeviationPositions::Work {
         const std::lock_guard<std::mutex> lock(p.mutex);
         if (stopped.load() || p.positioned || p.failure) return;
         try {
-            const std::size_t count = std::min(BatchEpochs, epochs.size());
-            p.positions.resize(count);
-            for (std::size_t i = 0; i < count; ++i) p.positions[i] = p.pass->PositionAt(epochs[i]);
+            p.positions.resize(epochs.size());
+            for (std::size_t i = 0; i < epochs.size(); ++i) p.positions[i] = p.pass->PositionAt(epochs[i]);
             p.positioned = true;
         } catch (...) {
             p.failure = std::current_exception();
@@ -203,7 +202,7 @@ DeviationPositions::DeviationPositions(const OrbitDetermination& determination, 
     if (pool == nullptr || pool->Size() < 2 || utc.empty()) return;
     const int m = static_cast<int>(determination.Parameters().size());
     if (determination.Fit().lastSolution.unitCovariance.Rows() != m) return;
-    std::vector<Mjd> epochs = PassEpochs(determination, utc);
+    std::vector<Mjd> epochs = PassEpochs(determination, utc.first(std::min(BatchEpochs, utc.size())));
     // Epochs that PositionSigmas refuses are left to it.
     if (epochs.front() < determination.FitEpoch()) return;
     for (std::size_t i = 1; i < epochs.size(); ++i)
@@ -247,7 +246,9 @@ std::vector<PositionSigma> PositionSigmas(const OrbitDetermination& determinatio
     std::vector<std::vector<Vector3>> positions(static_cast<std::size_t>(m + 1));
     std::size_t done = 0;  // epochs whose positions are at hand
     const std::vector<Mjd> epochs = PassEpochs(determination, utc);
-    if (ahead != nullptr && ahead->work_ && ahead->work_->epochs == epochs) {
+    if (ahead != nullptr && ahead->work_ &&
+        std::equal(ahead->work_->epochs.begin(), ahead->work_->epochs.end(), epochs.begin(),
+                   epochs.begin() + std::min(BatchEpochs, epochs.size()))) {
         passes = ahead->work_->Take(positions);
         ahead->work_.reset();
         done = positions[0].size();

@@ -2,6 +2,7 @@
 // ecliptic coordinates of date to rectangular equatorial coordinates.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -16,16 +17,12 @@ namespace orbitlib {
 namespace {
 
 // The largest multiplier of any argument in the three series.
-constexpr int LargestMultiplier(const LunarSeriesTerm* begin, const LunarSeriesTerm* end) {
-    int largest = 0;
-    for (const LunarSeriesTerm* term = begin; term != end; ++term)
-        for (const int k : {term->d, term->lPrime, term->l, term->f}) largest = std::max(largest, k < 0 ? -k : k);
-    return largest;
-}
-constexpr int LargestLunarMultiplier =
-    std::max({LargestMultiplier(std::begin(LunarParallaxTerms), std::end(LunarParallaxTerms)),
-              LargestMultiplier(std::begin(LunarLongitudeTerms), std::end(LunarLongitudeTerms)),
-              LargestMultiplier(std::begin(LunarLatitudeTerms), std::end(LunarLatitudeTerms))});
+constexpr auto LunarMultipliers = [](const LunarSeriesTerm& term) {
+    return std::array<int, 4>{term.d, term.lPrime, term.l, term.f};
+};
+constexpr int LargestLunarMultiplier = std::max({LargestMultiplier(LunarParallaxTerms, LunarMultipliers),
+                                                 LargestMultiplier(LunarLongitudeTerms, LunarMultipliers),
+                                                 LargestMultiplier(LunarLatitudeTerms, LunarMultipliers)});
 
 // The sine and cosine of d D + m l' + n l + f F of every term, from the
 // multiples of the four arguments (the addition theorem, in that order).

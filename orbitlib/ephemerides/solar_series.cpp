@@ -1,7 +1,7 @@
 // The solar series: Keplerian motion of the Earth-Sun orbit with the
 // perturbations by Venus, Mars, Jupiter, Saturn and the Moon.
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
@@ -15,12 +15,9 @@ namespace orbitlib {
 namespace {
 
 // The largest multiplier of any argument of the planetary terms (8, of Mars).
-constexpr int LargestSolarMultiplier = [] {
-    int largest = 0;
-    for (const SolarPerturbationTerm& term : SolarPerturbationTerms)
-        for (const int k : {term.m, term.v, term.ma, term.j, term.s}) largest = std::max(largest, k < 0 ? -k : k);
-    return largest;
-}();
+constexpr int LargestSolarMultiplier = LargestMultiplier(SolarPerturbationTerms, [](const SolarPerturbationTerm& term) {
+    return std::array<int, 5>{term.m, term.v, term.ma, term.j, term.s};
+});
 
 }  // namespace
 

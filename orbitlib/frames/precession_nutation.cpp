@@ -1,7 +1,7 @@
 #include "orbitlib/frames/precession_nutation.h"
 #include "orbitlib/core/trigonometry.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "orbitlib/core/constants.h"
@@ -108,12 +108,9 @@ NutationAngles Nutation(Mjd epoch) { return Nutation(epoch, FundamentalArguments
 namespace {
 
 // The largest multiplier of any argument in the series (4, of F and D).
-constexpr int LargestNutationMultiplier = [] {
-    int largest = 0;
-    for (const NutationTerm& term : NutationSeries)
-        for (const int k : {term.omega, term.l, term.lPrime, term.F, term.D}) largest = std::max(largest, k < 0 ? -k : k);
-    return largest;
-}();
+constexpr int LargestNutationMultiplier = LargestMultiplier(NutationSeries, [](const NutationTerm& term) {
+    return std::array<int, 5>{term.omega, term.l, term.lPrime, term.F, term.D};
+});
 
 }  // namespace
 

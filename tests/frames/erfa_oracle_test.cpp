@@ -316,21 +316,33 @@ TEST(ErfaOracle, TdbMinusTt) {
 // R2(-xp) R1(-yp), which differs from ERFA's order by the commutator, of the
 // order xp yp (here 0.213" x 0.387" ~ 2e-12 rad); with the nutation
 // agreement (6e-12 rad) the elements agree to 1e-11.
+namespace {
+
+// ERFA's chain W R3(GAST) N P for the UTC epoch t: N P (eraPnm80) at TDB,
+// GAST = eraGmst82 + dpsi cos eps0 with the nutation and obliquity at
+// `equinoxEpoch` (TT or TDB), the pole matrix of eraPom00 with s' = 0.
+void ErfaChain(Mjd t, Mjd tdb, Mjd equinoxEpoch, Real xp, Real yp, double full[3][3]) {
+    double pn[3][3];
+    eraPnm80(MjdZero, static_cast<double>(tdb), pn);
+    double dpsi, deps;
+    eraNut80(MjdZero, static_cast<double>(equinoxEpoch), &dpsi, &deps);
+    const double gast = eraGmst82(MjdZero, static_cast<double>(t)) +
+                        dpsi * std::cos(eraObl80(MjdZero, static_cast<double>(equinoxEpoch)));
+    double rpn[3][3], pole[3][3];
+    eraCr(pn, rpn);
+    eraRz(gast, rpn);
+    eraPom00(static_cast<double>(xp), static_cast<double>(yp), 0.0, pole);
+    eraRxr(pole, rpn, full);
+}
+
+}  // namespace
+
 TEST(ErfaOracle, CelestialToTerrestrialChain) {
     const Real xp = 0.213L * ArcsecondToRadian, yp = 0.387L * ArcsecondToRadian;
     for (const Mjd t : SpreadEpochs()) {
         const TerrestrialRotation ours = CrsToTrsMatrixWithPole(t, xp, yp, 0.0L);
-        const double tt = static_cast<double>(UtcToTt(t));
-        double pn[3][3];
-        eraPnm80(MjdZero, static_cast<double>(ours.tdb), pn);
-        double dpsi, deps;
-        eraNut80(MjdZero, tt, &dpsi, &deps);
-        const double gast = eraGmst82(MjdZero, static_cast<double>(t)) + dpsi * std::cos(eraObl80(MjdZero, tt));
-        double rpn[3][3], pole[3][3], full[3][3];
-        eraCr(pn, rpn);
-        eraRz(gast, rpn);
-        eraPom00(static_cast<double>(xp), static_cast<double>(yp), 0.0, pole);
-        eraRxr(pole, rpn, full);
+        double full[3][3];
+        ErfaChain(t, ours.tdb, UtcToTt(t), xp, yp, full);
         EXPECT_VVD(MatrixDifference(ours.matrix, full), 0.0L, 1e-11L, "W R3(GAST) PN");
     }
 }
@@ -342,17 +354,8 @@ TEST(ErfaOracle, CelestialToTerrestrialChainWithOneNutation) {
     const Real xp = 0.213L * ArcsecondToRadian, yp = 0.387L * ArcsecondToRadian;
     for (const Mjd t : SpreadEpochs()) {
         const TerrestrialRotation ours = CrsToTrsMatrixWithPole(t, xp, yp, 0.0L, EpochQuantitiesOf(t));
-        const double tdb = static_cast<double>(ours.tdb);
-        double pn[3][3];
-        eraPnm80(MjdZero, tdb, pn);
-        double dpsi, deps;
-        eraNut80(MjdZero, tdb, &dpsi, &deps);
-        const double gast = eraGmst82(MjdZero, static_cast<double>(t)) + dpsi * std::cos(eraObl80(MjdZero, tdb));
-        double rpn[3][3], pole[3][3], full[3][3];
-        eraCr(pn, rpn);
-        eraRz(gast, rpn);
-        eraPom00(static_cast<double>(xp), static_cast<double>(yp), 0.0, pole);
-        eraRxr(pole, rpn, full);
+        double full[3][3];
+        ErfaChain(t, ours.tdb, ours.tdb, xp, yp, full);
         EXPECT_VVD(MatrixDifference(ours.matrix, full), 0.0L, 1e-11L, "W R3(GAST) PN, one nutation");
     }
 }
